@@ -1,0 +1,70 @@
+#pragma once
+
+#include <zibwidgets_export.h>
+
+#include <QDialog>
+#include <QSharedPointer>
+
+class QLabel;
+class QHBoxLayout;
+
+/** Optional extras for a message box; a null pointer means none. */
+struct CustomMessageBoxPod
+{
+    QString checkBoxText;  ///< when not empty, a check box with this text under the message
+    bool checkBoxChecked = false;
+};
+
+/** The host's modal message box. Use it through ThemeMessageBox (thememessagebox.h). */
+class ZIBWIDGETS_EXPORT ZibMessageBox : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Theme { ThemeDefault = 0, ThemeLight = 1 };
+
+    /** Button values are those of QMessageBox::StandardButton. */
+    enum StandardButton {
+        NoButton = 0x00000000,
+        Ok = 0x00000400,
+        Save = 0x00000800,
+        Yes = 0x00004000,
+        No = 0x00010000,
+        Retry = 0x00080000,
+        Ignore = 0x00100000,
+        Close = 0x00200000,
+        Cancel = 0x00400000,
+    };
+    Q_DECLARE_FLAGS(StandardButtons, StandardButton)
+    Q_FLAG(StandardButtons)
+
+    ZibMessageBox(QWidget *parent, Theme theme, const QString &title, const QString &text,
+                  StandardButtons buttons, StandardButton defaultButton,
+                  QSharedPointer<CustomMessageBoxPod> option);
+    ~ZibMessageBox() override;
+
+    QString title() const;
+    QString text() const;
+    Theme theme() const;
+    /** The button that closed the box, NoButton while it is open or when it was dismissed. */
+    StandardButton clickedButton() const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void open() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Theme m_theme;
+    QString m_title;
+    QString m_text;
+    QSharedPointer<CustomMessageBoxPod> m_option;
+    StandardButton m_clicked = NoButton;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ZibMessageBox::StandardButtons)
