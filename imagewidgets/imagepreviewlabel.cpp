@@ -1,0 +1,22 @@
+#include "imagepreviewlabel.h"
+
+#include <QPainter>
+
+ImagePreviewLabel::ImagePreviewLabel(QWidget* parent)
+    : QLabel(parent)
+{
+}
+
+ImagePreviewLabel::~ImagePreviewLabel() = default;
+
+void ImagePreviewLabel::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Only the label's rectangle decides the drawn size, whatever the picture's own device pixel
+    // ratio: the rectangle-to-rectangle overload ignores it.
+    const QPixmap picture = pixmap(Qt::ReturnByValue);
+    if (!picture.isNull())
+        painter.drawPixmap(rect(), picture);
+}
