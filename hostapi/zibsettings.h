@@ -37,5 +37,8 @@ private:
     ZibSettings(const ZibSettings &) = delete;
     ZibSettings &operator=(const ZibSettings &) = delete;
 
+    // Owns every store and deletes them at exit; nested so that it may reach the destructor.
+    struct Registry;
+
     QSettings *m_settings = nullptr;
 };

@@ -1,0 +1,181 @@
+#include <zibsettings.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <cstdlib>
+
+namespace {
+
+// The test binary doubles as the "other process": started with one of these arguments it does a
+// single store operation and leaves.
+const char kWriteAndCrash[] = "--write-and-crash";
+const char kRead[] = "--read";
+constexpr int kCrashExitCode = 42;
+
+QString configFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+// Runs this binary as a child with @p arguments and returns its standard output.
+QString runChild(const QStringList &arguments, int *exitCode)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished();
+        *exitCode = -1;
+        return QString();
+    }
+    *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+} // namespace
+
+class TstZibSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void valueWrittenByCrashingProcessIsReadHere_data();
+    void valueWrittenByCrashingProcessIsReadHere();
+    void valueWrittenHereIsReadByLaterProcess();
+    void namedStoresAreKeptApart();
+    void storeFileStaysInConfigFolder_data();
+    void storeFileStaysInConfigFolder();
+    void uploadPathDefaultsToPicturesThenFollowsStoredFile();
+};
+
+void TstZibSettings::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(QDir(configFolder()).removeRecursively());
+}
+
+void TstZibSettings::valueWrittenByCrashingProcessIsReadHere_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::newRow("default store") << QString();
+    QTest::newRow("named store") << QStringLiteral("crash-store");
+}
+
+void TstZibSettings::valueWrittenByCrashingProcessIsReadHere()
+{
+    QFETCH(QString, store);
+    const QString value = QStringLiteral("[{\"uid\":\"18446744073709551615\"}] ünï");
+    int exitCode = 0;
+    runChild({QString::fromLatin1(kWriteAndCrash), store, QStringLiteral("AutoCreateAvatar"), value},
+             &exitCode);
+    // The child ends without any destructor or flush, as a crash would.
+    QCOMPARE(exitCode, kCrashExitCode);
+    // This process has not opened the store yet, so it reads what is on disk.
+    QCOMPARE(ZibSettings::instance(store)->getSetting(QStringLiteral("AutoCreateAvatar"), QString())
+                 .toString(),
+             value);
+}
+
+void TstZibSettings::valueWrittenHereIsReadByLaterProcess()
+{
+    const QString store = QStringLiteral("later-process");
+    ZibSettings::instance(store)->setSetting(QStringLiteral("key"), QStringLiteral("written here"));
+    int exitCode = 0;
+    const QString output = runChild({QString::fromLatin1(kRead), store, QStringLiteral("key")},
+                                    &exitCode);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(output, QStringLiteral("written here"));
+}
+
+void TstZibSettings::namedStoresAreKeptApart()
+{
+    ZibSettings *def = ZibSettings::instance();
+    ZibSettings *a = ZibSettings::instance(QStringLiteral("alpha"));
+    ZibSettings *b = ZibSettings::instance(QStringLiteral("beta"));
+    QCOMPARE(ZibSettings::instance(QString()), def);
+    QCOMPARE(ZibSettings::instance(QStringLiteral("alpha")), a);
+    QVERIFY(a != b && a != def);
+    QVERIFY(a->fileName() != b->fileName());
+
+    a->setSetting(QStringLiteral("shared"), QStringLiteral("from alpha"));
+    b->setSetting(QStringLiteral("shared"), QStringLiteral("from beta"));
+    QCOMPARE(a->getSetting(QStringLiteral("shared")).toString(), QStringLiteral("from alpha"));
+    QCOMPARE(b->getSetting(QStringLiteral("shared")).toString(), QStringLiteral("from beta"));
+    QCOMPARE(def->getSetting(QStringLiteral("shared"), QStringLiteral("none")).toString(),
+             QStringLiteral("none"));
+}
+
+void TstZibSettings::storeFileStaysInConfigFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent folder") << QStringLiteral("../escaped");
+    QTest::newRow("dots only") << QStringLiteral("..");
+    QTest::newRow("sub folder") << QStringLiteral("a/b");
+    QTest::newRow("backslash") << QStringLiteral("a\\b");
+    QTest::newRow("absolute") << QStringLiteral("/tmp/evil");
+    QTest::newRow("non-ASCII") << QStringLiteral("Kurs für Ärzte");
+}
+
+void TstZibSettings::storeFileStaysInConfigFolder()
+{
+    QFETCH(QString, name);
+    ZibSettings *store = ZibSettings::instance(name);
+    store->setSetting(QStringLiteral("k"), name);
+    const QFileInfo file(store->fileName());
+    QCOMPARE(file.absolutePath(), QFileInfo(configFolder()).absoluteFilePath());
+    QVERIFY(file.exists());
+    QVERIFY(store != ZibSettings::instance());
+    QCOMPARE(store->getSetting(QStringLiteral("k")).toString(), name);
+}
+
+void TstZibSettings::uploadPathDefaultsToPicturesThenFollowsStoredFile()
+{
+    ZibSettings *store = ZibSettings::instance(QStringLiteral("upload"));
+    QCOMPARE(store->getUploadFilesPath(),
+             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString picture = dir.filePath(QStringLiteral("holiday.png"));
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    store->setUploadFilesPath(picture);
+    QCOMPARE(store->getUploadFilesPath(), picture);
+
+    // A picture removed since leaves its folder as the place to start.
+    QVERIFY(QFile::remove(picture));
+    QCOMPARE(store->getUploadFilesPath(), QFileInfo(dir.path()).absoluteFilePath());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], kWriteAndCrash) == 0) {
+        QCoreApplication app(argc, argv);
+        QStandardPaths::setTestModeEnabled(true);
+        const QStringList args = app.arguments(); // decoded the way QProcess encoded them
+        ZibSettings::instance(args.at(2))->setSetting(args.at(3), args.at(4));
+        std::_Exit(kCrashExitCode);
+    }
+    if (argc == 4 && qstrcmp(argv[1], kRead) == 0) {
+        QCoreApplication app(argc, argv);
+        QStandardPaths::setTestModeEnabled(true);
+        const QStringList args = app.arguments();
+        QTextStream(stdout) << ZibSettings::instance(args.at(2))->getSetting(args.at(3)).toString();
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TstZibSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_zibsettings.moc"
