@@ -1,36 +1,12 @@
 #include "imagepreviewlabel.h"
+#include "pixelhelpers.h"
 
-#include <QPainter>
 #include <QtTest>
 
+using PixelHelpers::near;
+using PixelHelpers::quadrants;
+
 namespace {
-
-// A picture with a distinct colour in each quadrant, so a stretched drawing shows where each
-// quarter of the source ended up.
-QPixmap quadrants(const QSize& size, qreal devicePixelRatio = 1.0)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    const int w = size.width() / 2;
-    const int h = size.height() / 2;
-    painter.fillRect(0, 0, w, h, Qt::red);
-    painter.fillRect(w, 0, size.width() - w, h, Qt::green);
-    painter.fillRect(0, h, w, size.height() - h, Qt::blue);
-    painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::yellow);
-    painter.end();
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
-}
-
-bool near(QRgb actual, QColor expected)
-{
-    constexpr int tolerance = 8;
-    return qAbs(qRed(actual) - expected.red()) <= tolerance
-        && qAbs(qGreen(actual) - expected.green()) <= tolerance
-        && qAbs(qBlue(actual) - expected.blue()) <= tolerance
-        && qAbs(qAlpha(actual) - expected.alpha()) <= tolerance;
-}
 
 // Renders the label alone onto a transparent image of its own size.
 QImage render(ImagePreviewLabel& label)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "avatarkit_export.h"
+#include "avatartype.h"
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsView>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRect>
+
+/**
+ * The picture of a crop view, with a translucent shade outside a window shaped by the avatar
+ * type.
+ *
+ * The item never moves, scales or handles input: its owner puts it alone at the scene origin,
+ * makes the scene rectangle the picture's rectangle and lets the view drag (hand-drag scrolling)
+ * and zoom (the view's transform). While it knows its view, it draws the picture pixels that the
+ * view shows stretched over the whole viewport, so the viewport shows exactly the crop of
+ * CropGeometry. The owner should give its view QGraphicsView::FullViewportUpdate: the shade is
+ * laid in viewport coordinates, and a scroll that blits the viewport would drag it along.
+ */
+class AVATARKIT_EXPORT CustomGraphicsPixmapItem : public QGraphicsPixmapItem
+{
+public:
+    explicit CustomGraphicsPixmapItem(QGraphicsItem* parent = nullptr);
+    explicit CustomGraphicsPixmapItem(const QPixmap& pixmap, QGraphicsItem* parent = nullptr);
+    ~CustomGraphicsPixmapItem() override;
+
+    /** Chooses the shape of the clear window; takes effect on the next repaint. */
+    void setAvatarType(AvatarType type);
+    /** The view whose visible part is drawn; held weakly, never owned. */
+    void setGraphicsView(QPointer<QGraphicsView> view);
+    /** Whether the shade is drawn; schedules no repaint (the owner updates its viewport). */
+    void setMaskVisible(bool visible);
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget) override;
+
+private:
+    void paintPicture(QWidget* widget) const;
+    void paintShade(QWidget* widget);
+
+    int m_avatarType = SquareAvatar;
+    QPainterPath m_maskPath;
+    QPainterPath m_outerPath;
+    QPainterPath m_innerPath;
+    QPointer<QGraphicsView> m_graphicsView;
+    QRect m_maskRect;
+    bool m_maskVisible = true;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+// Pictures and pixel checks shared by the image widget tests.
+namespace PixelHelpers {
+
+// A distinct colour in each quadrant: red, green / blue, yellow.
+inline QPixmap quadrants(const QSize& size, qreal devicePixelRatio = 1.0)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    painter.fillRect(0, 0, w, h, Qt::red);
+    painter.fillRect(w, 0, size.width() - w, h, Qt::green);
+    painter.fillRect(0, h, w, size.height() - h, Qt::blue);
+    painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::yellow);
+    painter.end();
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+inline QColor quadrantColour(const QPointF& point, const QSize& size)
+{
+    const bool right = point.x() >= size.width() / 2;
+    const bool bottom = point.y() >= size.height() / 2;
+    if (bottom)
+        return right ? Qt::yellow : Qt::blue;
+    return right ? Qt::green : Qt::red;
+}
+
+inline bool near(QRgb actual, const QColor& expected, int tolerance = 8)
+{
+    return qAbs(qRed(actual) - expected.red()) <= tolerance
+        && qAbs(qGreen(actual) - expected.green()) <= tolerance
+        && qAbs(qBlue(actual) - expected.blue()) <= tolerance
+        && qAbs(qAlpha(actual) - expected.alpha()) <= tolerance;
+}
+
+} // namespace PixelHelpers
