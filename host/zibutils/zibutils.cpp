@@ -1,0 +1,134 @@
+#include "zibutils.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QWidget>
+
+namespace {
+
+// Beyond these a "picture" is a decompression bomb or garbage: the decoded image alone would
+// take gigabytes, and no avatar or cover source comes near them.
+constexpr qint64 kMaxPixels = 100 * 1000 * 1000;
+constexpr int kMaxSide = 32768;
+
+bool isAcceptableSize(const QSize &size)
+{
+    return size.isValid() && !size.isEmpty() && size.width() <= kMaxSide
+           && size.height() <= kMaxSide
+           && qint64(size.width()) * qint64(size.height()) <= kMaxPixels;
+}
+
+// libjpeg pads a cut-off scan with grey and reports success, so a truncated JPEG would load as a
+// half-grey picture. Walks the marker segments up to the first scan and looks for the end marker
+// behind it: entropy-coded data never holds FF D9 (each FF in it is stuffed or a restart marker),
+// while an embedded EXIF thumbnail's end marker lies inside an APP1 segment before the scan.
+bool jpegHasEndAfterScan(const QByteArray &data)
+{
+    const auto *p = reinterpret_cast<const uchar *>(data.constData());
+    const int n = data.size();
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    int i = 2;
+    while (i + 4 <= n) {
+        if (p[i] != 0xFF)
+            return false;
+        const uchar marker = p[i + 1];
+        if (marker == 0xFF) { // fill byte before a marker
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9)
+            return false; // an end before any scan
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2; // markers without a length
+            continue;
+        }
+        const int length = (p[i + 2] << 8) | p[i + 3];
+        if (length < 2)
+            return false;
+        i += 2 + length;
+        if (marker == 0xDA)
+            return i <= n && data.indexOf("\xFF\xD9", i) >= 0;
+    }
+    return false;
+}
+
+bool jpegIsComplete(QIODevice *device)
+{
+    const qint64 position = device->pos();
+    if (!device->seek(0))
+        return false;
+    const QByteArray data = device->readAll();
+    device->seek(position);
+    return jpegHasEndAfterScan(data);
+}
+
+QImage decodePicture(QIODevice *device)
+{
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return {};
+    // Before libjpeg sees the stream: a broken structure is refused without its warnings.
+    if (reader.format() == "jpeg" && !jpegIsComplete(device))
+        return {};
+    // The header's size next: an absurd or missing size is refused before anything is allocated.
+    if (!isAcceptableSize(reader.size()))
+        return {};
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    return image;
+}
+
+} // namespace
+
+QPixmap ZibUtils::loadFromPath(const QString &path)
+{
+    // Only regular files: a FIFO or a device node would block the GUI thread or never end.
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() == 0)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QImage image = decodePicture(&file);
+    if (image.isNull())
+        return {};
+    return QPixmap::fromImage(image);
+}
+
+double ZibUtils::screenDeviceRatio(QWidget *widget)
+{
+    return widget ? widget->devicePixelRatioF() : 1.0;
+}
+
+QString ZibUtils::getMessageBoxTitle(QMessageBox::Icon icon)
+{
+    const char *id = "ID_MessageBox_Information";
+    const char *fallback = "Information";
+    switch (icon) {
+    case QMessageBox::Warning:
+        id = "ID_MessageBox_Warning";
+        fallback = "Warning";
+        break;
+    case QMessageBox::Critical:
+        id = "ID_MessageBox_Critical";
+        fallback = "Error";
+        break;
+    case QMessageBox::Question:
+        id = "ID_MessageBox_Question";
+        fallback = "Question";
+        break;
+    case QMessageBox::Information:
+    case QMessageBox::NoIcon:
+        break;
+    }
+    // qtTrId answers with the identifier itself when the catalogue has no text for it; a user
+    // must never read "ID_MessageBox_Warning" in a title bar.
+    const QString title = qtTrId(id);
+    return title == QLatin1String(id) ? QString::fromLatin1(fallback) : title;
+}
