@@ -1,0 +1,23 @@
+#pragma once
+
+#include "avatarkit_export.h"
+
+#include <QPixmap>
+#include <QSize>
+
+/** The picture a panel hands to its host once the user is done. */
+class AVATARKIT_EXPORT FinishedPicture
+{
+public:
+    /** Output size of avatars and square covers, in pixels. */
+    static constexpr QSize squareSize() { return QSize(300, 300); }
+    /** Output size of the 16:9 cover, in pixels. */
+    static constexpr QSize wideSize() { return QSize(320, 180); }
+
+    /**
+     * @p crop stretched to exactly @p outputSize pixels (aspect ratio not kept) with smooth
+     * scaling, over an opaque white background, so transparent parts come out white.
+     * A null pixmap for a null crop or an empty size.
+     */
+    static QPixmap render(const QPixmap& crop, const QSize& outputSize);
+};

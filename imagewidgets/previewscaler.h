@@ -1,0 +1,30 @@
+#pragma once
+
+#include "avatarkit_export.h"
+
+#include <QPixmap>
+#include <QSize>
+
+/**
+ * Shrinks crop results to preview size before they are shaped.
+ *
+ * A painter that stretches a large crop into a small preview samples it and shows moiré on
+ * fine patterns; reducing it first by area averaging gives every preview pixel the mean of the
+ * picture pixels it covers.
+ */
+class AVATARKIT_EXPORT PreviewScaler
+{
+public:
+    /**
+     * The device-pixel size of a preview of logical size @p logicalSize on a screen of device
+     * pixel ratio @p ratio: each side multiplied and rounded to the nearest integer.
+     */
+    static QSize deviceSize(const QSize& logicalSize, double ratio);
+
+    /**
+     * @p crop scaled to exactly @p deviceSize (aspect ratio not kept) by area averaging, with
+     * device pixel ratio 1. Apply it before any rounded clip or shape. A null pixmap for a null
+     * crop or an empty size.
+     */
+    static QPixmap reduce(const QPixmap& crop, const QSize& deviceSize);
+};

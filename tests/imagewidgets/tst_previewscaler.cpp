@@ -1,0 +1,114 @@
+#include "previewscaler.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+QPixmap checkerboard(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    }
+    return QPixmap::fromImage(image);
+}
+
+double greyStandardDeviation(const QImage& image)
+{
+    double sum = 0;
+    double squares = 0;
+    const int count = image.width() * image.height();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            sum += grey;
+            squares += double(grey) * grey;
+        }
+    }
+    const double mean = sum / count;
+    return std::sqrt(qMax(0.0, squares / count - mean * mean));
+}
+
+} // namespace
+
+class TestPreviewScaler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checkerboardBecomesEvenGrey_data();
+    void checkerboardBecomesEvenGrey();
+    void deviceSizeRoundsEachSide_data();
+    void deviceSizeRoundsEachSide();
+    void nothingToReduce();
+};
+
+void TestPreviewScaler::checkerboardBecomesEvenGrey_data()
+{
+    QTest::addColumn<QSize>("cropSize");
+    QTest::addColumn<QSize>("deviceSize");
+    QTest::newRow("40x40 from 296") << QSize(296, 296) << QSize(40, 40);
+    QTest::newRow("80x80 from 296") << QSize(296, 296) << QSize(80, 80);
+    QTest::newRow("50x50 from 337, ratio 1.25") << QSize(337, 337) << QSize(50, 50);
+    QTest::newRow("120x120 from 1000, ratio 1.5") << QSize(1000, 1000) << QSize(120, 120);
+    QTest::newRow("160x90 from 16:9 crop") << QSize(1600, 900) << QSize(160, 90);
+}
+
+void TestPreviewScaler::checkerboardBecomesEvenGrey()
+{
+    QFETCH(QSize, cropSize);
+    QFETCH(QSize, deviceSize);
+
+    const QPixmap reduced = PreviewScaler::reduce(checkerboard(cropSize), deviceSize);
+    QCOMPARE(reduced.size(), deviceSize);
+    QCOMPARE(reduced.devicePixelRatio(), 1.0);
+
+    // The previews then draw it with a rounded clip at this very size.
+    QImage preview(deviceSize, QImage::Format_ARGB32);
+    preview.fill(Qt::transparent);
+    QPainter painter(&preview);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(preview.rect(), reduced);
+    painter.end();
+
+    const double deviation = greyStandardDeviation(preview);
+    QVERIFY2(deviation < 3.0, qPrintable(QString::number(deviation)));
+    QVERIFY(qAbs(qGray(preview.pixel(deviceSize.width() / 2, deviceSize.height() / 2)) - 128)
+            < 8);
+}
+
+void TestPreviewScaler::deviceSizeRoundsEachSide_data()
+{
+    QTest::addColumn<QSize>("logical");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("ratio 1") << QSize(40, 40) << 1.0 << QSize(40, 40);
+    QTest::newRow("ratio 1.25") << QSize(40, 40) << 1.25 << QSize(50, 50);
+    QTest::newRow("ratio 1.5") << QSize(80, 80) << 1.5 << QSize(120, 120);
+    QTest::newRow("ratio 1.75, 160x90") << QSize(160, 90) << 1.75 << QSize(280, 158);
+    QTest::newRow("ratio 2") << QSize(40, 40) << 2.0 << QSize(80, 80);
+}
+
+void TestPreviewScaler::deviceSizeRoundsEachSide()
+{
+    QFETCH(QSize, logical);
+    QFETCH(double, ratio);
+    QFETCH(QSize, expected);
+    QCOMPARE(PreviewScaler::deviceSize(logical, ratio), expected);
+}
+
+void TestPreviewScaler::nothingToReduce()
+{
+    QVERIFY(PreviewScaler::reduce(QPixmap(), QSize(40, 40)).isNull());
+    QPixmap crop(100, 100);
+    crop.fill(Qt::red);
+    QVERIFY(PreviewScaler::reduce(crop, QSize()).isNull());
+    QVERIFY(PreviewScaler::reduce(crop, QSize(0, 40)).isNull());
+}
+
+QTEST_MAIN(TestPreviewScaler)
+#include "tst_previewscaler.moc"
