@@ -19,7 +19,7 @@ namespace {
 constexpr int kView = 298;
 constexpr int kWindow = 296;
 
-QPixmap photo(const QSize& size)
+QPixmap photo(const QSize &size)
 {
     // An opaque picture, as a decoded photo is; the gradient keeps it from being one colour.
     QImage image(size, QImage::Format_RGB32);
@@ -39,9 +39,9 @@ struct CropView
 {
     QGraphicsScene scene;
     QGraphicsView view;
-    CustomGraphicsPixmapItem* item = new CustomGraphicsPixmapItem;
+    CustomGraphicsPixmapItem *item = new CustomGraphicsPixmapItem;
 
-    CropView(const QPixmap& picture, double extraScale)
+    CropView(const QPixmap &picture, double extraScale)
     {
         item->setTransformationMode(Qt::SmoothTransformation);
         item->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
@@ -59,8 +59,8 @@ struct CropView
         view.setDragMode(QGraphicsView::ScrollHandDrag);
         view.setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
         view.setFixedSize(kView, kView);
-        const double fit = qMax(double(kWindow) / picture.width(),
-                                double(kWindow) / picture.height());
+        const double fit =
+            qMax(double(kWindow) / picture.width(), double(kWindow) / picture.height());
         view.setTransform(QTransform::fromScale(fit + extraScale, fit + extraScale));
         view.show();
         view.centerOn(picture.width() / 2.0, picture.height() / 2.0);
@@ -115,7 +115,7 @@ void BenchPictureItem::copyThenDraw()
 {
     QFETCH(int, megapixels);
     QFETCH(double, extraScale);
-    const QPixmap& picture = megapixels == 12 ? m_photo12 : m_photo48;
+    const QPixmap &picture = megapixels == 12 ? m_photo12 : m_photo48;
     CropView crop(picture, extraScale);
     QVERIFY(QTest::qWaitForWindowExposed(&crop.view));
     const QRect source = CropGeometry::sourceRect(&crop.view, picture);
@@ -125,7 +125,8 @@ void BenchPictureItem::copyThenDraw()
     QPainter painter(&viewport);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setClipPath(viewportClip());
-    QBENCHMARK {
+    QBENCHMARK
+    {
         const QPixmap part = picture.copy(source);
         painter.drawPixmap(viewport.rect(), part);
     }
@@ -135,7 +136,7 @@ void BenchPictureItem::drawSource()
 {
     QFETCH(int, megapixels);
     QFETCH(double, extraScale);
-    const QPixmap& picture = megapixels == 12 ? m_photo12 : m_photo48;
+    const QPixmap &picture = megapixels == 12 ? m_photo12 : m_photo48;
     CropView crop(picture, extraScale);
     QVERIFY(QTest::qWaitForWindowExposed(&crop.view));
     const QRect source = CropGeometry::sourceRect(&crop.view, picture);
@@ -145,7 +146,8 @@ void BenchPictureItem::drawSource()
     QPainter painter(&viewport);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setClipPath(viewportClip());
-    QBENCHMARK {
+    QBENCHMARK
+    {
         painter.drawPixmap(QRectF(viewport.rect()), picture, QRectF(source));
     }
 }
@@ -156,7 +158,8 @@ void BenchPictureItem::viewportRepaint()
     QFETCH(double, extraScale);
     CropView crop(megapixels == 12 ? m_photo12 : m_photo48, extraScale);
     QVERIFY(QTest::qWaitForWindowExposed(&crop.view));
-    QBENCHMARK {
+    QBENCHMARK
+    {
         crop.view.viewport()->repaint();
     }
 }

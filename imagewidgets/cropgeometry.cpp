@@ -2,7 +2,7 @@
 
 #include <QGraphicsView>
 
-QRect CropGeometry::visibleSceneRect(const QGraphicsView* view)
+QRect CropGeometry::visibleSceneRect(const QGraphicsView *view)
 {
     if (!view)
         return QRect();
@@ -12,7 +12,7 @@ QRect CropGeometry::visibleSceneRect(const QGraphicsView* view)
     // out its opaque viewport, which would make a frameless view look hidden and crop the whole
     // picture; the viewport's own visible region puts it back.
     QRegion region = view->visibleRegion();
-    if (const QWidget* viewport = view->viewport())
+    if (const QWidget *viewport = view->viewport())
         region += viewport->visibleRegion().translated(viewport->pos());
     const QRect visible = region.boundingRect();
     if (visible.isEmpty())
@@ -20,7 +20,7 @@ QRect CropGeometry::visibleSceneRect(const QGraphicsView* view)
     return view->mapToScene(visible).boundingRect().toRect();
 }
 
-QRect CropGeometry::sourceRect(const QGraphicsView* view, const QPixmap& picture)
+QRect CropGeometry::sourceRect(const QGraphicsView *view, const QPixmap &picture)
 {
     if (picture.isNull())
         return QRect();
@@ -30,7 +30,7 @@ QRect CropGeometry::sourceRect(const QGraphicsView* view, const QPixmap& picture
     return visible.isEmpty() ? whole : visible.intersected(whole);
 }
 
-QPixmap CropGeometry::crop(const QGraphicsView* view, const QPixmap& picture)
+QPixmap CropGeometry::crop(const QGraphicsView *view, const QPixmap &picture)
 {
     const QRect source = sourceRect(view, picture);
     // QPixmap::copy reads an empty rectangle as "everything", so it must not see one.

@@ -24,18 +24,18 @@ public:
      * bounded and rounded to integers. Empty when the view is null or not visible (hidden, or
      * not yet shown).
      */
-    static QRect visibleSceneRect(const QGraphicsView* view);
+    static QRect visibleSceneRect(const QGraphicsView *view);
 
     /**
      * The part of @p picture that a crop through @p view takes, in picture pixels: the visible
      * scene rectangle clipped to the picture, or the whole picture where the view shows nothing
      * (hidden view). Empty for a null picture or when the view shows no pixel of the picture.
      */
-    static QRect sourceRect(const QGraphicsView* view, const QPixmap& picture);
+    static QRect sourceRect(const QGraphicsView *view, const QPixmap &picture);
 
     /**
      * The crop result: a copy of sourceRect() out of @p picture, in the picture's own pixels and
      * never scaled. A null pixmap when sourceRect() is empty (null picture included).
      */
-    static QPixmap crop(const QGraphicsView* view, const QPixmap& picture);
+    static QPixmap crop(const QGraphicsView *view, const QPixmap &picture);
 };

@@ -11,7 +11,7 @@ const QColor kShadeColor(35, 35, 35, 50);
 
 // The clear window of each avatar type, built on the viewport's rectangle; an unknown type has
 // none, so the whole viewport is shaded.
-QPainterPath windowPath(int avatarType, const QRectF& rect)
+QPainterPath windowPath(int avatarType, const QRectF &rect)
 {
     QPainterPath path;
     switch (avatarType) {
@@ -31,7 +31,7 @@ QPainterPath windowPath(int avatarType, const QRectF& rect)
     return path;
 }
 
-QPainterPath viewportClip(const QRect& rect)
+QPainterPath viewportClip(const QRect &rect)
 {
     QPainterPath path;
     path.addRoundedRect(rect, kViewportCornerRadius, kViewportCornerRadius, Qt::AbsoluteSize);
@@ -40,15 +40,13 @@ QPainterPath viewportClip(const QRect& rect)
 
 } // namespace
 
-CustomGraphicsPixmapItem::CustomGraphicsPixmapItem(QGraphicsItem* parent)
+CustomGraphicsPixmapItem::CustomGraphicsPixmapItem(QGraphicsItem *parent)
     : QGraphicsPixmapItem(parent)
-{
-}
+{}
 
-CustomGraphicsPixmapItem::CustomGraphicsPixmapItem(const QPixmap& pixmap, QGraphicsItem* parent)
+CustomGraphicsPixmapItem::CustomGraphicsPixmapItem(const QPixmap &pixmap, QGraphicsItem *parent)
     : QGraphicsPixmapItem(pixmap, parent)
-{
-}
+{}
 
 CustomGraphicsPixmapItem::~CustomGraphicsPixmapItem() = default;
 
@@ -71,8 +69,8 @@ void CustomGraphicsPixmapItem::setMaskVisible(bool visible)
     m_maskVisible = visible;
 }
 
-void CustomGraphicsPixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-                                     QWidget* widget)
+void CustomGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+                                     QWidget *widget)
 {
     if (m_graphicsView)
         paintPicture(widget);
@@ -83,7 +81,7 @@ void CustomGraphicsPixmapItem::paint(QPainter* painter, const QStyleOptionGraphi
         paintShade(widget);
 }
 
-void CustomGraphicsPixmapItem::paintPicture(QWidget* widget) const
+void CustomGraphicsPixmapItem::paintPicture(QWidget *widget) const
 {
     if (!widget)
         return;
@@ -103,7 +101,7 @@ void CustomGraphicsPixmapItem::paintPicture(QWidget* widget) const
     viewportPainter.drawPixmap(QRectF(widget->rect()), picture, QRectF(source));
 }
 
-void CustomGraphicsPixmapItem::paintShade(QWidget* widget)
+void CustomGraphicsPixmapItem::paintShade(QWidget *widget)
 {
     const QRect rect = widget->rect();
     QPainter shadePainter(widget);

@@ -23,8 +23,8 @@
 class AVATARKIT_EXPORT CustomGraphicsPixmapItem : public QGraphicsPixmapItem
 {
 public:
-    explicit CustomGraphicsPixmapItem(QGraphicsItem* parent = nullptr);
-    explicit CustomGraphicsPixmapItem(const QPixmap& pixmap, QGraphicsItem* parent = nullptr);
+    explicit CustomGraphicsPixmapItem(QGraphicsItem *parent = nullptr);
+    explicit CustomGraphicsPixmapItem(const QPixmap &pixmap, QGraphicsItem *parent = nullptr);
     ~CustomGraphicsPixmapItem() override;
 
     /** Chooses the shape of the clear window; takes effect on the next repaint. */
@@ -34,12 +34,11 @@ public:
     /** Whether the shade is drawn; schedules no repaint (the owner updates its viewport). */
     void setMaskVisible(bool visible);
 
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
-    void paintPicture(QWidget* widget) const;
-    void paintShade(QWidget* widget);
+    void paintPicture(QWidget *widget) const;
+    void paintShade(QWidget *widget);
 
     int m_avatarType = SquareAvatar;
     QPainterPath m_maskPath;

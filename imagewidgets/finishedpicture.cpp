@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-QPixmap FinishedPicture::render(const QPixmap& crop, const QSize& outputSize)
+QPixmap FinishedPicture::render(const QPixmap &crop, const QSize &outputSize)
 {
     if (crop.isNull() || outputSize.isEmpty())
         return QPixmap();

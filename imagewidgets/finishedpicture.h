@@ -19,5 +19,5 @@ public:
      * scaling, over an opaque white background, so transparent parts come out white.
      * A null pixmap for a null crop or an empty size.
      */
-    static QPixmap render(const QPixmap& crop, const QSize& outputSize);
+    static QPixmap render(const QPixmap &crop, const QSize &outputSize);
 };

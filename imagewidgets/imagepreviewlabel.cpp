@@ -2,14 +2,13 @@
 
 #include <QPainter>
 
-ImagePreviewLabel::ImagePreviewLabel(QWidget* parent)
+ImagePreviewLabel::ImagePreviewLabel(QWidget *parent)
     : QLabel(parent)
-{
-}
+{}
 
 ImagePreviewLabel::~ImagePreviewLabel() = default;
 
-void ImagePreviewLabel::paintEvent(QPaintEvent* /*event*/)
+void ImagePreviewLabel::paintEvent(QPaintEvent * /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -16,9 +16,9 @@ class AVATARKIT_EXPORT ImagePreviewLabel : public QLabel
     Q_OBJECT
 
 public:
-    explicit ImagePreviewLabel(QWidget* parent = nullptr);
+    explicit ImagePreviewLabel(QWidget *parent = nullptr);
     ~ImagePreviewLabel() override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent *event) override;
 };

@@ -2,19 +2,19 @@
 
 #include <QImage>
 
-QSize PreviewScaler::deviceSize(const QSize& logicalSize, double ratio)
+QSize PreviewScaler::deviceSize(const QSize &logicalSize, double ratio)
 {
     return QSize(qRound(logicalSize.width() * ratio), qRound(logicalSize.height() * ratio));
 }
 
-QPixmap PreviewScaler::reduce(const QPixmap& crop, const QSize& deviceSize)
+QPixmap PreviewScaler::reduce(const QPixmap &crop, const QSize &deviceSize)
 {
     if (crop.isNull() || deviceSize.isEmpty())
         return QPixmap();
     // QImage's smooth scaling averages every source pixel into the reduced one when it shrinks
     // (QPixmap and QPainter may only filter between neighbours).
-    QImage reduced = crop.toImage().scaled(deviceSize, Qt::IgnoreAspectRatio,
-                                           Qt::SmoothTransformation);
+    QImage reduced =
+        crop.toImage().scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     reduced.setDevicePixelRatio(1.0);
     return QPixmap::fromImage(reduced);
 }

@@ -19,12 +19,12 @@ public:
      * The device-pixel size of a preview of logical size @p logicalSize on a screen of device
      * pixel ratio @p ratio: each side multiplied and rounded to the nearest integer.
      */
-    static QSize deviceSize(const QSize& logicalSize, double ratio);
+    static QSize deviceSize(const QSize &logicalSize, double ratio);
 
     /**
      * @p crop scaled to exactly @p deviceSize (aspect ratio not kept) by area averaging, with
      * device pixel ratio 1. Apply it before any rounded clip or shape. A null pixmap for a null
      * crop or an empty size.
      */
-    static QPixmap reduce(const QPixmap& crop, const QSize& deviceSize);
+    static QPixmap reduce(const QPixmap &crop, const QSize &deviceSize);
 };

@@ -9,7 +9,7 @@
 namespace PixelHelpers {
 
 // A distinct colour in each quadrant: red, green / blue, yellow.
-inline QPixmap quadrants(const QSize& size, qreal devicePixelRatio = 1.0)
+inline QPixmap quadrants(const QSize &size, qreal devicePixelRatio = 1.0)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
@@ -25,7 +25,7 @@ inline QPixmap quadrants(const QSize& size, qreal devicePixelRatio = 1.0)
     return pixmap;
 }
 
-inline QColor quadrantColour(const QPointF& point, const QSize& size)
+inline QColor quadrantColour(const QPointF &point, const QSize &size)
 {
     const bool right = point.x() >= size.width() / 2;
     const bool bottom = point.y() >= size.height() / 2;
@@ -34,12 +34,12 @@ inline QColor quadrantColour(const QPointF& point, const QSize& size)
     return right ? Qt::green : Qt::red;
 }
 
-inline bool near(QRgb actual, const QColor& expected, int tolerance = 8)
+inline bool near(QRgb actual, const QColor &expected, int tolerance = 8)
 {
-    return qAbs(qRed(actual) - expected.red()) <= tolerance
-        && qAbs(qGreen(actual) - expected.green()) <= tolerance
-        && qAbs(qBlue(actual) - expected.blue()) <= tolerance
-        && qAbs(qAlpha(actual) - expected.alpha()) <= tolerance;
+    return qAbs(qRed(actual) - expected.red()) <= tolerance &&
+           qAbs(qGreen(actual) - expected.green()) <= tolerance &&
+           qAbs(qBlue(actual) - expected.blue()) <= tolerance &&
+           qAbs(qAlpha(actual) - expected.alpha()) <= tolerance;
 }
 
 } // namespace PixelHelpers

@@ -9,7 +9,7 @@
 namespace {
 
 // Every pixel differs from its neighbours, so a crop shifted by one pixel shows.
-QPixmap codedPicture(const QSize& size)
+QPixmap codedPicture(const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
@@ -27,7 +27,7 @@ struct CropView
     QGraphicsView view;
     QPixmap picture;
 
-    CropView(const QPixmap& pixmap, bool sideBorders)
+    CropView(const QPixmap &pixmap, bool sideBorders)
         : picture(pixmap)
     {
         scene.addItem(new QGraphicsPixmapItem(picture));
@@ -37,10 +37,11 @@ struct CropView
         view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setAlignment(Qt::AlignCenter);
         // The avatar maker's view has 1-pixel side borders; the local upload page's has none.
-        view.setStyleSheet(sideBorders ? QStringLiteral(
-                               "QGraphicsView { border: none; border-left: 1px solid #C5C8D0;"
-                               " border-right: 1px solid #C5C8D0; }")
-                                       : QStringLiteral("QGraphicsView { border: none; }"));
+        view.setStyleSheet(
+            sideBorders
+                ? QStringLiteral("QGraphicsView { border: none; border-left: 1px solid #C5C8D0;"
+                                 " border-right: 1px solid #C5C8D0; }")
+                : QStringLiteral("QGraphicsView { border: none; }"));
         view.resize(298, 298);
     }
 
@@ -78,8 +79,7 @@ void TestCropGeometry::cropIsWhatTheViewShows_data()
     QTest::newRow("scale 2, scrolled") << false << 2.0 << 200 << 100 << QRect(100, 50, 149, 149);
     QTest::newRow("fitted to the height, right edge")
         << false << 298.0 / 400.0 << -1 << 0 << QRect(200, 0, 400, 400);
-    QTest::newRow("zoom 4, bottom right")
-        << false << 4.0 << -1 << -1 << QRect(526, 326, 74, 74);
+    QTest::newRow("zoom 4, bottom right") << false << 4.0 << -1 << -1 << QRect(526, 326, 74, 74);
     // The view's own rectangle counts, borders included: 2 view pixels wider than the
     // 296-pixel viewport.
     QTest::newRow("side borders, scale 1") << true << 1.0 << 100 << 50 << QRect(100, 50, 298, 298);

@@ -15,7 +15,7 @@ const QColor kBackground(255, 0, 255);
 const QColor kShadedWhite(212, 212, 212);
 const QColor kShadedRed(212, 7, 7);
 
-QPixmap filled(const QSize& size, const QColor& colour)
+QPixmap filled(const QSize &size, const QColor &colour)
 {
     QPixmap pixmap(size);
     pixmap.fill(colour);
@@ -28,9 +28,9 @@ struct CropView
 {
     QGraphicsScene scene;
     QGraphicsView view;
-    CustomGraphicsPixmapItem* item = new CustomGraphicsPixmapItem;
+    CustomGraphicsPixmapItem *item = new CustomGraphicsPixmapItem;
 
-    CropView(const QPixmap& picture, int avatarType, const QSize& viewSize = QSize(298, 298))
+    CropView(const QPixmap &picture, int avatarType, const QSize &viewSize = QSize(298, 298))
     {
         item->setTransformationMode(Qt::SmoothTransformation);
         item->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
@@ -59,14 +59,14 @@ struct CropView
 class PaintProbe : public QWidget
 {
 public:
-    explicit PaintProbe(CustomGraphicsPixmapItem* item)
+    explicit PaintProbe(CustomGraphicsPixmapItem *item)
         : m_item(item)
     {
         resize(100, 100);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
@@ -75,7 +75,7 @@ protected:
     }
 
 private:
-    CustomGraphicsPixmapItem* m_item;
+    CustomGraphicsPixmapItem *m_item;
 };
 
 } // namespace
@@ -135,8 +135,7 @@ void TestCustomGraphicsPixmapItem::shadeFollowsAvatarType()
     CropView crop(filled(QSize(600, 600), Qt::white), avatarType);
     QVERIFY(QTest::qWaitForWindowExposed(&crop.view));
     const QImage image = crop.shot();
-    QVERIFY2(near(image.pixel(point), expected),
-             qPrintable(QColor(image.pixel(point)).name()));
+    QVERIFY2(near(image.pixel(point), expected), qPrintable(QColor(image.pixel(point)).name()));
 }
 
 void TestCustomGraphicsPixmapItem::shadeFollowsLaterResizeAndType()
@@ -180,8 +179,8 @@ void TestCustomGraphicsPixmapItem::viewportShowsVisiblePartOfPicture()
     crop.item->setMaskVisible(false);
     QVERIFY(QTest::qWaitForWindowExposed(&crop.view));
     crop.view.setTransform(QTransform::fromScale(scale, scale));
-    QScrollBar* h = crop.view.horizontalScrollBar();
-    QScrollBar* v = crop.view.verticalScrollBar();
+    QScrollBar *h = crop.view.horizontalScrollBar();
+    QScrollBar *v = crop.view.verticalScrollBar();
     h->setValue(hScroll < 0 ? h->maximum() : hScroll);
     v->setValue(vScroll < 0 ? v->maximum() : vScroll);
 
@@ -192,14 +191,15 @@ void TestCustomGraphicsPixmapItem::viewportShowsVisiblePartOfPicture()
     for (int y = 8; y < 290; y += 7) {
         for (int x = 8; x < 290; x += 7) {
             const QPointF scene = crop.view.mapToScene(QPoint(x, y));
-            if (qAbs(scene.x() - pictureSize.width() / 2) < 4
-                || qAbs(scene.y() - pictureSize.height() / 2) < 4)
+            if (qAbs(scene.x() - pictureSize.width() / 2) < 4 ||
+                qAbs(scene.y() - pictureSize.height() / 2) < 4)
                 continue;
             const QColor expected = PixelHelpers::quadrantColour(scene, pictureSize);
             QVERIFY2(near(image.pixel(x, y), expected),
                      qPrintable(QStringLiteral("at %1,%2: %3, expected %4")
-                                    .arg(x).arg(y).arg(QColor(image.pixel(x, y)).name(),
-                                                       expected.name())));
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(QColor(image.pixel(x, y)).name(), expected.name())));
             seen.insert(expected.rgb());
         }
     }
@@ -211,16 +211,15 @@ void TestCustomGraphicsPixmapItem::paintWithoutUsableView_data()
     QTest::addColumn<int>("viewState"); // 0 none, 1 live but showing nothing, 2 destroyed
     QTest::addColumn<bool>("hasPicture");
     QTest::addColumn<bool>("maskVisible");
-    QTest::addColumn<QColor>("atPicture");    // at (10, 10), inside the item's picture
+    QTest::addColumn<QColor>("atPicture");     // at (10, 10), inside the item's picture
     QTest::addColumn<QColor>("besidePicture"); // at (60, 60), outside it
 
     QTest::newRow("no view") << 0 << true << true << kShadedRed << kShadedWhite;
-    QTest::newRow("no view, shade off") << 0 << true << false << QColor(Qt::red)
-                                        << QColor(Qt::white);
+    QTest::newRow("no view, shade off")
+        << 0 << true << false << QColor(Qt::red) << QColor(Qt::white);
     QTest::newRow("view destroyed") << 2 << true << true << kShadedRed << kShadedWhite;
     QTest::newRow("no view, null picture") << 0 << false << true << kShadedWhite << kShadedWhite;
-    QTest::newRow("live view, null picture") << 1 << false << true << kShadedWhite
-                                             << kShadedWhite;
+    QTest::newRow("live view, null picture") << 1 << false << true << kShadedWhite << kShadedWhite;
 }
 
 void TestCustomGraphicsPixmapItem::paintWithoutUsableView()
@@ -235,7 +234,7 @@ void TestCustomGraphicsPixmapItem::paintWithoutUsableView()
     CustomGraphicsPixmapItem item(hasPicture ? filled(QSize(40, 40), Qt::red) : QPixmap());
     item.setAvatarType(AvatarType(9));
     item.setMaskVisible(maskVisible);
-    QGraphicsView* view = viewState == 0 ? nullptr : new QGraphicsView;
+    QGraphicsView *view = viewState == 0 ? nullptr : new QGraphicsView;
     item.setGraphicsView(view);
     if (viewState == 2)
         delete view;

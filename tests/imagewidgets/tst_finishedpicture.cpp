@@ -22,14 +22,15 @@ void TestFinishedPicture::stretchedOverWhite_data()
     QTest::addColumn<QSize>("cropSize");
     QTest::addColumn<qreal>("cropRatio");
     QTest::addColumn<QSize>("outputSize");
-    QTest::newRow("square crop to 300x300") << QSize(296, 296) << 1.0 << FinishedPicture::squareSize();
-    QTest::newRow("wide crop squeezed to 300x300") << QSize(600, 200) << 1.0
-                                                  << FinishedPicture::squareSize();
+    QTest::newRow("square crop to 300x300")
+        << QSize(296, 296) << 1.0 << FinishedPicture::squareSize();
+    QTest::newRow("wide crop squeezed to 300x300")
+        << QSize(600, 200) << 1.0 << FinishedPicture::squareSize();
     QTest::newRow("16:9 crop to 320x180") << QSize(1600, 900) << 1.0 << FinishedPicture::wideSize();
-    QTest::newRow("square crop stretched to 320x180") << QSize(100, 100) << 1.0
-                                                     << FinishedPicture::wideSize();
-    QTest::newRow("crop of ratio 2 to 300x300") << QSize(200, 200) << 2.0
-                                               << FinishedPicture::squareSize();
+    QTest::newRow("square crop stretched to 320x180")
+        << QSize(100, 100) << 1.0 << FinishedPicture::wideSize();
+    QTest::newRow("crop of ratio 2 to 300x300")
+        << QSize(200, 200) << 2.0 << FinishedPicture::squareSize();
 }
 
 void TestFinishedPicture::stretchedOverWhite()
@@ -38,8 +39,8 @@ void TestFinishedPicture::stretchedOverWhite()
     QFETCH(qreal, cropRatio);
     QFETCH(QSize, outputSize);
 
-    const QPixmap result = FinishedPicture::render(PixelHelpers::quadrants(cropSize, cropRatio),
-                                                   outputSize);
+    const QPixmap result =
+        FinishedPicture::render(PixelHelpers::quadrants(cropSize, cropRatio), outputSize);
     QCOMPARE(result.size(), outputSize);
     const QImage image = result.toImage();
     const int w = outputSize.width();

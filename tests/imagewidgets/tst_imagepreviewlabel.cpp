@@ -9,7 +9,7 @@ using PixelHelpers::quadrants;
 namespace {
 
 // Renders the label alone onto a transparent image of its own size.
-QImage render(ImagePreviewLabel& label)
+QImage render(ImagePreviewLabel &label)
 {
     QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -7,7 +7,7 @@
 
 namespace {
 
-QPixmap checkerboard(const QSize& size)
+QPixmap checkerboard(const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
@@ -17,7 +17,7 @@ QPixmap checkerboard(const QSize& size)
     return QPixmap::fromImage(image);
 }
 
-double greyStandardDeviation(const QImage& image)
+double greyStandardDeviation(const QImage &image)
 {
     double sum = 0;
     double squares = 0;
@@ -77,8 +77,7 @@ void TestPreviewScaler::checkerboardBecomesEvenGrey()
 
     const double deviation = greyStandardDeviation(preview);
     QVERIFY2(deviation < 3.0, qPrintable(QString::number(deviation)));
-    QVERIFY(qAbs(qGray(preview.pixel(deviceSize.width() / 2, deviceSize.height() / 2)) - 128)
-            < 8);
+    QVERIFY(qAbs(qGray(preview.pixel(deviceSize.width() / 2, deviceSize.height() / 2)) - 128) < 8);
 }
 
 void TestPreviewScaler::deviceSizeRoundsEachSide_data()
