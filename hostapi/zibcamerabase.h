@@ -21,7 +21,12 @@ public:
 
     /** Starts delivering frames through imageReady; @p mode 0 is the normal capture. */
     virtual void startCapture(int mode) = 0;
-    /** Ends the frames; none arrives after this returns. */
+    /**
+     * Ends the frames: once this returns, imageReady is not emitted again until the next
+     * startCapture. Frames emitted before it returned may still wait in the event queue of a
+     * receiver on another thread (a queued connection delivers them even after a disconnect),
+     * so a receiver that must see none drops what arrives once it stopped wanting frames.
+     */
     virtual void stopCapture() = 0;
     /** The size in pixels of the frames delivered from now on. */
     virtual void setFrameSize(const QSize &size) = 0;

@@ -1,0 +1,7 @@
+#include "camerabackend.h"
+
+CameraBackend::CameraBackend(QObject *parent)
+    : QObject(parent)
+{}
+
+CameraBackend::~CameraBackend() = default;
