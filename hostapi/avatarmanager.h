@@ -21,7 +21,11 @@ public:
      * neutral placeholder; never a null pixmap.
      */
     QPixmap getUserAvatar(quint64 uid);
-    /** Stores @p avatar for @p uid as a PNG under the application's data folder. */
+    /**
+     * Stores @p avatar for @p uid (kCurrentUser: the signed-in user) as a PNG under the
+     * application's data folder, so it is there in later runs; a null @p avatar removes the
+     * stored one. Does nothing while nobody is signed in (identifier 0).
+     */
     void setUserAvatar(quint64 uid, const QPixmap &avatar);
 
 signals:
