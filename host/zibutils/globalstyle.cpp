@@ -35,19 +35,19 @@ QString styleKeySheet(const QString &styleKey)
                         " background: #FFFFFF; border: none; }")},
         // A secondary action beside other controls: green outline, green text.
         {QStringLiteral("QPushButton_IMButton_Style5"),
-         QStringLiteral(
-             "QPushButton[zibStyleKey=\"QPushButton_IMButton_Style5\"] {"
-             " background: #FFFFFF; color: " ZIB_GREEN "; border: 1px solid " ZIB_GREEN ";"
-             " border-radius: 4px; padding: 4px 14px; min-height: 22px; }"
-             "QPushButton[zibStyleKey=\"QPushButton_IMButton_Style5\"]:hover {"
-             " color: " ZIB_GREEN_HOVER "; border-color: " ZIB_GREEN_HOVER ";"
-             " background: rgba(0, 146, 101, 0.05); }"
-             "QPushButton[zibStyleKey=\"QPushButton_IMButton_Style5\"]:pressed {"
-             " color: " ZIB_GREEN_PRESSED "; border-color: " ZIB_GREEN_PRESSED ";"
-             " background: rgba(0, 146, 101, 0.1); }"
-             "QPushButton[zibStyleKey=\"QPushButton_IMButton_Style5\"]:disabled {"
-             " color: " ZIB_GREEN_DISABLED "; border-color: " ZIB_GREEN_DISABLED ";"
-             " background: #FFFFFF; }")},
+         QStringLiteral("QPushButton[zibStyleKey=\"QPushButton_IMButton_Style5\"] {"
+                        " background: #FFFFFF; color: " ZIB_GREEN "; border: 1px solid " ZIB_GREEN
+                        ";"
+                        " border-radius: 4px; padding: 4px 14px; min-height: 22px; }"
+                        "QPushButton[zibStyleKey=\"QPushButton_IMButton_Style5\"]:hover {"
+                        " color: " ZIB_GREEN_HOVER "; border-color: " ZIB_GREEN_HOVER ";"
+                        " background: rgba(0, 146, 101, 0.05); }"
+                        "QPushButton[zibStyleKey=\"QPushButton_IMButton_Style5\"]:pressed {"
+                        " color: " ZIB_GREEN_PRESSED "; border-color: " ZIB_GREEN_PRESSED ";"
+                        " background: rgba(0, 146, 101, 0.1); }"
+                        "QPushButton[zibStyleKey=\"QPushButton_IMButton_Style5\"]:disabled {"
+                        " color: " ZIB_GREEN_DISABLED "; border-color: " ZIB_GREEN_DISABLED ";"
+                        " background: #FFFFFF; }")},
         // A thin grey track, filled green up to a white round handle with a green ring.
         {QStringLiteral("QSlider_IMNormal"),
          QStringLiteral(
@@ -79,8 +79,8 @@ void installObjectNameSheet(const QString &rules)
     const QString sheet = app->styleSheet();
     if (sheet.contains(kObjectNameSheetMarker))
         return;
-    app->setStyleSheet(sheet + QLatin1Char('\n') + kObjectNameSheetMarker + QLatin1Char('\n')
-                       + rules);
+    app->setStyleSheet(sheet + QLatin1Char('\n') + kObjectNameSheetMarker + QLatin1Char('\n') +
+                       rules);
 }
 
 } // namespace

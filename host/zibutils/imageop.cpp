@@ -24,8 +24,8 @@ QSize deviceSize(const QSizeF &logicalSize, double ratio)
 // it, then the centre cut out.
 QImage coverImage(const QPixmap &source, const QSize &target)
 {
-    const QImage scaled = source.toImage().scaled(target, Qt::KeepAspectRatioByExpanding,
-                                                  Qt::SmoothTransformation);
+    const QImage scaled =
+        source.toImage().scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QPoint offset((scaled.width() - target.width()) / 2,
                         (scaled.height() - target.height()) / 2);
     return scaled.copy(QRect(offset, target));
@@ -62,8 +62,8 @@ QPixmap ImageOp::magicAvatarSvg(const QPixmap &source, const QSize &size, double
         return {};
     // A circle centred in the image; a non-square size leaves transparent bands on its long side.
     const int diameter = qMin(imageSize.width(), imageSize.height());
-    const QRect circleRect((imageSize.width() - diameter) / 2,
-                           (imageSize.height() - diameter) / 2, diameter, diameter);
+    const QRect circleRect((imageSize.width() - diameter) / 2, (imageSize.height() - diameter) / 2,
+                           diameter, diameter);
     QPainterPath circle;
     circle.addEllipse(QRectF(circleRect));
     return paintShaped(source, circleRect, imageSize, circle, ratio);

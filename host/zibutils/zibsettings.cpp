@@ -25,8 +25,8 @@ QString storeBaseName(const QString &name)
     const QByteArray utf8 = name.toUtf8();
     for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-'
-            || u == '_')
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+            u == '-' || u == '_')
             base += QLatin1Char(c);
         else
             base += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();

@@ -16,9 +16,8 @@ constexpr int kMaxSide = 32768;
 
 bool isAcceptableSize(const QSize &size)
 {
-    return size.isValid() && !size.isEmpty() && size.width() <= kMaxSide
-           && size.height() <= kMaxSide
-           && qint64(size.width()) * qint64(size.height()) <= kMaxPixels;
+    return size.isValid() && !size.isEmpty() && size.width() <= kMaxSide &&
+           size.height() <= kMaxSide && qint64(size.width()) * qint64(size.height()) <= kMaxPixels;
 }
 
 // libjpeg pads a cut-off scan with grey and reports success, so a truncated JPEG would load as a

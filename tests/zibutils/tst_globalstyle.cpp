@@ -22,8 +22,8 @@ class Page : public QWidget
 
 bool near(const QColor &a, const QColor &b, int tolerance = 12)
 {
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 QColor pixelAt(QWidget *widget, const QPoint &point)
@@ -45,7 +45,8 @@ QColor darkestPixel(QWidget *widget)
     return darkest;
 }
 
-// Every colour of @p widget's palette made magenta, so that whatever the theme does not paint shows.
+// Every colour of @p widget's palette made magenta, so that whatever the theme does not paint
+// shows.
 void onMagenta(QWidget *widget)
 {
     QPalette palette = widget->palette();
@@ -121,23 +122,24 @@ void TstGlobalStyle::styleKeyGivesWidgetItsLook_data()
         auto *page = new Page;
         page->resize(60, 40);
         return static_cast<QWidget *>(page);
-    }) << WidgetProbe([](QWidget *w) { return pixelAt(w, {30, 20}); })
-                                << QColor(Qt::white);
+    }) << WidgetProbe([](QWidget *w) {
+        return pixelAt(w, {30, 20});
+    }) << QColor(Qt::white);
     const WidgetMaker button = [] {
         auto *b = new QPushButton(QStringLiteral("x"));
         b->resize(100, 32);
         return static_cast<QWidget *>(b);
     };
-    QTest::newRow("style 5 button border") << "QPushButton_IMButton_Style5" << button
-                                           << WidgetProbe([](QWidget *w) {
-                                                  return pixelAt(w, {0, 16});
-                                              })
-                                           << QColor(0x00, 0x92, 0x65);
-    QTest::newRow("style 5 button face") << "QPushButton_IMButton_Style5" << button
-                                         << WidgetProbe([](QWidget *w) {
-                                                return pixelAt(w, {6, 6});
-                                            })
-                                         << QColor(Qt::white);
+    QTest::newRow("style 5 button border")
+        << "QPushButton_IMButton_Style5" << button << WidgetProbe([](QWidget *w) {
+               return pixelAt(w, {0, 16});
+           })
+        << QColor(0x00, 0x92, 0x65);
+    QTest::newRow("style 5 button face")
+        << "QPushButton_IMButton_Style5" << button << WidgetProbe([](QWidget *w) {
+               return pixelAt(w, {6, 6});
+           })
+        << QColor(Qt::white);
     const WidgetMaker slider = [] {
         auto *s = new QSlider(Qt::Horizontal);
         s->setRange(0, 100);
@@ -145,16 +147,16 @@ void TstGlobalStyle::styleKeyGivesWidgetItsLook_data()
         s->resize(200, 20);
         return static_cast<QWidget *>(s);
     };
-    QTest::newRow("slider filled part") << "QSlider_IMNormal" << slider
-                                        << WidgetProbe([](QWidget *w) {
-                                               return pixelAt(w, {20, w->height() / 2});
-                                           })
-                                        << QColor(0x00, 0x92, 0x65);
-    QTest::newRow("slider empty part") << "QSlider_IMNormal" << slider
-                                       << WidgetProbe([](QWidget *w) {
-                                              return pixelAt(w, {180, w->height() / 2});
-                                          })
-                                       << QColor(0xE5, 0xE5, 0xE5);
+    QTest::newRow("slider filled part")
+        << "QSlider_IMNormal" << slider << WidgetProbe([](QWidget *w) {
+               return pixelAt(w, {20, w->height() / 2});
+           })
+        << QColor(0x00, 0x92, 0x65);
+    QTest::newRow("slider empty part")
+        << "QSlider_IMNormal" << slider << WidgetProbe([](QWidget *w) {
+               return pixelAt(w, {180, w->height() / 2});
+           })
+        << QColor(0xE5, 0xE5, 0xE5);
     QTest::newRow("caption text") << "QLabel_LaserInfo"
                                   << WidgetMaker([] { return blockLabel(QString()); })
                                   << WidgetProbe(darkestPixel) << QColor(0x66, 0x66, 0x66);
@@ -177,7 +179,8 @@ void TstGlobalStyle::styleKeyGivesWidgetItsLook()
     onMagenta(styled);
     GlobalStyle::getInstance()->applyCurrentStyle(styled, styleKey, false);
     const QColor got = probe(styled);
-    QVERIFY2(near(got, expected), qPrintable(got.name() + QStringLiteral(" vs ") + expected.name()));
+    QVERIFY2(near(got, expected),
+             qPrintable(got.name() + QStringLiteral(" vs ") + expected.name()));
 }
 
 void TstGlobalStyle::styleKeyDoesNotCascadeToChildren()
@@ -218,16 +221,17 @@ void TstGlobalStyle::objectNameGetsItsLook_data()
         line->setObjectName(QStringLiteral("IM_SpliteLine"));
         line->resize(100, 1);
         return line;
-    }) << WidgetProbe([](QWidget *w) { return pixelAt(w, {50, 0}); })
-                                    << QColor(0xE5, 0xE5, 0xE5);
+    }) << WidgetProbe([](QWidget *w) {
+        return pixelAt(w, {50, 0});
+    }) << QColor(0xE5, 0xE5, 0xE5);
     QTest::newRow("OK button") << button("IM_GreenBgWhiteText_Button", true) << face
                                << QColor(0x00, 0x92, 0x65);
-    QTest::newRow("OK button disabled") << button("IM_GreenBgWhiteText_Button", false) << face
-                                        << QColor(0x98, 0xCB, 0xBB);
-    QTest::newRow("Cancel button face") << button("IM_WhiteBgBlackText_Button", true) << face
-                                        << QColor(Qt::white);
-    QTest::newRow("Cancel button border") << button("IM_WhiteBgBlackText_Button", true) << edge
-                                          << QColor(0xD5, 0xD5, 0xD5);
+    QTest::newRow("OK button disabled")
+        << button("IM_GreenBgWhiteText_Button", false) << face << QColor(0x98, 0xCB, 0xBB);
+    QTest::newRow("Cancel button face")
+        << button("IM_WhiteBgBlackText_Button", true) << face << QColor(Qt::white);
+    QTest::newRow("Cancel button border")
+        << button("IM_WhiteBgBlackText_Button", true) << edge << QColor(0xD5, 0xD5, 0xD5);
     QTest::newRow("grey hint text")
         << WidgetMaker([] { return blockLabel(QStringLiteral("IM_GrayText")); })
         << WidgetProbe(darkestPixel) << QColor(0x99, 0x99, 0x99);
@@ -243,7 +247,8 @@ void TstGlobalStyle::objectNameGetsItsLook()
     QScopedPointer<QWidget> window(widget->window());
     onMagenta(widget);
     const QColor got = probe(widget);
-    QVERIFY2(near(got, expected), qPrintable(got.name() + QStringLiteral(" vs ") + expected.name()));
+    QVERIFY2(near(got, expected),
+             qPrintable(got.name() + QStringLiteral(" vs ") + expected.name()));
 }
 
 void TstGlobalStyle::unknownStyleKeyLeavesWidgetAlone()

@@ -58,18 +58,18 @@ void TstImageOp::shapesAreDrawnAtDeviceSize_data()
     QTest::addColumn<QSize>("deviceSize");
     QTest::addColumn<QColor>("leftColour"); // 2:1 stripes covering a square keep only red
 
-    QTest::newRow("circle 40, ratio 1") << Shape::Circle << QSize(40, 40) << 1.0 << QSize(40, 40)
-                                        << QColor(Qt::red);
-    QTest::newRow("circle 80, ratio 2") << Shape::Circle << QSize(80, 80) << 2.0 << QSize(160, 160)
-                                        << QColor(Qt::red);
-    QTest::newRow("circle 40, ratio 1.25") << Shape::Circle << QSize(40, 40) << 1.25
-                                           << QSize(50, 50) << QColor(Qt::red);
+    QTest::newRow("circle 40, ratio 1")
+        << Shape::Circle << QSize(40, 40) << 1.0 << QSize(40, 40) << QColor(Qt::red);
+    QTest::newRow("circle 80, ratio 2")
+        << Shape::Circle << QSize(80, 80) << 2.0 << QSize(160, 160) << QColor(Qt::red);
+    QTest::newRow("circle 40, ratio 1.25")
+        << Shape::Circle << QSize(40, 40) << 1.25 << QSize(50, 50) << QColor(Qt::red);
     QTest::newRow("rounded 160 x 90, ratio 1")
         << Shape::RoundedDefault << QSize(160, 90) << 1.0 << QSize(160, 90) << QColor(Qt::green);
     QTest::newRow("rounded 160 x 90, ratio 2")
         << Shape::RoundedDefault << QSize(160, 90) << 2.0 << QSize(320, 180) << QColor(Qt::green);
-    QTest::newRow("radius 6, 80, ratio 1.5") << Shape::RoundedRadius6 << QSize(80, 80) << 1.5
-                                             << QSize(120, 120) << QColor(Qt::red);
+    QTest::newRow("radius 6, 80, ratio 1.5")
+        << Shape::RoundedRadius6 << QSize(80, 80) << 1.5 << QSize(120, 120) << QColor(Qt::red);
 }
 
 void TstImageOp::shapesAreDrawnAtDeviceSize()

@@ -75,12 +75,14 @@ void TstZibSettings::valueWrittenByCrashingProcessIsReadHere()
     QFETCH(QString, store);
     const QString value = QStringLiteral("[{\"uid\":\"18446744073709551615\"}] ünï");
     int exitCode = 0;
-    runChild({QString::fromLatin1(kWriteAndCrash), store, QStringLiteral("AutoCreateAvatar"), value},
-             &exitCode);
+    runChild(
+        {QString::fromLatin1(kWriteAndCrash), store, QStringLiteral("AutoCreateAvatar"), value},
+        &exitCode);
     // The child ends without any destructor or flush, as a crash would.
     QCOMPARE(exitCode, kCrashExitCode);
     // This process has not opened the store yet, so it reads what is on disk.
-    QCOMPARE(ZibSettings::instance(store)->getSetting(QStringLiteral("AutoCreateAvatar"), QString())
+    QCOMPARE(ZibSettings::instance(store)
+                 ->getSetting(QStringLiteral("AutoCreateAvatar"), QString())
                  .toString(),
              value);
 }
@@ -90,8 +92,8 @@ void TstZibSettings::valueWrittenHereIsReadByLaterProcess()
     const QString store = QStringLiteral("later-process");
     ZibSettings::instance(store)->setSetting(QStringLiteral("key"), QStringLiteral("written here"));
     int exitCode = 0;
-    const QString output = runChild({QString::fromLatin1(kRead), store, QStringLiteral("key")},
-                                    &exitCode);
+    const QString output =
+        runChild({QString::fromLatin1(kRead), store, QStringLiteral("key")}, &exitCode);
     QCOMPARE(exitCode, 0);
     QCOMPARE(output, QStringLiteral("written here"));
 }

@@ -66,18 +66,21 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 // A PNG of a few bytes whose well-formed header declares @p width × @p height pixels.
 QByteArray pngHeaderOnly(quint32 width, quint32 height)
 {
-    const QByteArray ihdr = bigEndian32(width) + bigEndian32(height) + QByteArray("\x08\x06\0\0\0", 5);
+    const QByteArray ihdr =
+        bigEndian32(width) + bigEndian32(height) + QByteArray("\x08\x06\0\0\0", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IEND", {});
 }
 
 // A complete 8-bit grey PNG of @p width × @p height black pixels, small enough to build here.
 QByteArray blackPng(quint32 width, quint32 height)
 {
-    const QByteArray ihdr = bigEndian32(width) + bigEndian32(height) + QByteArray("\x08\0\0\0\0", 5);
-    // Each row is a filter byte and its pixels; qCompress puts a 4-byte size before the zlib stream.
+    const QByteArray ihdr =
+        bigEndian32(width) + bigEndian32(height) + QByteArray("\x08\0\0\0\0", 5);
+    // Each row is a filter byte and its pixels; qCompress puts a 4-byte size before the zlib
+    // stream.
     const QByteArray rows(int(height * (1 + width)), '\0');
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr)
-           + pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+           pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
 }
 
 // The smallest EXIF block that says "rotate 90° clockwise to show" (orientation 6).
@@ -147,17 +150,18 @@ void TstZibUtils::loadFromPath_data()
     QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << QSize();
     QTest::newRow("truncated JPEG") << "cut.jpg" << jpeg.left(jpeg.size() * 2 / 3) << QSize();
     QTest::newRow("JPEG header only") << "head.jpg" << jpeg.left(200) << QSize();
-    QTest::newRow("text named .png") << "text.png" << QByteArray("not a picture at all\n")
-                                     << QSize();
-    QTest::newRow("text named .jpg") << "text.jpg" << QByteArray("\xFF\xD8 but then text") << QSize();
-    QTest::newRow("random bytes .bmp") << "noise.bmp" << encoded(noiseImage(8, 8), "PPM").mid(20)
-                                       << QSize();
-    QTest::newRow("unsupported format") << "scan.tif" << QByteArray("II*\0\x08\0\0\0", 8)
-                                        << QSize();
-    QTest::newRow("header claims 20000 x 20000") << "bomb.png" << pngHeaderOnly(20000, 20000)
-                                                 << QSize();
-    QTest::newRow("header claims side of 40000") << "strip.png" << pngHeaderOnly(40000, 1)
-                                                 << QSize();
+    QTest::newRow("text named .png")
+        << "text.png" << QByteArray("not a picture at all\n") << QSize();
+    QTest::newRow("text named .jpg")
+        << "text.jpg" << QByteArray("\xFF\xD8 but then text") << QSize();
+    QTest::newRow("random bytes .bmp")
+        << "noise.bmp" << encoded(noiseImage(8, 8), "PPM").mid(20) << QSize();
+    QTest::newRow("unsupported format")
+        << "scan.tif" << QByteArray("II*\0\x08\0\0\0", 8) << QSize();
+    QTest::newRow("header claims 20000 x 20000")
+        << "bomb.png" << pngHeaderOnly(20000, 20000) << QSize();
+    QTest::newRow("header claims side of 40000")
+        << "strip.png" << pngHeaderOnly(40000, 1) << QSize();
     // Complete pictures either side of the side limit: only the header can have refused the wider.
     QTest::newRow("complete 32768 x 1") << "wide.png" << blackPng(32768, 1) << QSize(32768, 1);
     QTest::newRow("complete 32769 x 1") << "wider.png" << blackPng(32769, 1) << QSize();
@@ -186,9 +190,9 @@ void TstZibUtils::loadFromPath()
     if (expectedSize.isValid())
         QCOMPARE(pixmap.size(), expectedSize);
     else
-        QVERIFY2(pixmap.isNull(), qPrintable(QStringLiteral("loaded %1 x %2")
-                                                 .arg(pixmap.width())
-                                                 .arg(pixmap.height())));
+        QVERIFY2(
+            pixmap.isNull(),
+            qPrintable(QStringLiteral("loaded %1 x %2").arg(pixmap.width()).arg(pixmap.height())));
 }
 
 void TstZibUtils::loadFromPathTurnsPictureByExifOrientation()
@@ -216,16 +220,17 @@ void TstZibUtils::loadFromPathTurnsPictureByExifOrientation()
     const QImage shown = ZibUtils::loadFromPath(path).toImage();
     QCOMPARE(shown.size(), QSize(20, 40));
     // Turned clockwise: the stored left column is now the top row, read right to left.
-    const struct {
+    const struct
+    {
         QPoint at;
         QColor colour;
-    } corners[] = {{{2, 2}, Qt::blue}, {{17, 2}, Qt::red}, {{2, 37}, Qt::yellow},
-                   {{17, 37}, Qt::green}};
+    } corners[] = {
+        {{2, 2}, Qt::blue}, {{17, 2}, Qt::red}, {{2, 37}, Qt::yellow}, {{17, 37}, Qt::green}};
     for (const auto &corner : corners) {
         const QColor got = shown.pixelColor(corner.at);
-        const bool close = qAbs(got.red() - corner.colour.red()) < 40
-                           && qAbs(got.green() - corner.colour.green()) < 40
-                           && qAbs(got.blue() - corner.colour.blue()) < 40;
+        const bool close = qAbs(got.red() - corner.colour.red()) < 40 &&
+                           qAbs(got.green() - corner.colour.green()) < 40 &&
+                           qAbs(got.blue() - corner.colour.blue()) < 40;
         QVERIFY2(close, qPrintable(QStringLiteral("at (%1, %2): %3, expected %4")
                                        .arg(corner.at.x())
                                        .arg(corner.at.y())
