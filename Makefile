@@ -33,7 +33,8 @@ install: build
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own tree.
 asan:
-	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug \
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	    $(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug \
 	    CMAKE_FLAGS="-DAVATARKIT_SANITIZE=ON -DAVATARKIT_BUILD_BENCH=OFF"
 
 clean:
