@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 /**
  * The cover library: a grid of picture packages that the widget loads by itself, off the GUI
  * thread. Each sub-folder of the package directory is a package; an optional package.json
@@ -35,9 +37,24 @@ public:
     /** Restores a selection; an @p imageIndex of -1 selects no picture. Emits nothing. */
     void setCurrentSelected(int packageIndex, int imageIndex);
 
+    /** Fits the avatar maker's library page, 290 x 320; the grid reflows to any width. */
+    QSize sizeHint() const override;
+
 signals:
     /** The user picked a picture: the full picture and its file address. */
     void currentSelectedImageChanged(const QPixmap &pixmap, const QUrl &url);
     /** Loading has ended, also when there was nothing to load. */
     void packagesLoadedFinished();
+
+private:
+    struct Private;
+
+    void onLoadingFinished();
+    void showPackage(int index);
+    void pickPicture(int index);
+    void updateSelectionMarks();
+
+    // Packages, the loader's state and the grid's widgets; kept out of this header because
+    // their types are the library's own.
+    std::unique_ptr<Private> m_d;
 };

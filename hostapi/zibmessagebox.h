@@ -5,13 +5,15 @@
 #include <QDialog>
 #include <QSharedPointer>
 
+class QAbstractButton;
+class QCheckBox;
 class QLabel;
-class QHBoxLayout;
+class QPushButton;
 
 /** Optional extras for a message box; a null pointer means none. */
 struct CustomMessageBoxPod
 {
-    QString checkBoxText;  ///< when not empty, a check box with this text under the message
+    QString checkBoxText; ///< when not empty, a check box with this text under the message
     bool checkBoxChecked = false;
 };
 
@@ -52,7 +54,10 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
+    /** Shows the box window-modal and returns at once; finished() reports the button. */
     void open() override;
+    /** Esc and the close button: closes with Cancel when the box has one, else NoButton. */
+    void reject() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -60,11 +65,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void addButtons(StandardButtons buttons, StandardButton defaultButton);
+    void finish(StandardButton button);
+
     Theme m_theme;
     QString m_title;
     QString m_text;
     QSharedPointer<CustomMessageBoxPod> m_option;
     StandardButton m_clicked = NoButton;
+    StandardButton m_escapeButton = NoButton;
+    QWidget *m_titleRow = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_textLabel = nullptr;
+    QCheckBox *m_checkBox = nullptr;
+    QAbstractButton *m_closeButton = nullptr;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ZibMessageBox::StandardButtons)

@@ -32,6 +32,10 @@ signals:
     void currentSelectedChanged(int index);
 
 private:
+    void onTabChanged(int index);
+
     QTabBar *m_tabBar = nullptr;
     QStackedWidget *m_stack = nullptr;
+    // Set while this class changes the tab itself, so that only a user's pick is signalled.
+    bool m_changingTab = false;
 };

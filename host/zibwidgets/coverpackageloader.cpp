@@ -1,0 +1,211 @@
+#include "coverpackageloader.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kManifestName = QStringLiteral("package.json");
+// A manifest is a few lines; anything bigger is not one and is not worth parsing.
+constexpr qint64 kMaxManifestBytes = 1024 * 1024;
+// Refuse to decode declared sizes beyond this many pixels: a tiny file can claim a huge canvas.
+constexpr qint64 kMaxPicturePixels = 100LL * 1000 * 1000;
+
+bool isInside(const QString &canonicalRoot, const QString &canonicalPath)
+{
+    return !canonicalRoot.isEmpty() && !canonicalPath.isEmpty() &&
+           canonicalPath.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+// Digit runs compare by their value, so "img2" comes before "img10"; the text between them
+// compares by the collator (case-insensitive). Done by hand because QCollator ignores its
+// numeric mode in the C locale, where tests and many services run.
+int naturalCompare(const QString &a, const QString &b, const QCollator &collator)
+{
+    int i = 0;
+    int j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitA = a.at(i).isDigit();
+        const bool digitB = b.at(j).isDigit();
+        int endA = i;
+        while (endA < a.size() && a.at(endA).isDigit() == digitA)
+            ++endA;
+        int endB = j;
+        while (endB < b.size() && b.at(endB).isDigit() == digitB)
+            ++endB;
+        const QStringRef chunkA = a.midRef(i, endA - i);
+        const QStringRef chunkB = b.midRef(j, endB - j);
+        int order = 0;
+        if (digitA && digitB) {
+            int zerosA = 0;
+            while (zerosA + 1 < chunkA.size() && chunkA.at(zerosA) == QLatin1Char('0'))
+                ++zerosA;
+            int zerosB = 0;
+            while (zerosB + 1 < chunkB.size() && chunkB.at(zerosB) == QLatin1Char('0'))
+                ++zerosB;
+            const QStringRef valueA = chunkA.mid(zerosA);
+            const QStringRef valueB = chunkB.mid(zerosB);
+            order = valueA.size() != valueB.size() ? valueA.size() - valueB.size()
+                                                   : valueA.compare(valueB);
+        } else {
+            order = collator.compare(chunkA.toString(), chunkB.toString());
+        }
+        if (order != 0)
+            return order;
+        i = endA;
+        j = endB;
+    }
+    return (a.size() - i) - (b.size() - j);
+}
+
+void naturalSort(QStringList &names)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+        const int order = naturalCompare(a, b, collator);
+        return order != 0 ? order < 0 : a < b;
+    });
+}
+
+struct Manifest
+{
+    QString name;
+    QStringList images;
+    bool hasImages = false;
+};
+
+Manifest readManifest(const QString &folder)
+{
+    Manifest manifest;
+    QFile file(QDir(folder).filePath(kManifestName));
+    if (!file.exists() || file.size() > kMaxManifestBytes || !file.open(QIODevice::ReadOnly))
+        return manifest;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    manifest.name = object.value(QStringLiteral("name")).toString().trimmed();
+    const QJsonValue images = object.value(QStringLiteral("images"));
+    if (images.isArray()) {
+        manifest.hasImages = true;
+        for (const QJsonValue &entry : images.toArray()) {
+            if (entry.isString())
+                manifest.images.append(entry.toString());
+        }
+    }
+    return manifest;
+}
+
+QStringList listPictures(const QString &folder)
+{
+    QStringList filters;
+    for (const QString &suffix : CoverPackageLoader::pictureSuffixes())
+        filters.append(QStringLiteral("*.") + suffix);
+    QDir dir(folder);
+    dir.setNameFilters(filters);
+    QStringList names = dir.entryList(QDir::Files | QDir::Readable);
+    naturalSort(names);
+    return names;
+}
+
+} // namespace
+
+QStringList CoverPackageLoader::pictureSuffixes()
+{
+    QStringList suffixes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                            QStringLiteral("bmp")};
+    if (QImageReader::supportedImageFormats().contains("webp"))
+        suffixes.append(QStringLiteral("webp"));
+    return suffixes;
+}
+
+QVector<CoverPackage> CoverPackageLoader::scan(const QString &directory)
+{
+    QVector<CoverPackage> packages;
+    const QString root = QFileInfo(directory).canonicalFilePath();
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        return packages;
+
+    const QStringList suffixes = pictureSuffixes();
+    QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    naturalSort(folders);
+    for (const QString &folderName : folders) {
+        const QString folder = QFileInfo(QDir(root).filePath(folderName)).canonicalFilePath();
+        if (!isInside(root, folder))
+            continue;
+        const Manifest manifest = readManifest(folder);
+
+        CoverPackage package;
+        package.name = manifest.name.isEmpty() ? folderName : manifest.name;
+        package.folder = folder;
+        // Manifests come with downloaded packages, so an entry must not reach other files of the
+        // user: it is resolved through every symlink and ".." and must stay in the folder.
+        QSet<QString> seen;
+        const QStringList names = manifest.hasImages ? manifest.images : listPictures(folder);
+        for (const QString &name : names) {
+            if (name.isEmpty() || QDir::isAbsolutePath(name) ||
+                !suffixes.contains(QFileInfo(name).suffix().toLower()))
+                continue;
+            const QString path = QFileInfo(QDir(folder).filePath(name)).canonicalFilePath();
+            if (!isInside(folder, path) || !QFileInfo(path).isFile() || seen.contains(path))
+                continue;
+            seen.insert(path);
+            package.entries.append({path, QImage()});
+        }
+        packages.append(package);
+    }
+    return packages;
+}
+
+QImage CoverPackageLoader::thumbnail(const QString &path, const QSize &size)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid()) {
+        if (qint64(full.width()) * full.height() > kMaxPicturePixels)
+            return QImage();
+        const double factor = std::min(1.0, std::max(double(size.width()) / full.width(),
+                                                     double(size.height()) / full.height()));
+        if (factor < 1.0) {
+            reader.setScaledSize(QSize(std::max(1, int(std::lround(full.width() * factor))),
+                                       std::max(1, int(std::lround(full.height() * factor)))));
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    if (!full.isValid() && image.width() > size.width() && image.height() > size.height())
+        image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QVector<CoverPackage> CoverPackageLoader::load(const QString &directory, const QSize &thumbnailSize,
+                                               const std::atomic_bool &cancelled)
+{
+    QVector<CoverPackage> packages = scan(directory);
+    QVector<CoverPackage> loaded;
+    for (CoverPackage &package : packages) {
+        QVector<CoverEntry> entries;
+        for (const CoverEntry &entry : qAsConst(package.entries)) {
+            if (cancelled)
+                return loaded;
+            QImage image = thumbnail(entry.path, thumbnailSize);
+            if (!image.isNull())
+                entries.append({entry.path, image});
+        }
+        if (!entries.isEmpty()) {
+            package.entries = entries;
+            loaded.append(package);
+        }
+    }
+    return loaded;
+}

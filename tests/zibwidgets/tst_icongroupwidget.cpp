@@ -1,0 +1,373 @@
+#include <icongroupwidget.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtTest>
+
+namespace {
+
+const QColor kGreen(0x00, 0x92, 0x65);
+
+bool writePicture(const QString &path, const QSize &size = QSize(64, 36),
+                  const QColor &colour = Qt::red)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 12)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A grid over one package directory, shown at the cover picker's size and fully loaded.
+class LoadedGrid
+{
+public:
+    explicit LoadedGrid(const QString &directory)
+    {
+        IconGroupWidget::setPackageDirectory(directory);
+        widget.reset(new IconGroupWidget);
+        QSignalSpy finished(widget.data(), &IconGroupWidget::packagesLoadedFinished);
+        widget->resize(656, 400);
+        widget->show();
+        loaded = finished.wait(10000) && finished.count() == 1;
+    }
+
+    QAbstractButton *package(int index) const { return button("package_%1", index); }
+    QAbstractButton *thumbnail(int index) const { return button("cover_%1", index); }
+    int packageCount() const { return count("package_%1"); }
+    int thumbnailCount() const { return count("cover_%1"); }
+    // Clicks every thumbnail of the current package; the file names of the addresses it emits.
+    QStringList pickAll() const
+    {
+        QSignalSpy picked(widget.data(), &IconGroupWidget::currentSelectedImageChanged);
+        for (int i = 0; i < thumbnailCount(); ++i)
+            QTest::mouseClick(thumbnail(i), Qt::LeftButton);
+        QStringList names;
+        for (const QList<QVariant> &arguments : picked)
+            names << QFileInfo(arguments.at(1).toUrl().toLocalFile()).fileName();
+        return names;
+    }
+
+    QScopedPointer<IconGroupWidget> widget;
+    bool loaded = false;
+
+private:
+    QAbstractButton *button(const char *name, int index) const
+    {
+        return widget->findChild<QAbstractButton *>(QString::fromLatin1(name).arg(index));
+    }
+    int count(const char *name) const
+    {
+        int count = 0;
+        while (button(name, count))
+            ++count;
+        return count;
+    }
+};
+
+} // namespace
+
+class TestIconGroupWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void cleanup() { IconGroupWidget::setPackageDirectory(QString()); }
+
+    void packagesAndPicturesInOrder_data();
+    void packagesAndPicturesInOrder();
+    void entriesLeavingTheirPackageAreSkipped_data();
+    void entriesLeavingTheirPackageAreSkipped();
+    void nothingToLoadStillFinishes_data();
+    void nothingToLoadStillFinishes();
+    void pickDeliversFullPictureAndAddress();
+    void selectionSetBeforeLoadingIsApplied();
+    void destroyingWhileLoadingIsSafe();
+    void installedSampleCoversAreTheFallback();
+};
+
+void TestIconGroupWidget::packagesAndPicturesInOrder_data()
+{
+    QTest::addColumn<QStringList>("pictures");
+    QTest::addColumn<QStringList>("manifests"); // "folder|json"
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("order"); // per package, comma-separated file names
+
+    QTest::newRow("folders in natural order")
+        << QStringList{"b/x.png", "a10/x.png", "a2/x.png"} << QStringList()
+        << QStringList{"a2", "a10", "b"} << QStringList{"x.png", "x.png", "x.png"};
+    QTest::newRow("pictures in natural order, others ignored")
+        << QStringList{"p/img10.png", "p/img2.png", "p/Img1.jpg", "p/notes.txt", "p/.hidden.png"}
+        << QStringList() << QStringList{"p"} << QStringList{"Img1.jpg,img2.png,img10.png"};
+    QTest::newRow("manifest gives name and order")
+        << QStringList{"p/a.png", "p/b.png", "p/c.png", "q/z.png"}
+        << QStringList{R"(p|{"name": "Nature", "images": ["c.png", "a.png"]})"}
+        << QStringList{"Nature", "q"} << QStringList{"c.png,a.png", "z.png"};
+    QTest::newRow("manifest without images lists the folder")
+        << QStringList{"p/b.png", "p/a.png"} << QStringList{R"(p|{"name": "Only a name"})"}
+        << QStringList{"Only a name"} << QStringList{"a.png,b.png"};
+    QTest::newRow("broken manifest is ignored")
+        << QStringList{"p/b.png", "p/a.png"} << QStringList{"p|{not json"} << QStringList{"p"}
+        << QStringList{"a.png,b.png"};
+    QTest::newRow("missing and repeated manifest entries")
+        << QStringList{"p/a.png", "p/sub/b.png"}
+        << QStringList{R"(p|{"images": ["gone.png", "a.png", "sub/b.png", "a.png", 7]})"}
+        << QStringList{"p"} << QStringList{"a.png,b.png"};
+    QTest::newRow("package without pictures is left out")
+        << QStringList{"empty/readme.txt", "p/a.png"} << QStringList() << QStringList{"p"}
+        << QStringList{"a.png"};
+}
+
+void TestIconGroupWidget::packagesAndPicturesInOrder()
+{
+    QFETCH(QStringList, pictures);
+    QFETCH(QStringList, manifests);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, order);
+
+    QTemporaryDir dir;
+    for (const QString &picture : pictures) {
+        const QString path = dir.filePath(picture);
+        QVERIFY(picture.endsWith(".txt") ? writeFile(path, "text") : writePicture(path));
+    }
+    for (const QString &manifest : manifests) {
+        const QString folder = manifest.section('|', 0, 0);
+        QVERIFY(
+            writeFile(dir.filePath(folder + "/package.json"), manifest.section('|', 1).toUtf8()));
+    }
+
+    LoadedGrid grid(dir.path());
+    QVERIFY(grid.loaded);
+    QVERIFY(!grid.widget->isEmpty());
+    QCOMPARE(grid.packageCount(), names.size());
+    // The package switch shows only when there is something to switch between.
+    QCOMPARE(grid.package(0)->isVisible(), names.size() > 1);
+    for (int i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            QTest::mouseClick(grid.package(i), Qt::LeftButton);
+        QVERIFY(grid.package(i)->isChecked());
+        QCOMPARE(grid.widget->getCurrentName(), names.at(i));
+        QCOMPARE(grid.pickAll(), order.at(i).split(','));
+    }
+}
+
+void TestIconGroupWidget::entriesLeavingTheirPackageAreSkipped_data()
+{
+    QTest::addColumn<QString>("manifest"); // empty: no manifest; %1 is the outside picture
+    QTest::addColumn<QString>("link");     // a symlink made in the covers directory, or empty
+    QTest::addColumn<QString>("linkTarget");
+
+    QTest::newRow("absolute path") << R"({"images": ["ok.png", "%1"]})"
+                                   << ""
+                                   << "";
+    QTest::newRow("dot-dot") << R"({"images": ["ok.png", "../outside.png"]})"
+                             << ""
+                             << "";
+    QTest::newRow("dot-dot through a sub-folder")
+        << R"({"images": ["sub/../../outside.png", "sub/../ok.png"]})"
+        << ""
+        << "";
+    QTest::newRow("listed symlink to outside") << R"({"images": ["ok.png", "link.png"]})"
+                                               << "p/link.png"
+                                               << "secret";
+    QTest::newRow("unlisted symlink to outside") << ""
+                                                 << "p/link.png"
+                                                 << "secret";
+    QTest::newRow("symlinked package folder") << ""
+                                              << "linked"
+                                              << "elsewhere";
+}
+
+void TestIconGroupWidget::entriesLeavingTheirPackageAreSkipped()
+{
+    QFETCH(QString, manifest);
+    QFETCH(QString, link);
+    QFETCH(QString, linkTarget);
+
+    QTemporaryDir base;
+    const QString covers = base.filePath("covers");
+    const QString secret = base.filePath("elsewhere/secret.png");
+    QVERIFY(writePicture(covers + "/p/ok.png"));
+    QVERIFY(writePicture(covers + "/outside.png"));
+    QVERIFY(writePicture(secret));
+    QDir().mkpath(covers + "/p/sub");
+    if (!manifest.isEmpty())
+        QVERIFY(writeFile(covers + "/p/package.json", manifest.arg(secret).toUtf8()));
+    if (!link.isEmpty()) {
+        const QString target = linkTarget == "secret" ? secret : base.filePath(linkTarget);
+        QVERIFY(QFile::link(target, covers + "/" + link));
+    }
+
+    LoadedGrid grid(covers);
+    QVERIFY(grid.loaded);
+    QCOMPARE(grid.packageCount(), 1);
+    QCOMPARE(grid.pickAll(), QStringList{"ok.png"});
+}
+
+void TestIconGroupWidget::nothingToLoadStillFinishes_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("createDirectory");
+
+    QTest::newRow("empty directory") << QStringList() << true;
+    QTest::newRow("missing directory") << QStringList() << false;
+    QTest::newRow("loose pictures, no package") << QStringList{"a.png"} << true;
+    QTest::newRow("only unreadable pictures") << QStringList{"p/bad.png", "p/empty.jpg"} << true;
+}
+
+void TestIconGroupWidget::nothingToLoadStillFinishes()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, createDirectory);
+
+    QTemporaryDir base;
+    const QString covers = base.filePath("covers");
+    if (createDirectory)
+        QVERIFY(QDir().mkpath(covers));
+    for (const QString &file : files) {
+        const QString path = covers + "/" + file;
+        QVERIFY(file.startsWith("p/") ? writeFile(path, file == "p/bad.png" ? "garbage" : "")
+                                      : writePicture(path));
+    }
+
+    IconGroupWidget::setPackageDirectory(covers);
+    IconGroupWidget widget;
+    QSignalSpy finished(&widget, &IconGroupWidget::packagesLoadedFinished);
+    // Loading runs in the background: nothing is known right after construction.
+    QVERIFY(!widget.isLoaded());
+    QVERIFY(!widget.isEmpty());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(widget.isLoaded());
+    QVERIFY(widget.isEmpty());
+    QCOMPARE(widget.getCurrentName(), QString());
+    int package = -1;
+    int picture = -1;
+    widget.getCurrentSelected(package, picture);
+    QCOMPARE(package, -1);
+    QCOMPARE(picture, -1);
+}
+
+void TestIconGroupWidget::pickDeliversFullPictureAndAddress()
+{
+    QTemporaryDir dir;
+    QVERIFY(writePicture(dir.filePath("p/a.png"), QSize(640, 360), Qt::red));
+    QVERIFY(writePicture(dir.filePath("p/b.png"), QSize(600, 600), Qt::blue));
+    // An unreadable and a truncated picture between them: the rest still shows.
+    QVERIFY(writeFile(dir.filePath("p/a1.png"), "not a picture"));
+    QFile valid(dir.filePath("p/b.png"));
+    QVERIFY(valid.open(QIODevice::ReadOnly));
+    QVERIFY(writeFile(dir.filePath("p/a2.png"), valid.read(60)));
+
+    LoadedGrid grid(dir.path());
+    QVERIFY(grid.loaded);
+    QCOMPARE(grid.thumbnailCount(), 2);
+    QSignalSpy picked(grid.widget.data(), &IconGroupWidget::currentSelectedImageChanged);
+
+    QTest::mouseClick(grid.thumbnail(1), Qt::LeftButton);
+    QCOMPARE(picked.count(), 1);
+    const QPixmap pixmap = picked.at(0).at(0).value<QPixmap>();
+    QCOMPARE(pixmap.size(), QSize(600, 600));
+    QCOMPARE(pixmap.toImage().pixelColor(300, 300), QColor(Qt::blue));
+    QCOMPARE(picked.at(0).at(1).toUrl(), QUrl::fromLocalFile(canonical(dir.filePath("p/b.png"))));
+    int package = -1;
+    int picture = -1;
+    grid.widget->getCurrentSelected(package, picture);
+    QCOMPARE(package, 0);
+    QCOMPARE(picture, 1);
+
+    // The pick is framed in green; the other thumbnail is not.
+    auto frameColour = [&grid](int index) {
+        QAbstractButton *thumbnail = grid.thumbnail(index);
+        return thumbnail->grab().toImage().pixelColor(1, thumbnail->height() / 2);
+    };
+    QVERIFY(near(frameColour(1), kGreen));
+    QVERIFY(!near(frameColour(0), kGreen));
+
+    grid.widget->setCurrentSelected(0, -1);
+    grid.widget->getCurrentSelected(package, picture);
+    QCOMPARE(package, 0);
+    QCOMPARE(picture, -1);
+    QVERIFY(!near(frameColour(1), kGreen));
+
+    grid.widget->setCurrentSelected(0, 0);
+    grid.widget->getCurrentSelected(package, picture);
+    QCOMPARE(picture, 0);
+    QVERIFY(near(frameColour(0), kGreen));
+    QCOMPARE(picked.count(), 1);
+}
+
+void TestIconGroupWidget::selectionSetBeforeLoadingIsApplied()
+{
+    QTemporaryDir dir;
+    QVERIFY(writePicture(dir.filePath("a/x.png")));
+    QVERIFY(writePicture(dir.filePath("b/x.png")));
+    QVERIFY(writePicture(dir.filePath("b/y.png")));
+
+    IconGroupWidget::setPackageDirectory(dir.path());
+    IconGroupWidget widget;
+    QSignalSpy finished(&widget, &IconGroupWidget::packagesLoadedFinished);
+    widget.setCurrentSelected(1, 1);
+    QVERIFY(finished.wait(10000));
+    int package = -1;
+    int picture = -1;
+    widget.getCurrentSelected(package, picture);
+    QCOMPARE(package, 1);
+    QCOMPARE(picture, 1);
+    QCOMPARE(widget.getCurrentName(), QString("b"));
+}
+
+void TestIconGroupWidget::destroyingWhileLoadingIsSafe()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(writePicture(dir.filePath(QString("p/%1.png").arg(i)), QSize(1200, 900)));
+
+    IconGroupWidget::setPackageDirectory(dir.path());
+    delete new IconGroupWidget;
+    // The worker stops early and its result goes nowhere (a sanitizer build sees any access to
+    // the dead widget).
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::processEvents();
+}
+
+void TestIconGroupWidget::installedSampleCoversAreTheFallback()
+{
+    const QString installed =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/avatarkit/covers");
+    QCOMPARE(IconGroupWidget::packageDirectory(), installed);
+
+    LoadedGrid grid{QString()};
+    QVERIFY(grid.loaded);
+    QVERIFY(!grid.widget->isEmpty());
+    QVERIFY(grid.packageCount() >= 2);
+    QVERIFY(!grid.widget->getCurrentName().isEmpty());
+    QVERIFY(grid.thumbnailCount() > 0);
+}
+
+QTEST_MAIN(TestIconGroupWidget)
+#include "tst_icongroupwidget.moc"
