@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+#include <QPainterPath>
+#include <QRect>
+
+/**
+ * The live camera image, drawn unscaled from the top left corner under a translucent shade that
+ * leaves a clear window of the avatar's shape: a rounded square for square avatars, a circle for
+ * circular avatars and square covers, none (all shaded) for any other type.
+ */
+class CameraLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit CameraLabel(QWidget *parent = nullptr);
+    ~CameraLabel() override;
+
+    /** Chooses the window's shape (an AvatarType value); takes effect on the next repaint. */
+    void setAvatarType(int avatarType);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_avatarType = 1;
+    // The shade is rebuilt only when the label's rectangle changes, not for every frame.
+    QPainterPath m_maskPath;
+    QPainterPath m_outerPath;
+    QPainterPath m_innerPath;
+    QRect m_maskRect;
+};

@@ -1,0 +1,487 @@
+#include "makeavatarwidget.h"
+#include "ui_makeavatarwidget.h"
+
+#include "cameraitem.h"
+#include "customgraphicspixmapitem.h"
+
+#include <thememessagebox.h>
+#include <zibutils.h>
+
+#include <QAbstractItemView>
+#include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr QSize kPanelSize(566, 509);
+constexpr QSize kCameraFrameSize(300, 300);
+constexpr QSize kWideCoverViewSize(298, 169);
+constexpr int kCameraPopupWidth = 221;
+constexpr int kCameraListVisibleItems = 5;
+constexpr int kSliderSteps = 20;
+constexpr double kScalePerStep = 0.05;
+// The crop view has a 1-pixel border on its left and on its right; the window is that much
+// smaller than the view.
+constexpr int kViewBorders = 2;
+
+const char *const kDefaultCover = ":/images/microlecture_default_cover.png";
+
+// Indices of the pages of the three stacked widgets, in the form's page order.
+enum CenterPage { StartPage = 0, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
+enum LowPage { HintPage = 0, SnapshotPage, TakeAndZoomPage };
+enum PreviewPage { SquarePreviewPage = 0, WidePreviewPage };
+
+} // namespace
+
+MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
+    : QWidget(parent)
+    , m_avatarType(type)
+    , m_camera(Channel(0), false, nullptr)
+{
+    ui = new Ui::Widget;
+    ui->setupUi(this);
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedSize(kPanelSize);
+
+    connect(ui->pushButton_ok, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnOk);
+    connect(ui->pushButton_cancel, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnCancel);
+
+    connect(&m_camera, &ZibCamera::deviceListChanged, this, &MakeAvatarWidget::onCameraListChanged);
+    connect(&m_camera, &ZibCameraBase::currentDeivceChanged, this,
+            &MakeAvatarWidget::updateCurrentDevice);
+    m_camera.setFrameSize(kCameraFrameSize);
+
+    initVideoStream();
+    initGraphicsView();
+    ui->label_6->setAvatarType(m_avatarType);
+    initCameraErrorIcon();
+    initDisplay();
+
+    // The step table's captions of the take button, one per step that shows it.
+    m_cameraTakeText = qtTrId("ID_MakeAvatar_Retake");
+    m_localTakeText = qtTrId("ID_MakeAvatar_ChooseAgain");
+    m_coverTakeText = qtTrId("ID_MakeAvatar_ChangeCover");
+
+    switch (m_avatarType) {
+    case SquareCover:
+        gotoStep(CoverChooseSource);
+        connect(ui->pushButton_LoadImage, &QPushButton::clicked, this,
+                &MakeAvatarWidget::on_pushButton_local_clicked);
+        connect(ui->pushButton_Autodyne, &QPushButton::clicked, this,
+                &MakeAvatarWidget::on_pushButton_camera_clicked);
+        connect(ui->pIconGroupWidget, &IconGroupWidget::currentSelectedImageChanged, this,
+                &MakeAvatarWidget::onCurrentSelectedImageChanged);
+        break;
+    case WideCover:
+        gotoStep(WideCoverCrop);
+        break;
+    default:
+        gotoStep(ChooseSource);
+        break;
+    }
+}
+
+MakeAvatarWidget::~MakeAvatarWidget()
+{
+    closeCamera();
+    // The child widgets outlive the form object until the QWidget base deletes them; nothing they
+    // or the camera still emit may reach this half-destroyed panel.
+    m_camera.disconnect(this);
+    ui->comboBox_camera->disconnect(this);
+    ui->pIconGroupWidget->disconnect(this);
+    delete ui;
+    ui = nullptr;
+}
+
+bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_step != CameraCrop && m_step != LocalCrop && m_step != WideCoverCrop)
+        return QWidget::eventFilter(watched, event);
+    if (watched != ui->graphicsView->viewport())
+        return false;
+
+    if (event->type() == QEvent::Wheel) {
+        // One wheel event is one zoom step, whatever its size: towards the user shrinks the
+        // picture, away from the user enlarges it.
+        if (static_cast<QWheelEvent *>(event)->angleDelta().y() < 1)
+            on_pushButton_zoomin_clicked();
+        else
+            on_pushButton_zoomout_clicked();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        // The end of a drag: the view goes on handling the release.
+        updatePreview();
+    }
+    return false;
+}
+
+void MakeAvatarWidget::initDisplay()
+{
+    QCustomComboBox *cameras = ui->comboBox_camera;
+    cameras->setEditable(false);
+    cameras->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    cameras->setMaxVisibleItems(kCameraListVisibleItems);
+    cameras->setItemDelegate(new CameraItem(this));
+    cameras->setPopupWidth(kCameraPopupWidth);
+    cameras->setPopupOffset(QPoint(0, 0));
+
+    ui->pushButton_local->setText(qtTrId("ID_MakeAvatar_Local"));
+    ui->pushButton_camera->setText(qtTrId("ID_Camera_Selfie"));
+    ui->pushButton_error->setText(qtTrId("ID_Camera_Selfie"));
+    ui->label_desc->setText(qtTrId("ID_MakeAvatar_ChooseLocalOrCameraTake"));
+    ui->label_error_desc1->setText(qtTrId("ID_MakeAvatar_CameraOpenFailed"));
+    ui->label_error_desc2->setText(qtTrId("ID_MakeAvatar_CheckYouDevic"));
+    ui->label_preview_desc->setText(qtTrId("ID_MakeAvatar_AvatarPreview"));
+    ui->label_3->setText(qtTrId("ID_MakeAvatar_OnlySupport"));
+    ui->label_5->setText(qtTrId("ID_MakeAvatar_Carema"));
+    ui->pushButton_retake->setText(qtTrId("ID_MakeAvatar_Take"));
+    ui->pushButton_back->setText(qtTrId("ID_back"));
+    ui->pushButton_ok->setText(qtTrId("ID_ok"));
+    ui->pushButton_cancel->setText(qtTrId("ID_cancel"));
+
+    ui->pushButton_retake->setEnabled(false);
+}
+
+void MakeAvatarWidget::gotoStep(Step step)
+{
+    auto showZoomBar = [this](bool visible) {
+        ui->pushButton_zoomin->setVisible(visible);
+        ui->horizontalSlider->setVisible(visible);
+        ui->pushButton_zoomout->setVisible(visible);
+    };
+
+    switch (step) {
+    case ChooseSource:
+        disconnectCamera();
+        ui->pushButton_back->setVisible(false);
+        ui->pushButton_ok->setEnabled(false);
+        ui->stackedCenter->setCurrentIndex(StartPage);
+        ui->stackedLow->setCurrentIndex(HintPage);
+        ui->stackedWidget_2->setCurrentIndex(SquarePreviewPage);
+        clearPicture();
+        break;
+    case CameraError:
+        disconnectCamera();
+        ui->pushButton_back->setVisible(true);
+        ui->pushButton_ok->setEnabled(false);
+        ui->stackedCenter->setCurrentIndex(ErrorPage);
+        ui->stackedLow->setCurrentIndex(HintPage);
+        clearPicture();
+        break;
+    case CameraLive:
+        reset();
+        ui->graphicsView->setEnabled(false);
+        ui->pushButton_back->setVisible(true);
+        ui->pushButton_ok->setEnabled(false);
+        ui->stackedCenter->setCurrentIndex(CameraPage);
+        ui->stackedLow->setCurrentIndex(SnapshotPage);
+        showZoomBar(false);
+        ui->pushButton_retake->setEnabled(false);
+        break;
+    case CameraCrop:
+    case LocalCrop:
+        reset();
+        disconnectCamera();
+        ui->graphicsView->setEnabled(true);
+        ui->pushButton_back->setVisible(true);
+        ui->pushButton_ok->setEnabled(true);
+        ui->stackedCenter->setCurrentIndex(CropPage);
+        ui->stackedLow->setCurrentIndex(TakeAndZoomPage);
+        showZoomBar(true);
+        ui->pushButton_take->setText(step == CameraCrop ? m_cameraTakeText : m_localTakeText);
+        break;
+    case CoverChooseSource:
+        disconnectCamera();
+        ui->pushButton_back->setVisible(false);
+        ui->pushButton_ok->setEnabled(false);
+        ui->stackedCenter->setCurrentIndex(CoverStartPage);
+        ui->stackedLow->setCurrentIndex(HintPage);
+        ui->stackedWidget_2->setCurrentIndex(SquarePreviewPage);
+        clearPicture();
+        break;
+    case CoverLibrary:
+        disconnectCamera();
+        ui->pushButton_back->setVisible(true);
+        ui->pushButton_ok->setEnabled(false);
+        ui->stackedCenter->setCurrentIndex(LibraryPage);
+        ui->stackedLow->setCurrentIndex(HintPage);
+        clearPicture();
+        break;
+    case WideCoverCrop:
+        reset();
+        disconnectCamera();
+        ui->graphicsView->setEnabled(true);
+        ui->graphicsView->setFixedSize(kWideCoverViewSize);
+        ui->pushButton_back->setVisible(false);
+        ui->pushButton_ok->setEnabled(true);
+        ui->stackedCenter->setCurrentIndex(CropPage);
+        ui->stackedLow->setCurrentIndex(TakeAndZoomPage);
+        ui->stackedWidget_2->setCurrentIndex(WidePreviewPage);
+        showZoomBar(true);
+        ui->pushButton_take->setText(m_coverTakeText);
+        setPixmap(QPixmap(QString::fromLatin1(kDefaultCover)));
+        adjustGraphicsView();
+        updatePreview();
+        break;
+    }
+    m_step = step;
+    updatePreview();
+}
+
+void MakeAvatarWidget::reset()
+{
+    m_scale = m_minScale = 1.0;
+    ui->horizontalSlider->setRange(0, kSliderSteps);
+    ui->horizontalSlider->setValue(0);
+    ui->graphicsView->resetTransform();
+    ui->label_6->clear();
+}
+
+void MakeAvatarWidget::clearPicture()
+{
+    m_pixmapItem->setPixmap(QPixmap());
+}
+
+void MakeAvatarWidget::on_pushButton_back_clicked()
+{
+    gotoStep(m_avatarType == SquareCover ? CoverChooseSource : ChooseSource);
+}
+
+void MakeAvatarWidget::on_pushButton_local_clicked()
+{
+    // Local pictures are not read yet: the button leaves the panel as it is.
+}
+
+void MakeAvatarWidget::on_pushButton_CoverLibrary_clicked()
+{
+    IconGroupWidget *library = ui->pIconGroupWidget;
+    if (library->isEmpty() && library->isLoaded()) {
+        ThemeMessageBox<1>::warning(this, ZibUtils::getMessageBoxTitle(QMessageBox::Warning),
+                                    qtTrId("ID_NoCoverLibrary"), ZibMessageBox::Ok,
+                                    ZibMessageBox::NoButton);
+        return;
+    }
+    // A library that is still loading is entered: its pictures appear as they arrive.
+    gotoStep(CoverLibrary);
+}
+
+void MakeAvatarWidget::onCurrentSelectedImageChanged(const QPixmap &displayPixmap,
+                                                     const QUrl &selectUrl)
+{
+    ui->pushButton_ok->setEnabled(true);
+    m_cropPixmap = displayPixmap;
+    m_selectUrl = selectUrl;
+    // The library pick is taken whole: the crop view is hidden in the library step and its
+    // scene and zoom stay as they were.
+    m_pixmapItem->setPixmap(displayPixmap);
+    updatePreview();
+}
+
+// ---- Crop view and zoom ------------------------------------------------------------------------
+
+void MakeAvatarWidget::initGraphicsView()
+{
+    auto *scene = new QGraphicsScene(this);
+    m_pixmapItem = new CustomGraphicsPixmapItem;
+    m_pixmapItem->setTransformationMode(Qt::SmoothTransformation);
+    m_pixmapItem->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
+    m_pixmapItem->setAvatarType(m_avatarType);
+    m_pixmapItem->setGraphicsView(ui->graphicsView);
+    scene->addItem(m_pixmapItem);
+
+    QGraphicsView *view = ui->graphicsView;
+    view->setScene(scene);
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setDragMode(QGraphicsView::ScrollHandDrag);
+    view->setAlignment(Qt::AlignCenter);
+    view->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    // The shade outside the crop window is laid in viewport coordinates; a scroll that blits the
+    // viewport would drag it along with the picture.
+    view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    view->viewport()->installEventFilter(this);
+}
+
+void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
+{
+    m_pixmapItem->setPixmap(pixmap);
+    ui->graphicsView->setSceneRect(0, 0, pixmap.width(), pixmap.height());
+}
+
+void MakeAvatarWidget::adjustGraphicsView()
+{
+    const QRectF scene = ui->graphicsView->sceneRect();
+    // An empty picture has no fit; the view keeps its scale rather than dividing by zero.
+    if (scene.width() <= 0 || scene.height() <= 0)
+        return;
+    const double sx = (ui->graphicsView->width() - kViewBorders) / scene.width();
+    const double sy = (ui->graphicsView->height() - kViewBorders) / scene.height();
+    const double fit = qMax(sx, sy);
+    m_minScale = m_scale = fit;
+    ui->graphicsView->setTransform(QTransform::fromScale(fit, fit));
+}
+
+void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)
+{
+    ui->graphicsView->resetTransform();
+    m_scale = m_minScale + value * kScalePerStep;
+    ui->graphicsView->scale(m_scale, m_scale);
+    updatePreview();
+}
+
+void MakeAvatarWidget::on_pushButton_zoomin_clicked()
+{
+    ui->horizontalSlider->setValue(ui->horizontalSlider->value() - 1);
+}
+
+void MakeAvatarWidget::on_pushButton_zoomout_clicked()
+{
+    ui->horizontalSlider->setValue(ui->horizontalSlider->value() + 1);
+}
+
+void MakeAvatarWidget::updatePreview()
+{
+    // The crop result and the previews beside the crop view are not computed yet; the preview
+    // labels stay empty.
+}
+
+// ---- Camera ------------------------------------------------------------------------------------
+
+void MakeAvatarWidget::initVideoStream()
+{
+    // Frames are connected only while the live image is shown (on_pushButton_camera_clicked).
+}
+
+void MakeAvatarWidget::initCameraErrorIcon()
+{
+    m_errorIconLabel = new QLabel(ui->page_2);
+    m_errorIconLabel->setObjectName(QStringLiteral("label_error_icon"));
+    m_errorIconLabel->setFixedSize(18, 18);
+    m_errorIconLabel->move(198, 138);
+}
+
+void MakeAvatarWidget::openCamera()
+{
+    if (!m_cameraOpened) {
+        m_camera.startCapture(0);
+        m_cameraOpened = true;
+    }
+}
+
+void MakeAvatarWidget::closeCamera()
+{
+    if (m_cameraOpened) {
+        m_camera.stopCapture();
+        m_cameraOpened = false;
+    }
+}
+
+void MakeAvatarWidget::disconnectCamera()
+{
+    if (m_step != CameraLive)
+        return;
+    disconnect(&m_camera, &ZibCameraBase::imageReady, this, &MakeAvatarWidget::onCameraImage);
+    closeCamera();
+}
+
+void MakeAvatarWidget::on_pushButton_camera_clicked()
+{
+    if (m_camera.getDeviceList().empty()) {
+        gotoStep(CameraError);
+        return;
+    }
+    openCamera();
+    updateCameraList();
+    updateCurrentDevice();
+    disconnectCamera();
+    connect(&m_camera, &ZibCameraBase::imageReady, this, &MakeAvatarWidget::onCameraImage);
+    gotoStep(CameraLive);
+}
+
+void MakeAvatarWidget::on_pushButton_error_clicked()
+{
+    // The error page's button is the camera button once more: a camera plugged in meanwhile is
+    // opened, otherwise the error page stays.
+    on_pushButton_camera_clicked();
+}
+
+void MakeAvatarWidget::updateCameraList()
+{
+    QCustomComboBox *cameras = ui->comboBox_camera;
+    cameras->clear();
+    disconnect(cameras, SIGNAL(currentIndexChanged(int)), this, SLOT(onCurrentIndexChanged(int)));
+    const std::map<QString, QString> devices = m_camera.getDeviceList();
+    for (const auto &device : devices)
+        cameras->addItem(device.second, device.first);
+    connect(cameras, SIGNAL(currentIndexChanged(int)), this, SLOT(onCurrentIndexChanged(int)));
+}
+
+void MakeAvatarWidget::updateCurrentDevice()
+{
+    QCustomComboBox *cameras = ui->comboBox_camera;
+    const QString current = m_camera.getCurrentDevice();
+    if (current == cameras->currentData().toString())
+        return;
+    const int index =
+        cameras->findData(current, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        m_camera.setCurrentDevice(cameras->itemData(0).toString(), false, true);
+    else
+        cameras->setCurrentIndex(index);
+}
+
+void MakeAvatarWidget::onCurrentIndexChanged(int index)
+{
+    if (index == -1)
+        return;
+    m_camera.setCurrentDevice(ui->comboBox_camera->itemData(index).toString(), false, true);
+}
+
+void MakeAvatarWidget::onCameraListChanged()
+{
+    updateCameraList();
+}
+
+void MakeAvatarWidget::onCameraImage(const QImage &image)
+{
+    // Frames emitted just before the camera stopped may still be queued; once the live image is
+    // left they would overwrite the snapshot the user took, so they are dropped.
+    if (m_step != CameraLive)
+        return;
+    ui->pushButton_retake->setEnabled(!image.isNull());
+    const QPixmap frame = QPixmap::fromImage(image);
+    ui->label_6->setPixmap(frame);
+    setPixmap(frame);
+    adjustGraphicsView();
+    updatePreview();
+}
+
+void MakeAvatarWidget::on_pushButton_retake_clicked()
+{
+    gotoStep(CameraCrop);
+}
+
+void MakeAvatarWidget::on_pushButton_take_clicked()
+{
+    switch (m_step) {
+    case CameraLive:
+        gotoStep(CameraCrop);
+        break;
+    case CameraCrop:
+        on_pushButton_camera_clicked();
+        break;
+    case LocalCrop:
+    case WideCoverCrop:
+        on_pushButton_local_clicked();
+        break;
+    default:
+        gotoStep(ChooseSource);
+        break;
+    }
+}

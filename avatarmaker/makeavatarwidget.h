@@ -1,0 +1,110 @@
+#pragma once
+
+#include "avatarkit_export.h"
+#include "avatartype.h"
+
+#include <zibcamera.h>
+
+#include <QPixmap>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+class CustomGraphicsPixmapItem;
+class QLabel;
+
+namespace Ui {
+class Widget;
+}
+
+/**
+ * The avatar maker: a fixed-size panel (566 × 509 logical pixels) in which the user makes an
+ * avatar or a cover picture from a local picture, a camera snapshot or, for square covers, a
+ * picture of the cover library.
+ *
+ * The host puts the panel into a dialog of its own and listens for clickBtnOk and
+ * clickBtnCancel. The panel never closes, hides or resets itself: OK and Cancel only emit, and
+ * the host closes its dialog and destroys the panel when it wants. The camera runs only while the
+ * live camera image is shown, and stops at the latest when the panel is destroyed.
+ */
+class AVATARKIT_EXPORT MakeAvatarWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /** The panel's screens; the values are stable. */
+    enum Step {
+        ChooseSource = 0,      ///< start page of avatars: local picture or camera
+        CameraError = 1,       ///< no camera can be used
+        CameraLive = 2,        ///< the live camera image and the camera chooser
+        CameraCrop = 3,        ///< cropping the camera snapshot
+        LocalCrop = 4,         ///< cropping a local picture
+        CoverChooseSource = 6, ///< start page of square covers: local, camera or cover library
+        CoverLibrary = 7,      ///< the host's cover library
+        WideCoverCrop = 8,     ///< cropping a 16:9 cover in a 298 × 169 view
+    };
+
+    /** Builds the panel and shows the first step of @p type. The camera is not started. */
+    explicit MakeAvatarWidget(QWidget *parent = nullptr, AvatarType type = SquareAvatar);
+    /** Stops the camera if it runs. */
+    ~MakeAvatarWidget() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    /** The user pressed OK; nothing else has happened. */
+    void clickBtnOk();
+    /** The user pressed Cancel; nothing else has happened. */
+    void clickBtnCancel();
+
+private slots:
+    void on_pushButton_back_clicked();
+    void on_pushButton_local_clicked();
+    void on_pushButton_camera_clicked();
+    void on_pushButton_CoverLibrary_clicked();
+    void on_pushButton_take_clicked();
+    void on_horizontalSlider_valueChanged(int value);
+    void on_pushButton_zoomin_clicked();
+    void on_pushButton_zoomout_clicked();
+    void onCameraImage(const QImage &image);
+    void on_pushButton_retake_clicked();
+    void onCurrentIndexChanged(int index);
+    void onCameraListChanged();
+    void updateCurrentDevice();
+    void onCurrentSelectedImageChanged(const QPixmap &displayPixmap, const QUrl &selectUrl);
+    void on_pushButton_error_clicked();
+
+private:
+    void gotoStep(Step step);
+    void reset();
+    void initDisplay();
+
+    void initGraphicsView();
+    void setPixmap(const QPixmap &pixmap);
+    void adjustGraphicsView();
+    void updatePreview();
+    void clearPicture();
+
+    void initVideoStream();
+    void initCameraErrorIcon();
+    void openCamera();
+    void closeCamera();
+    void disconnectCamera();
+    void updateCameraList();
+
+    Ui::Widget *ui = nullptr;
+    QLabel *m_errorIconLabel = nullptr;
+    CustomGraphicsPixmapItem *m_pixmapItem = nullptr;
+    AvatarType m_avatarType;
+    double m_scale = 1.0;
+    double m_minScale = 1.0;
+    Step m_step = ChooseSource;
+    QPixmap m_cropPixmap;
+    QUrl m_selectUrl;
+    bool m_isDefaultCover = true;
+    bool m_cameraOpened = false;
+    ZibCamera m_camera;
+    QString m_cameraTakeText;
+    QString m_localTakeText;
+    QString m_coverTakeText;
+};

@@ -1,0 +1,133 @@
+#include "cameraitem.h"
+#include "cameralabel.h"
+
+#include "avatartype.h"
+
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+
+const QColor kFrame(0, 200, 0);
+// The frame colour under the label's translucent shade, RGBA (35, 35, 35, 100).
+const QColor kShadedFrame(14, 136, 14);
+
+bool near(QRgb actual, const QColor &expected, int tolerance = 6)
+{
+    return qAbs(qRed(actual) - expected.red()) <= tolerance &&
+           qAbs(qGreen(actual) - expected.green()) <= tolerance &&
+           qAbs(qBlue(actual) - expected.blue()) <= tolerance;
+}
+
+QString describe(QRgb pixel)
+{
+    return QColor(pixel).name();
+}
+
+} // namespace
+
+class TestCameraWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void labelShadesOutsideWindow_data();
+    void labelShadesOutsideWindow();
+    void itemFillsOnlyUnderMouse_data();
+    void itemFillsOnlyUnderMouse();
+};
+
+void TestCameraWidgets::labelShadesOutsideWindow_data()
+{
+    QTest::addColumn<int>("avatarType");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("shaded");
+
+    // (40, 40) lies inside the rounded square but outside the inscribed circle; (4, 4) is outside
+    // both.
+    const struct
+    {
+        const char *name;
+        int type;
+        bool centre;
+        bool between;
+    } windows[] = {
+        {"circle avatar", CircleAvatar, false, true},
+        {"rounded square avatar", SquareAvatar, false, false},
+        {"square cover (circle)", SquareCover, false, true},
+        {"wide cover (no window)", WideCover, true, true},
+    };
+    for (const auto &w : windows) {
+        QTest::addRow("%s, centre", w.name) << w.type << QPoint(150, 150) << w.centre;
+        QTest::addRow("%s, (40, 40)", w.name) << w.type << QPoint(40, 40) << w.between;
+        QTest::addRow("%s, corner", w.name) << w.type << QPoint(4, 4) << true;
+    }
+}
+
+void TestCameraWidgets::labelShadesOutsideWindow()
+{
+    QFETCH(int, avatarType);
+    QFETCH(QPoint, point);
+    QFETCH(bool, shaded);
+
+    CameraLabel label;
+    label.setFixedSize(300, 300);
+    label.setAvatarType(avatarType);
+    QPixmap frame(300, 300);
+    frame.fill(kFrame);
+    label.setPixmap(frame);
+
+    const QRgb pixel = label.grab().toImage().pixel(point);
+    QVERIFY2(near(pixel, shaded ? kShadedFrame : kFrame), qPrintable(describe(pixel)));
+}
+
+void TestCameraWidgets::itemFillsOnlyUnderMouse_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QColor>("background");
+
+    QTest::newRow("plain") << int(QStyle::State_Enabled) << QColor(Qt::white);
+    QTest::newRow("under the mouse")
+        << int(QStyle::State_Enabled | QStyle::State_MouseOver) << QColor(0xEC, 0xEC, 0xEC);
+    QTest::newRow("selected: no highlight")
+        << int(QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_HasFocus)
+        << QColor(Qt::white);
+    QTest::newRow("selected under the mouse")
+        << int(QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_MouseOver)
+        << QColor(0xEC, 0xEC, 0xEC);
+}
+
+void TestCameraWidgets::itemFillsOnlyUnderMouse()
+{
+    QFETCH(int, state);
+    QFETCH(QColor, background);
+
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QStringLiteral("Front camera")));
+    CameraItem delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(QPoint(0, 0), delegate.sizeHint(option, model.index(0, 0)));
+    QCOMPARE(option.rect.size(), QSize(221, 24));
+    option.state = QStyle::State(state);
+
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, model.index(0, 0));
+    painter.end();
+
+    // Right of the text the band shows the background alone; the name is drawn near the left
+    // edge, 2 pixels in.
+    for (const QPoint p : {QPoint(210, 3), QPoint(210, 20), QPoint(0, 12), QPoint(1, 12)})
+        QVERIFY2(near(image.pixel(p), background, 1), qPrintable(describe(image.pixel(p))));
+    bool textDrawn = false;
+    for (int x = 2; x < 100 && !textDrawn; ++x) {
+        for (int y = 0; y < 24 && !textDrawn; ++y)
+            textDrawn = qGray(image.pixel(x, y)) < 160;
+    }
+    QVERIFY(textDrawn);
+}
+
+QTEST_MAIN(TestCameraWidgets)
+#include "tst_camerawidgets.moc"

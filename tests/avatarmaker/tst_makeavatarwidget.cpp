@@ -1,0 +1,666 @@
+#include "makeavatarwidget.h"
+
+#include <icongroupwidget.h>
+#include <zibcamera.h>
+#include <zibmessagebox.h>
+#include <zibutils.h>
+
+#include <QComboBox>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QtTest>
+
+namespace {
+
+// How a test walks the panel to a step, through its buttons only.
+enum Path {
+    Open,       // as constructed
+    NoCamera,   // camera button with no camera present
+    LiveCamera, // camera button with a camera present
+    Snapshot,   // live camera, then the snapshot button once a frame has arrived
+    Library,    // cover library button (library still loading)
+};
+
+const std::map<QString, QString> kOneCamera = {{QStringLiteral("cam-a"), QStringLiteral("Front")}};
+
+// Pages of the three stacked widgets.
+enum { StartPage, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
+enum { HintPage, SnapshotPage, TakePage };
+enum { SquarePreviews, WidePreview };
+
+template<typename T = QWidget>
+T *child(const MakeAvatarWidget &panel, const char *name)
+{
+    T *widget = panel.findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+int page(const MakeAvatarWidget &panel, const char *stack)
+{
+    return child<QStackedWidget>(panel, stack)->currentIndex();
+}
+
+QPushButton *button(const MakeAvatarWidget &panel, const char *name)
+{
+    return child<QPushButton>(panel, name);
+}
+
+QPixmap cameraFrame(const MakeAvatarWidget &panel)
+{
+    return child<QLabel>(panel, "label_6")->pixmap(Qt::ReturnByValue);
+}
+
+QImage cropView(const MakeAvatarWidget &panel)
+{
+    return child<QGraphicsView>(panel, "graphicsView")->viewport()->grab().toImage();
+}
+
+// The camera button of the panel's start page.
+QPushButton *cameraButton(const MakeAvatarWidget &panel, AvatarType type)
+{
+    return button(panel, type == SquareCover ? "pushButton_Autodyne" : "pushButton_camera");
+}
+
+// Walks @p panel along @p path; returns false where a step did not come.
+bool walk(MakeAvatarWidget &panel, AvatarType type, Path path)
+{
+    switch (path) {
+    case Open:
+        return true;
+    case NoCamera:
+        ZibCamera::setVirtualDevices({});
+        cameraButton(panel, type)->click();
+        return true;
+    case LiveCamera:
+        ZibCamera::setVirtualDevices(kOneCamera);
+        cameraButton(panel, type)->click();
+        return true;
+    case Snapshot:
+        ZibCamera::setVirtualDevices(kOneCamera);
+        cameraButton(panel, type)->click();
+        if (!QTest::qWaitFor([&] { return button(panel, "pushButton_retake")->isEnabled(); }))
+            return false;
+        button(panel, "pushButton_retake")->click();
+        return true;
+    case Library:
+        button(panel, "pushButton_CoverLibrary")->click();
+        return true;
+    }
+    return false;
+}
+
+// Counts the wheel events that reach the crop view's scene, i.e. got past the panel.
+class WheelCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::GraphicsSceneWheel)
+            ++count;
+        return false;
+    }
+};
+
+void sendWheel(QWidget *target, int verticalDelta)
+{
+    const QPointF centre = QRectF(target->rect()).center();
+    QWheelEvent wheel(centre, target->mapToGlobal(centre.toPoint()), QPoint(),
+                      QPoint(0, verticalDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+} // namespace
+
+class TestMakeAvatarWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void stepTable_data();
+    void stepTable();
+    void backReturnsToStartOfType_data();
+    void backReturnsToStartOfType();
+    void wideCoverOpensOnCoverCrop();
+    void okAndCancelOnlyEmit();
+    void initDisplayReplacesFormTexts();
+
+    void wheelConsumedOnlyInCropSteps_data();
+    void wheelConsumedOnlyInCropSteps();
+    void wheelOfAnySizeIsOneStep_data();
+    void wheelOfAnySizeIsOneStep();
+
+    void okAndSnapshotButtonColours_data();
+    void okAndSnapshotButtonColours();
+
+    void noCameraShowsErrorPageAndErrorButtonRetries();
+    void cameraListFollowsIdentifiers();
+    void cameraKeepsChosenDeviceWhenReopened();
+    void unpluggingCamerasKeepsLiveStep();
+    void takeRetakeTakeStopsAndRestartsFrames();
+    void leavingLiveStepStopsFrames();
+
+    void emptyLibraryIsRefusedWithWarning();
+    void loadedLibraryIsEntered();
+
+private:
+    QTemporaryDir m_emptyLibrary;
+};
+
+void TestMakeAvatarWidget::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_emptyLibrary.isValid());
+    // No test may depend on covers of the machine it runs on.
+    IconGroupWidget::setPackageDirectory(m_emptyLibrary.path());
+}
+
+void TestMakeAvatarWidget::cleanup()
+{
+    ZibCamera::setVirtualDevices({});
+    // Warning boxes delete themselves once closed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestMakeAvatarWidget::stepTable_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>("centre");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("previews");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("snapshotButton");
+    QTest::addColumn<bool>("zoomBar");
+    QTest::addColumn<bool>("viewEnabled");
+
+    for (AvatarType type : {CircleAvatar, SquareAvatar}) {
+        const char *name = type == CircleAvatar ? "circle" : "square";
+        QTest::addRow("%s: 0 start", name)
+            << int(type) << int(Open) << int(StartPage) << int(HintPage) << int(SquarePreviews)
+            << false << false << false << false << true;
+        QTest::addRow("%s: 1 camera error", name)
+            << int(type) << int(NoCamera) << int(ErrorPage) << int(HintPage) << int(SquarePreviews)
+            << true << false << false << false << true;
+        QTest::addRow("%s: 2 live camera", name)
+            << int(type) << int(LiveCamera) << int(CameraPage) << int(SnapshotPage)
+            << int(SquarePreviews) << true << false << true << false << false;
+        QTest::addRow("%s: 3 snapshot crop", name)
+            << int(type) << int(Snapshot) << int(CropPage) << int(TakePage) << int(SquarePreviews)
+            << true << true << false << true << true;
+    }
+    QTest::newRow("square cover: 6 start")
+        << int(SquareCover) << int(Open) << int(CoverStartPage) << int(HintPage)
+        << int(SquarePreviews) << false << false << false << false << true;
+    QTest::newRow("square cover: 1 camera error")
+        << int(SquareCover) << int(NoCamera) << int(ErrorPage) << int(HintPage)
+        << int(SquarePreviews) << true << false << false << false << true;
+    QTest::newRow("square cover: 2 live camera")
+        << int(SquareCover) << int(LiveCamera) << int(CameraPage) << int(SnapshotPage)
+        << int(SquarePreviews) << true << false << true << false << false;
+    QTest::newRow("square cover: 3 snapshot crop")
+        << int(SquareCover) << int(Snapshot) << int(CropPage) << int(TakePage)
+        << int(SquarePreviews) << true << true << false << true << true;
+    QTest::newRow("square cover: 7 library")
+        << int(SquareCover) << int(Library) << int(LibraryPage) << int(HintPage)
+        << int(SquarePreviews) << true << false << false << false << true;
+    QTest::newRow("wide cover: 8 cover crop")
+        << int(WideCover) << int(Open) << int(CropPage) << int(TakePage) << int(WidePreview)
+        << false << true << false << true << true;
+}
+
+void TestMakeAvatarWidget::stepTable()
+{
+    QFETCH(int, type);
+    QFETCH(int, path);
+    QFETCH(int, centre);
+    QFETCH(int, low);
+    QFETCH(int, previews);
+    QFETCH(bool, back);
+    QFETCH(bool, ok);
+    QFETCH(bool, snapshotButton);
+    QFETCH(bool, zoomBar);
+    QFETCH(bool, viewEnabled);
+
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    QVERIFY(walk(panel, AvatarType(type), Path(path)));
+
+    QCOMPARE(page(panel, "stackedCenter"), centre);
+    QCOMPARE(page(panel, "stackedLow"), low);
+    QCOMPARE(page(panel, "stackedWidget_2"), previews);
+    QCOMPARE(button(panel, "pushButton_back")->isVisible(), back);
+    QCOMPARE(button(panel, "pushButton_ok")->isEnabled(), ok);
+    QCOMPARE(button(panel, "pushButton_retake")->isVisible(), snapshotButton);
+    QCOMPARE(button(panel, "pushButton_take")->isVisible(), zoomBar);
+    QCOMPARE(child<QSlider>(panel, "horizontalSlider")->isVisible(), zoomBar);
+    QCOMPARE(button(panel, "pushButton_zoomin")->isVisible(), zoomBar);
+    QCOMPARE(button(panel, "pushButton_zoomout")->isVisible(), zoomBar);
+    QCOMPARE(child(panel, "graphicsView")->isEnabled(), viewEnabled);
+    if (zoomBar) {
+        // Each crop step starts from the fitted scale with the full zoom range.
+        const QSlider *slider = child<QSlider>(panel, "horizontalSlider");
+        QCOMPARE(slider->minimum(), 0);
+        QCOMPARE(slider->maximum(), 20);
+        QCOMPARE(slider->value(), 0);
+        const QString caption = button(panel, "pushButton_take")->text();
+        QCOMPARE(caption,
+                 qtTrId(centre == CropPage && previews == WidePreview ? "ID_MakeAvatar_ChangeCover"
+                                                                      : "ID_MakeAvatar_Retake"));
+    }
+}
+
+void TestMakeAvatarWidget::backReturnsToStartOfType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>("startPage");
+
+    const struct
+    {
+        const char *name;
+        AvatarType type;
+        int startPage;
+    } types[] = {{"circle", CircleAvatar, StartPage},
+                 {"square", SquareAvatar, StartPage},
+                 {"square cover", SquareCover, CoverStartPage}};
+    for (const auto &t : types) {
+        QTest::addRow("%s from camera error", t.name)
+            << int(t.type) << int(NoCamera) << t.startPage;
+        QTest::addRow("%s from live camera", t.name)
+            << int(t.type) << int(LiveCamera) << t.startPage;
+        QTest::addRow("%s from snapshot crop", t.name)
+            << int(t.type) << int(Snapshot) << t.startPage;
+    }
+    QTest::newRow("square cover from library")
+        << int(SquareCover) << int(Library) << int(CoverStartPage);
+}
+
+void TestMakeAvatarWidget::backReturnsToStartOfType()
+{
+    QFETCH(int, type);
+    QFETCH(int, path);
+    QFETCH(int, startPage);
+
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    QVERIFY(walk(panel, AvatarType(type), Path(path)));
+    QVERIFY(button(panel, "pushButton_back")->isVisible());
+    button(panel, "pushButton_back")->click();
+
+    QCOMPARE(page(panel, "stackedCenter"), startPage);
+    QCOMPARE(page(panel, "stackedLow"), int(HintPage));
+    QCOMPARE(page(panel, "stackedWidget_2"), int(SquarePreviews));
+    QVERIFY(!button(panel, "pushButton_back")->isVisible());
+    QVERIFY(!button(panel, "pushButton_ok")->isEnabled());
+}
+
+void TestMakeAvatarWidget::wideCoverOpensOnCoverCrop()
+{
+    MakeAvatarWidget panel(nullptr, WideCover);
+    panel.show();
+    const auto *view = child<QGraphicsView>(panel, "graphicsView");
+    QCOMPARE(view->size(), QSize(298, 169));
+    // The built-in default cover is fitted so that it covers the 296 × 167 window.
+    const QRectF scene = view->sceneRect();
+    QVERIFY(!scene.isEmpty());
+    const double fit = qMax(296.0 / scene.width(), 167.0 / scene.height());
+    QCOMPARE(view->transform().m11(), fit);
+    QCOMPARE(view->transform().m22(), fit);
+}
+
+void TestMakeAvatarWidget::okAndCancelOnlyEmit()
+{
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    QVERIFY(walk(panel, SquareAvatar, Snapshot));
+    QSignalSpy ok(&panel, &MakeAvatarWidget::clickBtnOk);
+    QSignalSpy cancel(&panel, &MakeAvatarWidget::clickBtnCancel);
+
+    button(panel, "pushButton_ok")->click();
+    button(panel, "pushButton_ok")->click();
+    QCOMPARE(ok.count(), 2);
+    QCOMPARE(cancel.count(), 0);
+    button(panel, "pushButton_cancel")->click();
+    QCOMPARE(cancel.count(), 1);
+    QCOMPARE(ok.count(), 2);
+
+    QVERIFY(panel.isVisible());
+    QCOMPARE(page(panel, "stackedCenter"), int(CropPage));
+    QVERIFY(button(panel, "pushButton_ok")->isEnabled());
+}
+
+void TestMakeAvatarWidget::initDisplayReplacesFormTexts()
+{
+    MakeAvatarWidget panel(nullptr, SquareCover);
+    const struct
+    {
+        const char *object;
+        const char *formText;
+        const char *id;
+    } texts[] = {
+        {"pushButton_local", "Local image", "ID_MakeAvatar_Local"},
+        {"pushButton_camera", "Autodyne", "ID_Camera_Selfie"},
+        {"pushButton_error", "Autodyne", "ID_Camera_Selfie"},
+        {"label_desc", "Choose a local picture or use the camera to take",
+         "ID_MakeAvatar_ChooseLocalOrCameraTake"},
+        {"label_error_desc1", "TextLabel", "ID_MakeAvatar_CameraOpenFailed"},
+        {"label_error_desc2", "TextLabel", "ID_MakeAvatar_CheckYouDevic"},
+        {"label_preview_desc", "avatar preview", "ID_MakeAvatar_AvatarPreview"},
+        {"label_3", "TextLabel", "ID_MakeAvatar_OnlySupport"},
+        {"label_5", "camera:", "ID_MakeAvatar_Carema"},
+        {"pushButton_retake", "PushButton", "ID_MakeAvatar_Take"},
+        {"pushButton_back", "back", "ID_back"},
+        {"pushButton_ok", "ok", "ID_ok"},
+        {"pushButton_cancel", "cancel", "ID_cancel"},
+    };
+    for (const auto &t : texts) {
+        QWidget *widget = child(panel, t.object);
+        const QString text = widget->property("text").toString();
+        QVERIFY2(text != QLatin1String(t.formText), t.object);
+        QCOMPARE(text, qtTrId(t.id));
+    }
+    QVERIFY(!button(panel, "pushButton_retake")->isEnabled());
+
+    // The cover start page and the preview captions keep the form's own English.
+    QCOMPARE(button(panel, "pushButton_LoadImage")->text(), QStringLiteral("Local image"));
+    QCOMPARE(button(panel, "pushButton_Autodyne")->text(), QStringLiteral("Autodyne"));
+    QCOMPARE(button(panel, "pushButton_CoverLibrary")->text(), QStringLiteral("Cover Library"));
+    QCOMPARE(child<QLabel>(panel, "label_2")->text(), QStringLiteral("40px * 40px"));
+    QCOMPARE(child<QLabel>(panel, "label_4")->text(), QStringLiteral("80px * 80px"));
+    QCOMPARE(child<QLabel>(panel, "label_7")->text(), QStringLiteral("avatar preview"));
+    QCOMPARE(child<QLabel>(panel, "label_9")->text(), QStringLiteral("160px * 90px"));
+    QCOMPARE(panel.size(), QSize(566, 509));
+}
+
+void TestMakeAvatarWidget::wheelConsumedOnlyInCropSteps_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("path");
+    QTest::addColumn<bool>("cropStep");
+
+    QTest::newRow("0 start") << int(SquareAvatar) << int(Open) << false;
+    QTest::newRow("1 camera error") << int(SquareAvatar) << int(NoCamera) << false;
+    QTest::newRow("2 live camera") << int(CircleAvatar) << int(LiveCamera) << false;
+    QTest::newRow("3 snapshot crop") << int(CircleAvatar) << int(Snapshot) << true;
+    QTest::newRow("6 cover start") << int(SquareCover) << int(Open) << false;
+    QTest::newRow("7 library") << int(SquareCover) << int(Library) << false;
+    QTest::newRow("8 cover crop") << int(WideCover) << int(Open) << true;
+}
+
+void TestMakeAvatarWidget::wheelConsumedOnlyInCropSteps()
+{
+    QFETCH(int, type);
+    QFETCH(int, path);
+    QFETCH(bool, cropStep);
+
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    QVERIFY(walk(panel, AvatarType(type), Path(path)));
+    auto *view = child<QGraphicsView>(panel, "graphicsView");
+    QSlider *slider = child<QSlider>(panel, "horizontalSlider");
+    slider->setRange(0, 20);
+    slider->setValue(5);
+    WheelCounter counter;
+    view->scene()->installEventFilter(&counter);
+
+    sendWheel(view->viewport(), 120);
+    QCOMPARE(slider->value(), cropStep ? 6 : 5);
+    // The live step disables the view, so there the event goes nowhere either way.
+    if (view->isEnabled())
+        QCOMPARE(counter.count, cropStep ? 0 : 1);
+}
+
+void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep_data()
+{
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("one notch away: larger") << 120 << 11;
+    QTest::newRow("tiny turn away") << 1 << 11;
+    QTest::newRow("ten notches away") << 1200 << 11;
+    QTest::newRow("one notch towards: smaller") << -120 << 9;
+    QTest::newRow("ten notches towards") << -1200 << 9;
+    QTest::newRow("no vertical movement") << 0 << 9;
+}
+
+void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep()
+{
+    QFETCH(int, delta);
+    QFETCH(int, expected);
+
+    MakeAvatarWidget panel(nullptr, WideCover);
+    panel.show();
+    QPushButton *larger = button(panel, "pushButton_zoomout");
+    for (int i = 0; i < 10; ++i)
+        larger->click();
+    QSlider *slider = child<QSlider>(panel, "horizontalSlider");
+    QCOMPARE(slider->value(), 10);
+
+    sendWheel(child<QGraphicsView>(panel, "graphicsView")->viewport(), delta);
+    QCOMPARE(slider->value(), expected);
+}
+
+void TestMakeAvatarWidget::okAndSnapshotButtonColours_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("path");
+    QTest::addColumn<QByteArray>("object");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("disabled OK") << int(SquareAvatar) << int(Open) << QByteArray("pushButton_ok")
+                                 << QColor(0x98, 0xCB, 0xBB);
+    QTest::newRow("enabled OK") << int(WideCover) << int(Open) << QByteArray("pushButton_ok")
+                                << QColor(0x00, 0x92, 0x65);
+    QTest::newRow("snapshot button before a frame")
+        << int(SquareAvatar) << int(LiveCamera) << QByteArray("pushButton_retake")
+        << QColor(0xA6, 0xAC, 0xBB);
+}
+
+void TestMakeAvatarWidget::okAndSnapshotButtonColours()
+{
+    QFETCH(int, type);
+    QFETCH(int, path);
+    QFETCH(QByteArray, object);
+    QFETCH(QColor, colour);
+
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    // Grabbed before any event is processed, so the live step has had no frame yet.
+    QVERIFY(walk(panel, AvatarType(type), Path(path)));
+    QPushButton *target = button(panel, object.constData());
+    const QImage image = target->grab().toImage();
+    // Above the caption, clear of the rounded corners and the border.
+    const QRgb pixel = image.pixel(image.width() / 2, 3);
+    QVERIFY2(qAbs(qRed(pixel) - colour.red()) <= 2 && qAbs(qGreen(pixel) - colour.green()) <= 2 &&
+                 qAbs(qBlue(pixel) - colour.blue()) <= 2,
+             qPrintable(QColor(pixel).name()));
+}
+
+void TestMakeAvatarWidget::noCameraShowsErrorPageAndErrorButtonRetries()
+{
+    MakeAvatarWidget panel(nullptr, CircleAvatar);
+    panel.show();
+    QVERIFY(walk(panel, CircleAvatar, NoCamera));
+    QCOMPARE(page(panel, "stackedCenter"), int(ErrorPage));
+    const auto *icon = panel.findChild<QLabel *>(QStringLiteral("label_error_icon"));
+    QVERIFY(icon);
+    QCOMPARE(icon->size(), QSize(18, 18));
+    QVERIFY(icon->isVisible());
+
+    // Still no camera: the error page stays.
+    button(panel, "pushButton_error")->click();
+    QCOMPARE(page(panel, "stackedCenter"), int(ErrorPage));
+
+    // A camera plugged in meanwhile: the error button opens it as the camera button does.
+    ZibCamera::setVirtualDevices(kOneCamera);
+    button(panel, "pushButton_error")->click();
+    QCOMPARE(page(panel, "stackedCenter"), int(CameraPage));
+    QTRY_VERIFY(!cameraFrame(panel).isNull());
+    QCOMPARE(cameraFrame(panel).size(), QSize(300, 300));
+    QVERIFY(button(panel, "pushButton_retake")->isEnabled());
+}
+
+void TestMakeAvatarWidget::cameraListFollowsIdentifiers()
+{
+    // Identifiers sort in the opposite order to the names; the camera starts on no device.
+    ZibCamera::setVirtualDevices({{QStringLiteral("b-cam"), QStringLiteral("Alpha")},
+                                  {QStringLiteral("a-cam"), QStringLiteral("Zulu")}});
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    button(panel, "pushButton_camera")->click();
+
+    auto *cameras = child<QComboBox>(panel, "comboBox_camera");
+    QCOMPARE(cameras->count(), 2);
+    QCOMPARE(cameras->itemText(0), QStringLiteral("Zulu"));
+    QCOMPARE(cameras->itemData(0).toString(), QStringLiteral("a-cam"));
+    QCOMPARE(cameras->itemText(1), QStringLiteral("Alpha"));
+    QCOMPARE(cameras->itemData(1).toString(), QStringLiteral("b-cam"));
+    // The camera was moved to the smallest identifier: it delivers, and the list shows it.
+    QCOMPARE(cameras->currentIndex(), 0);
+    QTRY_VERIFY(!cameraFrame(panel).isNull());
+}
+
+void TestMakeAvatarWidget::cameraKeepsChosenDeviceWhenReopened()
+{
+    ZibCamera::setVirtualDevices({{QStringLiteral("a-cam"), QStringLiteral("First")},
+                                  {QStringLiteral("b-cam"), QStringLiteral("Second")}});
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    button(panel, "pushButton_camera")->click();
+    auto *cameras = child<QComboBox>(panel, "comboBox_camera");
+    QCOMPARE(cameras->currentIndex(), 0);
+
+    cameras->setCurrentIndex(1);
+    button(panel, "pushButton_back")->click();
+    button(panel, "pushButton_camera")->click();
+    // The list is filled afresh from the first camera, then follows the camera's own device.
+    QCOMPARE(cameras->count(), 2);
+    QCOMPARE(cameras->currentData().toString(), QStringLiteral("b-cam"));
+    QTRY_VERIFY(!cameraFrame(panel).isNull());
+}
+
+void TestMakeAvatarWidget::unpluggingCamerasKeepsLiveStep()
+{
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    QVERIFY(walk(panel, SquareAvatar, LiveCamera));
+    auto *cameras = child<QComboBox>(panel, "comboBox_camera");
+    QCOMPARE(cameras->count(), 1);
+
+    ZibCamera::setVirtualDevices({});
+    QTRY_COMPARE(cameras->count(), 0);
+    QCOMPARE(page(panel, "stackedCenter"), int(CameraPage));
+
+    ZibCamera::setVirtualDevices({{QStringLiteral("cam-new"), QStringLiteral("New")}});
+    QTRY_COMPARE(cameras->count(), 1);
+    QCOMPARE(cameras->itemText(0), QStringLiteral("New"));
+}
+
+void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
+{
+    MakeAvatarWidget panel(nullptr, CircleAvatar);
+    panel.show();
+    QVERIFY(walk(panel, CircleAvatar, Snapshot));
+    QCOMPARE(page(panel, "stackedCenter"), int(CropPage));
+    // The live image is cleared, and the snapshot holds still: the test picture moves with
+    // every frame, so a frame arriving now would change the crop view.
+    QVERIFY(cameraFrame(panel).isNull());
+    const QImage snapshot = cropView(panel);
+    QTest::qWait(300);
+    QVERIFY(cameraFrame(panel).isNull());
+    QCOMPARE(cropView(panel), snapshot);
+
+    // Retake: the camera runs again.
+    button(panel, "pushButton_take")->click();
+    QCOMPARE(page(panel, "stackedCenter"), int(CameraPage));
+    QTRY_VERIFY(button(panel, "pushButton_retake")->isEnabled());
+    const qint64 firstFrame = cameraFrame(panel).cacheKey();
+    QTRY_VERIFY(cameraFrame(panel).cacheKey() != firstFrame);
+
+    // Take again: frames stop once more.
+    button(panel, "pushButton_retake")->click();
+    QCOMPARE(page(panel, "stackedCenter"), int(CropPage));
+    const QImage second = cropView(panel);
+    QVERIFY(second != snapshot);
+    QTest::qWait(300);
+    QCOMPARE(cropView(panel), second);
+}
+
+void TestMakeAvatarWidget::leavingLiveStepStopsFrames()
+{
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    QVERIFY(walk(panel, SquareAvatar, LiveCamera));
+    QTRY_VERIFY(!cameraFrame(panel).isNull());
+
+    button(panel, "pushButton_back")->click();
+    QCOMPARE(page(panel, "stackedCenter"), int(StartPage));
+    const qint64 lastFrame = cameraFrame(panel).cacheKey();
+    QTest::qWait(300);
+    QCOMPARE(cameraFrame(panel).cacheKey(), lastFrame);
+}
+
+void TestMakeAvatarWidget::emptyLibraryIsRefusedWithWarning()
+{
+    MakeAvatarWidget panel(nullptr, SquareCover);
+    panel.show();
+    QTRY_VERIFY(child<IconGroupWidget>(panel, "pIconGroupWidget")->isLoaded());
+
+    QString title;
+    QString text;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<ZibMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->title();
+        text = box->text();
+        box->reject();
+    });
+    button(panel, "pushButton_CoverLibrary")->click();
+
+    QCOMPARE(text, qtTrId("ID_NoCoverLibrary"));
+    QCOMPARE(title, ZibUtils::getMessageBoxTitle(QMessageBox::Warning));
+    QCOMPARE(page(panel, "stackedCenter"), int(CoverStartPage));
+}
+
+void TestMakeAvatarWidget::loadedLibraryIsEntered()
+{
+    QTemporaryDir library;
+    QVERIFY(library.isValid());
+    QVERIFY(QDir(library.path()).mkdir(QStringLiteral("covers")));
+    QImage cover(64, 36, QImage::Format_RGB32);
+    cover.fill(Qt::darkCyan);
+    QVERIFY(cover.save(library.filePath(QStringLiteral("covers/one.png"))));
+    IconGroupWidget::setPackageDirectory(library.path());
+
+    MakeAvatarWidget panel(nullptr, SquareCover);
+    IconGroupWidget::setPackageDirectory(m_emptyLibrary.path());
+    panel.show();
+    auto *grid = child<IconGroupWidget>(panel, "pIconGroupWidget");
+    QTRY_VERIFY(grid->isLoaded());
+    QVERIFY(!grid->isEmpty());
+
+    button(panel, "pushButton_CoverLibrary")->click();
+    QCOMPARE(page(panel, "stackedCenter"), int(LibraryPage));
+    QVERIFY(!button(panel, "pushButton_ok")->isEnabled());
+
+    // A pick enables OK at once.
+    emit grid->currentSelectedImageChanged(QPixmap::fromImage(cover),
+                                           QUrl::fromLocalFile(library.filePath("covers/one.png")));
+    QVERIFY(button(panel, "pushButton_ok")->isEnabled());
+}
+
+QTEST_MAIN(TestMakeAvatarWidget)
+#include "tst_makeavatarwidget.moc"
