@@ -1,3 +1,4 @@
+#include "avatarmakerpage.h"
 #include "demowindow.h"
 
 #include <coreengine.h>
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     ZibEngine::CoreEngine::instance()->setCurrentUserId(kDemoUserId);
 
     DemoWindow window;
+    window.addPage(new AvatarMakerPage, QObject::tr("Avatar maker"));
     window.show();
     return app.exec();
 }
