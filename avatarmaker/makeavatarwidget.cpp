@@ -3,6 +3,7 @@
 
 #include "cameraitem.h"
 #include "customgraphicspixmapitem.h"
+#include "finishedpicture.h"
 
 #include <thememessagebox.h>
 #include <zibutils.h>
@@ -94,6 +95,41 @@ MakeAvatarWidget::~MakeAvatarWidget()
     ui->pIconGroupWidget->disconnect(this);
     delete ui;
     ui = nullptr;
+}
+
+QPixmap MakeAvatarWidget::getPixmap() const
+{
+    switch (m_step) {
+    case CameraCrop:
+    case LocalCrop:
+        return FinishedPicture::render(m_cropPixmap, FinishedPicture::squareSize());
+    case WideCoverCrop:
+        // The built-in default cover is no choice of the user's.
+        if (m_isDefaultCover)
+            return QPixmap();
+        return FinishedPicture::render(m_cropPixmap, FinishedPicture::wideSize());
+    default:
+        return QPixmap();
+    }
+}
+
+bool MakeAvatarWidget::getPixmapAndUrl(QPixmap &pixmap, QUrl &url)
+{
+    if (m_step != CoverLibrary)
+        return false;
+    pixmap = m_cropPixmap;
+    url = m_selectUrl;
+    return true;
+}
+
+void MakeAvatarWidget::setCover(const QPixmap &pixmap)
+{
+    if (m_avatarType != WideCover)
+        return;
+    m_isDefaultCover = false;
+    setPixmap(pixmap);
+    adjustGraphicsView();
+    updatePreview();
 }
 
 bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)

@@ -49,6 +49,25 @@ public:
     /** Stops the camera if it runs. */
     ~MakeAvatarWidget() override;
 
+    /**
+     * The finished picture: the crop result stretched to 300 × 300 pixels over white in the crop
+     * steps of avatars and square covers, to 320 × 180 in the 16:9 cover crop once the default
+     * cover was replaced; a null pixmap in every other step or while there is no crop result.
+     */
+    QPixmap getPixmap() const;
+    /**
+     * In the cover library step: writes the picked picture, unscaled and uncropped, and its
+     * address, and returns true (a null picture before the first pick). In any other step
+     * returns false and leaves both arguments untouched.
+     */
+    bool getPixmapAndUrl(QPixmap &pixmap, QUrl &url);
+    /**
+     * For a 16:9 cover panel only: makes @p pixmap the picture of the cover crop, fitted to the
+     * crop window, in place of the default cover. The step does not change. Other panels ignore
+     * it.
+     */
+    void setCover(const QPixmap &pixmap);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:

@@ -151,6 +151,8 @@ private slots:
 
     void emptyLibraryIsRefusedWithWarning();
     void loadedLibraryIsEntered();
+    void setCoverReplacesDefaultCoverOfWideCoverOnly_data();
+    void setCoverReplacesDefaultCoverOfWideCoverOnly();
 
 private:
     QTemporaryDir m_emptyLibrary;
@@ -656,10 +658,65 @@ void TestMakeAvatarWidget::loadedLibraryIsEntered()
     QCOMPARE(page(panel, "stackedCenter"), int(LibraryPage));
     QVERIFY(!button(panel, "pushButton_ok")->isEnabled());
 
-    // A pick enables OK at once.
-    emit grid->currentSelectedImageChanged(QPixmap::fromImage(cover),
-                                           QUrl::fromLocalFile(library.filePath("covers/one.png")));
+    // Before a pick the library step answers with a null picture and no address.
+    QPixmap picked(1, 1);
+    QUrl address(QStringLiteral("file:///before"));
+    QVERIFY(panel.getPixmapAndUrl(picked, address));
+    QVERIFY(picked.isNull());
+    QVERIFY(address.isEmpty());
+
+    // A pick enables OK at once and is handed over as delivered, neither cropped nor scaled.
+    const QUrl coverUrl = QUrl::fromLocalFile(library.filePath(QStringLiteral("covers/one.png")));
+    emit grid->currentSelectedImageChanged(QPixmap::fromImage(cover), coverUrl);
     QVERIFY(button(panel, "pushButton_ok")->isEnabled());
+    QVERIFY(panel.getPixmapAndUrl(picked, address));
+    QCOMPARE(picked.toImage().convertToFormat(QImage::Format_RGB32), cover);
+    QCOMPARE(address, coverUrl);
+
+    // Elsewhere the answer is false and the arguments stay as they were.
+    button(panel, "pushButton_back")->click();
+    QPixmap untouched(2, 2);
+    const qint64 key = untouched.cacheKey();
+    QUrl kept(QStringLiteral("file:///kept"));
+    QVERIFY(!panel.getPixmapAndUrl(untouched, kept));
+    QCOMPARE(untouched.cacheKey(), key);
+    QCOMPARE(kept, QUrl(QStringLiteral("file:///kept")));
+    QVERIFY(panel.getPixmap().isNull());
+}
+
+void TestMakeAvatarWidget::setCoverReplacesDefaultCoverOfWideCoverOnly_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("16:9 cover") << int(WideCover) << true;
+    QTest::newRow("square cover") << int(SquareCover) << false;
+    QTest::newRow("square avatar") << int(SquareAvatar) << false;
+}
+
+void TestMakeAvatarWidget::setCoverReplacesDefaultCoverOfWideCoverOnly()
+{
+    QFETCH(int, type);
+    QFETCH(bool, replaced);
+
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    const auto *view = child<QGraphicsView>(panel, "graphicsView");
+    const QRectF before = view->sceneRect();
+    const int centreBefore = page(panel, "stackedCenter");
+
+    QPixmap cover(640, 480);
+    cover.fill(Qt::darkMagenta);
+    panel.setCover(cover);
+
+    QCOMPARE(page(panel, "stackedCenter"), centreBefore);
+    if (!replaced) {
+        QCOMPARE(view->sceneRect(), before);
+        return;
+    }
+    QCOMPARE(view->sceneRect(), QRectF(0, 0, 640, 480));
+    // 4:3 in the 296 × 167 window: the width decides.
+    QCOMPARE(view->transform().m11(), qMax(296.0 / 640, 167.0 / 480));
 }
 
 QTEST_MAIN(TestMakeAvatarWidget)
