@@ -4,10 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+
+#include "childprocess.h"
 
 #include <cstdio>
 
@@ -121,12 +122,10 @@ void TestAvatarManager::storedAvatarSurvivesARestart()
     QCOMPARE(AvatarManager::instance().getUserAvatar(41).toImage().pixelColor(0, 0),
              QColor(Qt::blue));
 
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(kChildFlag), QStringLiteral("41")});
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitCode(), 0);
-    QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("64x48 #0000ff"));
+    const ChildProcess::Result child =
+        ChildProcess::runSelf({QString::fromLatin1(kChildFlag), QStringLiteral("41")});
+    QCOMPARE(child.exitCode, 0);
+    QCOMPARE(child.output.trimmed(), QByteArray("64x48 #0000ff"));
 }
 
 void TestAvatarManager::nullAvatarRemovesTheStoredOne()

@@ -4,10 +4,11 @@
 #include <zibsettings.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+
+#include "childprocess.h"
 
 #include <cstdio>
 
@@ -168,12 +169,9 @@ void TestNickNameAvatarManager::choiceReachesALaterProcess()
     NickNameAvatarManager::instance()->restore(true);
 
     const auto askChild = [](quint64 uid) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(kChildFlag), QString::number(uid)});
-        if (!child.waitForFinished(30000) || child.exitCode() != 0)
-            return QByteArray("child failed");
-        return child.readAllStandardOutput().trimmed();
+        const ChildProcess::Result child =
+            ChildProcess::runSelf({QString::fromLatin1(kChildFlag), QString::number(uid)});
+        return child.exitCode == 0 ? child.output.trimmed() : QByteArray("child failed");
     };
     QCOMPARE(askChild(42), QByteArray(R"(1 [{"uid":"42"}])"));
     QCOMPARE(askChild(43), QByteArray(R"(0 [{"uid":"42"}])"));

@@ -7,9 +7,13 @@
 #include <QSlider>
 #include <QtTest>
 
+#include "pixelhelpers.h"
+
 #include <functional>
 
 namespace {
+
+using PixelHelpers::near;
 
 const QColor kMagenta(0xFF, 0x00, 0xFF);
 const char kHostRule[] = "QLabel#hostLabel { color: #123456; }";
@@ -19,12 +23,6 @@ const char kHostRule[] = "QLabel#hostLabel { color: #123456; }";
 class Page : public QWidget
 {
 };
-
-bool near(const QColor &a, const QColor &b, int tolerance = 12)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
-           qAbs(a.blue() - b.blue()) <= tolerance;
-}
 
 QColor pixelAt(QWidget *widget, const QPoint &point)
 {

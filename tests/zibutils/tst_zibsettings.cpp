@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
+
+#include "childprocess.h"
 
 #include <cstdlib>
 
@@ -23,21 +24,6 @@ constexpr int kCrashExitCode = 42;
 QString configFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-}
-
-// Runs this binary as a child with @p arguments and returns its standard output.
-QString runChild(const QStringList &arguments, int *exitCode)
-{
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(30000)) {
-        child.kill();
-        child.waitForFinished();
-        *exitCode = -1;
-        return QString();
-    }
-    *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    return QString::fromUtf8(child.readAllStandardOutput());
 }
 
 } // namespace
@@ -74,12 +60,10 @@ void TstZibSettings::valueWrittenByCrashingProcessIsReadHere()
 {
     QFETCH(QString, store);
     const QString value = QStringLiteral("[{\"uid\":\"18446744073709551615\"}] ünï");
-    int exitCode = 0;
-    runChild(
-        {QString::fromLatin1(kWriteAndCrash), store, QStringLiteral("AutoCreateAvatar"), value},
-        &exitCode);
+    const ChildProcess::Result child = ChildProcess::runSelf(
+        {QString::fromLatin1(kWriteAndCrash), store, QStringLiteral("AutoCreateAvatar"), value});
     // The child ends without any destructor or flush, as a crash would.
-    QCOMPARE(exitCode, kCrashExitCode);
+    QCOMPARE(child.exitCode, kCrashExitCode);
     // This process has not opened the store yet, so it reads what is on disk.
     QCOMPARE(ZibSettings::instance(store)
                  ->getSetting(QStringLiteral("AutoCreateAvatar"), QString())
@@ -91,11 +75,10 @@ void TstZibSettings::valueWrittenHereIsReadByLaterProcess()
 {
     const QString store = QStringLiteral("later-process");
     ZibSettings::instance(store)->setSetting(QStringLiteral("key"), QStringLiteral("written here"));
-    int exitCode = 0;
-    const QString output =
-        runChild({QString::fromLatin1(kRead), store, QStringLiteral("key")}, &exitCode);
-    QCOMPARE(exitCode, 0);
-    QCOMPARE(output, QStringLiteral("written here"));
+    const ChildProcess::Result child =
+        ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("key")});
+    QCOMPARE(child.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(child.output), QStringLiteral("written here"));
 }
 
 void TstZibSettings::namedStoresAreKeptApart()

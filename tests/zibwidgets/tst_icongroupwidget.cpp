@@ -10,7 +10,11 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include "pixelhelpers.h"
+
 namespace {
+
+using PixelHelpers::near;
 
 const QColor kGreen(0x00, 0x92, 0x65);
 
@@ -33,12 +37,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 QString canonical(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath();
-}
-
-bool near(const QColor &a, const QColor &b, int tolerance = 12)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
-           qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 // A grid over one package directory, shown at the cover picker's size and fully loaded.

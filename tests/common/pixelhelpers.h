@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-// Pictures and pixel checks shared by the image widget tests.
+// Pictures and pixel checks shared by the tests that look at painted pixels.
 namespace PixelHelpers {
 
 // A distinct colour in each quadrant: red, green / blue, yellow.
@@ -40,6 +40,14 @@ inline bool near(QRgb actual, const QColor &expected, int tolerance = 8)
            qAbs(qGreen(actual) - expected.green()) <= tolerance &&
            qAbs(qBlue(actual) - expected.blue()) <= tolerance &&
            qAbs(qAlpha(actual) - expected.alpha()) <= tolerance;
+}
+
+// Colour channels only: for grabs of opaque widgets, where alpha says nothing.
+inline bool near(const QColor &actual, const QColor &expected, int tolerance = 12)
+{
+    return qAbs(actual.red() - expected.red()) <= tolerance &&
+           qAbs(actual.green() - expected.green()) <= tolerance &&
+           qAbs(actual.blue() - expected.blue()) <= tolerance;
 }
 
 } // namespace PixelHelpers

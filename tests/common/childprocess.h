@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+// Tests that check what survives into another process run their own binary again: started with
+// an argument of the test's choosing, the binary does one thing and prints what it saw.
+namespace ChildProcess {
+
+struct Result
+{
+    int exitCode = -1;  // -1 when the child crashed or did not finish in time
+    QByteArray output;  // its standard output
+};
+
+inline Result runSelf(const QStringList &arguments, int timeoutMs = 30000)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    Result result;
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return result;
+    }
+    if (child.exitStatus() == QProcess::NormalExit)
+        result.exitCode = child.exitCode();
+    result.output = child.readAllStandardOutput();
+    return result;
+}
+
+} // namespace ChildProcess
