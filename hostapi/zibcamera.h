@@ -36,6 +36,9 @@ public:
     void stopCapture() override;
     void setFrameSize(const QSize &size) override;
 
+    /** True between startCapture and stopCapture (or destruction). */
+    bool isCapturing() const;
+
     /**
      * Sets the process-wide list of virtual cameras (identifier to name) that every camera
      * lists; when the list changed, every live camera emits deviceListChanged on the calling
@@ -51,4 +54,5 @@ private:
     CameraBackend *m_backend = nullptr;
     Channel m_channel;
     QString m_currentDevice;
+    bool m_capturing = false;
 };

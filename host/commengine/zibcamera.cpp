@@ -75,11 +75,18 @@ void ZibCamera::startCapture(int mode)
     // Only the normal capture exists; other modes capture the same way.
     Q_UNUSED(mode)
     m_backend->start([this](const QImage &frame) { emit imageReady(frame); });
+    m_capturing = true;
 }
 
 void ZibCamera::stopCapture()
 {
     m_backend->stop();
+    m_capturing = false;
+}
+
+bool ZibCamera::isCapturing() const
+{
+    return m_capturing;
 }
 
 void ZibCamera::setFrameSize(const QSize &size)

@@ -199,9 +199,11 @@ void TestZibCamera::noFrameEmittedAfterStopCaptureReturns()
     for (int round = 0; round < 5; ++round) {
         const int before = probe.count();
         camera.startCapture(0);
+        QVERIFY(camera.isCapturing());
         QTRY_VERIFY(probe.count() > before);
         QTest::qWait(round * 7);
         camera.stopCapture();
+        QVERIFY(!camera.isCapturing());
         const int atStop = probe.count();
         QTest::qWait(200);
         QCOMPARE(probe.count(), atStop);
