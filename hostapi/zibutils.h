@@ -2,8 +2,10 @@
 
 #include <zibutils_export.h>
 
+#include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -18,6 +20,14 @@ public:
      * or with an absurd declared size, which is refused before decoding). Never crashes or hangs.
      */
     static QPixmap loadFromPath(const QString &path);
+
+    /**
+     * The picture that loadFromPath would give, refused for the same reasons, as a QImage so that
+     * it can be read off the GUI thread. With a valid @p coverSize it is decoded at the smallest
+     * size that still covers @p coverSize (never larger than the file's own size): the fast way
+     * to a thumbnail.
+     */
+    static QImage readPicture(const QString &path, const QSize &coverSize = QSize());
 
     /** Device pixel ratio of the screen @p widget is on; 1.0 for a null widget. */
     static double screenDeviceRatio(QWidget *widget);

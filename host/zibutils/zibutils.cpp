@@ -7,6 +7,9 @@
 #include <QImageReader>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Beyond these a "picture" is a decompression bomb or garbage: the decoded image alone would
@@ -65,7 +68,7 @@ bool jpegIsComplete(QIODevice *device)
     return jpegHasEndAfterScan(data);
 }
 
-QImage decodePicture(QIODevice *device)
+QImage decodePicture(QIODevice *device, const QSize &coverSize)
 {
     QImageReader reader(device);
     reader.setAutoTransform(true);
@@ -75,8 +78,17 @@ QImage decodePicture(QIODevice *device)
     if (reader.format() == "jpeg" && !jpegIsComplete(device))
         return {};
     // The header's size next: an absurd or missing size is refused before anything is allocated.
-    if (!isAcceptableSize(reader.size()))
+    const QSize size = reader.size();
+    if (!isAcceptableSize(size))
         return {};
+    if (coverSize.isValid() && !coverSize.isEmpty()) {
+        // Scaled while decoding: a thumbnail of a 12 MP photo never holds the photo in memory.
+        const double factor = std::min(1.0, std::max(double(coverSize.width()) / size.width(),
+                                                     double(coverSize.height()) / size.height()));
+        if (factor < 1.0)
+            reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * factor))),
+                                       std::max(1, int(std::lround(size.height() * factor)))));
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return {};
@@ -87,17 +99,22 @@ QImage decodePicture(QIODevice *device)
 
 QPixmap ZibUtils::loadFromPath(const QString &path)
 {
-    // Only regular files: a FIFO or a device node would block the GUI thread or never end.
+    const QImage image = readPicture(path);
+    if (image.isNull())
+        return {};
+    return QPixmap::fromImage(image);
+}
+
+QImage ZibUtils::readPicture(const QString &path, const QSize &coverSize)
+{
+    // Only regular files: a FIFO or a device node would block the reader or never end.
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || info.size() == 0)
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QImage image = decodePicture(&file);
-    if (image.isNull())
-        return {};
-    return QPixmap::fromImage(image);
+    return decodePicture(&file, coverSize);
 }
 
 double ZibUtils::screenDeviceRatio(QWidget *widget)

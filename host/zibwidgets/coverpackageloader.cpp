@@ -1,5 +1,7 @@
 #include "coverpackageloader.h"
 
+#include <zibutils.h>
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -11,15 +13,12 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 const QString kManifestName = QStringLiteral("package.json");
 // A manifest is a few lines; anything bigger is not one and is not worth parsing.
 constexpr qint64 kMaxManifestBytes = 1024 * 1024;
-// Refuse to decode declared sizes beyond this many pixels: a tiny file can claim a huge canvas.
-constexpr qint64 kMaxPicturePixels = 100LL * 1000 * 1000;
 
 bool isInside(const QString &canonicalRoot, const QString &canonicalPath)
 {
@@ -167,24 +166,10 @@ QVector<CoverPackage> CoverPackageLoader::scan(const QString &directory)
 
 QImage CoverPackageLoader::thumbnail(const QString &path, const QSize &size)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid()) {
-        if (qint64(full.width()) * full.height() > kMaxPicturePixels)
-            return QImage();
-        const double factor = std::min(1.0, std::max(double(size.width()) / full.width(),
-                                                     double(size.height()) / full.height()));
-        if (factor < 1.0) {
-            reader.setScaledSize(QSize(std::max(1, int(std::lround(full.width() * factor))),
-                                       std::max(1, int(std::lround(full.height() * factor)))));
-        }
-    }
-    QImage image = reader.read();
+    // The same reader as a pick: a picture shown in the grid must be one a click can deliver.
+    const QImage image = ZibUtils::readPicture(path, size);
     if (image.isNull())
         return image;
-    if (!full.isValid() && image.width() > size.width() && image.height() > size.height())
-        image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

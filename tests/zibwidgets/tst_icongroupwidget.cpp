@@ -1,6 +1,7 @@
 #include <icongroupwidget.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -280,6 +281,16 @@ void TestIconGroupWidget::pickDeliversFullPictureAndAddress()
     QFile valid(dir.filePath("p/b.png"));
     QVERIFY(valid.open(QIODevice::ReadOnly));
     QVERIFY(writeFile(dir.filePath("p/a2.png"), valid.read(60)));
+    // A cut-off JPEG decodes "successfully" with a grey bottom; offering it would show a
+    // thumbnail whose click can never deliver the picture.
+    QImage noise(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x * y) % 256));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "JPEG", 95));
+    QVERIFY(writeFile(dir.filePath("p/a3.jpg"), jpeg.left(jpeg.size() * 2 / 3)));
 
     LoadedGrid grid(dir.path());
     QVERIFY(grid.loaded);
