@@ -12,6 +12,9 @@
 namespace {
 
 const QString kDefaultStoreName = QStringLiteral("settings");
+// Named stores live apart from the default one: without it a store named "settings" would
+// silently share the default store's file.
+const QString kNamedStorePrefix = QStringLiteral("store-");
 const QString kUploadFilesPathKey = QStringLiteral("UploadFilesPath");
 
 // A store name becomes a file name in the config folder. Everything but letters, digits, '-' and
@@ -21,7 +24,7 @@ QString storeBaseName(const QString &name)
 {
     if (name.isEmpty())
         return kDefaultStoreName;
-    QString base;
+    QString base = kNamedStorePrefix;
     const QByteArray utf8 = name.toUtf8();
     for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);

@@ -90,6 +90,11 @@ void TstZibSettings::namedStoresAreKeptApart()
     QCOMPARE(ZibSettings::instance(QStringLiteral("alpha")), a);
     QVERIFY(a != b && a != def);
     QVERIFY(a->fileName() != b->fileName());
+    // No name, not even that of the default store's own file, reaches the default store.
+    for (const QString &name : {QStringLiteral("settings"), QStringLiteral("settings.ini")}) {
+        QVERIFY(ZibSettings::instance(name) != def);
+        QVERIFY(ZibSettings::instance(name)->fileName() != def->fileName());
+    }
 
     a->setSetting(QStringLiteral("shared"), QStringLiteral("from alpha"));
     b->setSetting(QStringLiteral("shared"), QStringLiteral("from beta"));
