@@ -2,15 +2,24 @@
 #include "ui_makeavatarwidget.h"
 
 #include "cameraitem.h"
+#include "cropgeometry.h"
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
+#include "previewscaler.h"
 
+#include <avatarmanager.h>
+#include <imageop.h>
 #include <thememessagebox.h>
+#include <zibsettings.h>
 #include <zibutils.h>
 
 #include <QAbstractItemView>
+#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace {
@@ -18,6 +27,11 @@ namespace {
 constexpr QSize kPanelSize(566, 509);
 constexpr QSize kCameraFrameSize(300, 300);
 constexpr QSize kWideCoverViewSize(298, 169);
+constexpr QSize kSmallPreviewSize(40, 40);
+constexpr QSize kLargePreviewSize(80, 80);
+constexpr QSize kCoverPreviewSize(160, 90);
+// Corner radii of the square previews, in per cent of half the side.
+constexpr qreal kPreviewCornerRadius = 20;
 constexpr int kCameraPopupWidth = 221;
 constexpr int kCameraListVisibleItems = 5;
 constexpr int kSliderSteps = 20;
@@ -27,11 +41,35 @@ constexpr double kScalePerStep = 0.05;
 constexpr int kViewBorders = 2;
 
 const char *const kDefaultCover = ":/images/microlecture_default_cover.png";
+// Offered whenever the catalogue's filter text names no file patterns of its own: a filter
+// without patterns would hide every file.
+const char *const kPicturePatterns = "*.png *.jpg *.jpeg *.gif *.bmp *.webp";
 
 // Indices of the pages of the three stacked widgets, in the form's page order.
 enum CenterPage { StartPage = 0, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
 enum LowPage { HintPage = 0, SnapshotPage, TakeAndZoomPage };
 enum PreviewPage { SquarePreviewPage = 0, WidePreviewPage };
+
+// @p source shrunk by area averaging just far enough to cover @p deviceSize with its own aspect
+// ratio. Shape operations that cut the centre out of what they get then draw it 1:1, without
+// sampling a large picture (moiré). Smaller sources are handed on as they are.
+QPixmap reducedToCover(const QPixmap &source, const QSize &deviceSize)
+{
+    if (source.isNull() || deviceSize.isEmpty())
+        return source;
+    const QSize target = source.size().scaled(deviceSize, Qt::KeepAspectRatioByExpanding);
+    if (target.width() >= source.width() || target.height() >= source.height())
+        return source;
+    return PreviewScaler::reduce(source, target);
+}
+
+QString pictureFilter()
+{
+    const QString filter = qtTrId("ID_OpenImage_FilterJpgGifPng");
+    if (filter.contains(QLatin1Char('(')) && filter.contains(QLatin1Char('*')))
+        return filter;
+    return QStringLiteral("%1 (%2)").arg(filter, QLatin1String(kPicturePatterns));
+}
 
 } // namespace
 
@@ -93,6 +131,9 @@ MakeAvatarWidget::~MakeAvatarWidget()
     m_camera.disconnect(this);
     ui->comboBox_camera->disconnect(this);
     ui->pIconGroupWidget->disconnect(this);
+    ui->graphicsView->horizontalScrollBar()->disconnect(this);
+    ui->graphicsView->verticalScrollBar()->disconnect(this);
+    ui->graphicsView->viewport()->removeEventFilter(this);
     delete ui;
     ui = nullptr;
 }
@@ -102,12 +143,12 @@ QPixmap MakeAvatarWidget::getPixmap() const
     switch (m_step) {
     case CameraCrop:
     case LocalCrop:
-        return FinishedPicture::render(m_cropPixmap, FinishedPicture::squareSize());
+        return FinishedPicture::render(currentCrop(), FinishedPicture::squareSize());
     case WideCoverCrop:
         // The built-in default cover is no choice of the user's.
         if (m_isDefaultCover)
             return QPixmap();
-        return FinishedPicture::render(m_cropPixmap, FinishedPicture::wideSize());
+        return FinishedPicture::render(currentCrop(), FinishedPicture::wideSize());
     default:
         return QPixmap();
     }
@@ -134,10 +175,24 @@ void MakeAvatarWidget::setCover(const QPixmap &pixmap)
 
 bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_step != CameraCrop && m_step != LocalCrop && m_step != WideCoverCrop)
+    if (!isCropStep())
         return QWidget::eventFilter(watched, event);
     if (watched != ui->graphicsView->viewport())
         return false;
+
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+        // A window of another size, or one that shows again, may show other picture pixels.
+        markCropChanged();
+        return false;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_dragging = true;
+        return false;
+    default:
+        break;
+    }
 
     if (event->type() == QEvent::Wheel) {
         // One wheel event is one zoom step, whatever its size: towards the user shrinks the
@@ -151,6 +206,7 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         // The end of a drag: the view goes on handling the release.
+        m_dragging = false;
         updatePreview();
     }
     return false;
@@ -290,7 +346,28 @@ void MakeAvatarWidget::on_pushButton_back_clicked()
 
 void MakeAvatarWidget::on_pushButton_local_clicked()
 {
-    // Local pictures are not read yet: the button leaves the panel as it is.
+    ZibSettings *settings = ZibSettings::instance();
+    const QString path = QFileDialog::getOpenFileName(
+        this, qtTrId("ID_OpenImage"), settings->getUploadFilesPath(), pictureFilter());
+    if (path.isEmpty())
+        return;
+    // Remembered before reading: the next dialog opens beside this file even if it is refused.
+    settings->setUploadFilesPath(path);
+
+    const QPixmap picture = ZibUtils::loadFromPath(path);
+    if (picture.isNull()) {
+        ThemeMessageBox<1>::warning(this, ZibUtils::getMessageBoxTitle(QMessageBox::Warning),
+                                    qtTrId("ID_InvalidImage"), ZibMessageBox::Ok,
+                                    ZibMessageBox::NoButton);
+        return;
+    }
+    m_isDefaultCover = false;
+    // A 16:9 cover is replaced in place and keeps its wide crop view.
+    if (m_step != WideCoverCrop)
+        gotoStep(LocalCrop);
+    setPixmap(picture);
+    adjustGraphicsView();
+    updatePreview();
 }
 
 void MakeAvatarWidget::on_pushButton_CoverLibrary_clicked()
@@ -342,6 +419,12 @@ void MakeAvatarWidget::initGraphicsView()
     // viewport would drag it along with the picture.
     view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     view->viewport()->installEventFilter(this);
+    // Keys, programmatic centring and the hand drag all scroll through the scroll bars: the crop
+    // result has to follow every one of them, not only the end of a drag.
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &MakeAvatarWidget::markCropChanged);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &MakeAvatarWidget::markCropChanged);
 }
 
 void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
@@ -353,14 +436,18 @@ void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
 void MakeAvatarWidget::adjustGraphicsView()
 {
     const QRectF scene = ui->graphicsView->sceneRect();
-    // An empty picture has no fit; the view keeps its scale rather than dividing by zero.
-    if (scene.width() <= 0 || scene.height() <= 0)
+    // An empty picture has no fit; the view keeps its scale rather than dividing by zero. The
+    // picture itself is asked too: a null scene rectangle makes the view fall back to the
+    // scene's own, which still holds the size of earlier pictures.
+    if (m_pixmapItem->pixmap().isNull() || scene.width() <= 0 || scene.height() <= 0)
         return;
     const double sx = (ui->graphicsView->width() - kViewBorders) / scene.width();
     const double sy = (ui->graphicsView->height() - kViewBorders) / scene.height();
     const double fit = qMax(sx, sy);
     m_minScale = m_scale = fit;
     ui->graphicsView->setTransform(QTransform::fromScale(fit, fit));
+    // A new picture starts with its middle under the window, not its top-left corner.
+    ui->graphicsView->centerOn(scene.center());
 }
 
 void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)
@@ -383,8 +470,137 @@ void MakeAvatarWidget::on_pushButton_zoomout_clicked()
 
 void MakeAvatarWidget::updatePreview()
 {
-    // The crop result and the previews beside the crop view are not computed yet; the preview
-    // labels stay empty.
+    m_cropChanged = false;
+    switch (m_step) {
+    case CameraLive:
+    case CameraCrop:
+    case LocalCrop:
+    case CoverLibrary:
+    case WideCoverCrop:
+        m_cropPixmap = CropGeometry::crop(ui->graphicsView, m_pixmapItem->pixmap());
+        break;
+    default:
+        break;
+    }
+    showPreviews();
+}
+
+void MakeAvatarWidget::showPreviews()
+{
+    switch (m_step) {
+    case CameraLive:
+    case CameraCrop:
+    case LocalCrop:
+    case CoverLibrary:
+        showSquarePreviews(m_cropPixmap);
+        break;
+    case WideCoverCrop: {
+        QLabel *cover = ui->label_preview_cover;
+        cover->setPixmap(
+            GenerateAvatarPreviewImage(m_cropPixmap, kCoverPreviewSize, cover->devicePixelRatio()));
+        break;
+    }
+    default:
+        // No picture of the user's yet: the current avatar stands in for it.
+        showSquarePreviews(AvatarManager::instance().getUserAvatar(AvatarManager::kCurrentUser));
+        break;
+    }
+}
+
+void MakeAvatarWidget::showSquarePreviews(const QPixmap &source)
+{
+    QLabel *small = ui->label_preview_small;
+    QLabel *large = ui->label_preview_large;
+    // A large photo is averaged down once, to what the larger preview needs, rather than once
+    // per preview: both previews then shrink a picture of a few hundred pixels.
+    const double ratio = qMax(ZibUtils::screenDeviceRatio(this),
+                              double(qMax(small->devicePixelRatio(), large->devicePixelRatio())));
+    const QPixmap reduced =
+        reducedToCover(source, PreviewScaler::deviceSize(kLargePreviewSize, ratio));
+    small->setPixmap(
+        GenerateAvatarPreviewImage(reduced, kSmallPreviewSize, small->devicePixelRatio()));
+    large->setPixmap(
+        GenerateAvatarPreviewImage(reduced, kLargePreviewSize, large->devicePixelRatio()));
+}
+
+QPixmap MakeAvatarWidget::GenerateAvatarPreviewImage(const QPixmap &source, QSize size,
+                                                     double ratio)
+{
+    // Every preview is averaged down to its own device pixels before it is shaped: a painter or
+    // a shape operation that shrinks a large picture samples it and shows moiré.
+    switch (m_avatarType) {
+    case SquareAvatar:
+    case SquareCover: {
+        const QSize device = PreviewScaler::deviceSize(size, ZibUtils::screenDeviceRatio(this));
+        QImage image(device, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(image.rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(image.rect()), kPreviewCornerRadius, kPreviewCornerRadius,
+                            Qt::RelativeSize);
+        painter.setClipPath(clip, Qt::ReplaceClip);
+        painter.drawPixmap(image.rect(), PreviewScaler::reduce(source, device));
+        painter.end();
+        return QPixmap::fromImage(image);
+    }
+    case WideCover:
+        return ImageOp::roundedRectCoursePixmap(
+            reducedToCover(source, PreviewScaler::deviceSize(size, ratio)), QSizeF(size), ratio);
+    default: {
+        const double screenRatio = ZibUtils::screenDeviceRatio(this);
+        return ImageOp::magicAvatarSvg(
+            reducedToCover(source, PreviewScaler::deviceSize(size, screenRatio)), size,
+            screenRatio);
+    }
+    }
+}
+
+bool MakeAvatarWidget::isCropStep() const
+{
+    return m_step == CameraCrop || m_step == LocalCrop || m_step == WideCoverCrop;
+}
+
+void MakeAvatarWidget::markCropChanged()
+{
+    // While the view is hidden it shows nothing that the crop could follow.
+    if (!isCropStep() || !ui->graphicsView->isVisible())
+        return;
+    m_cropChanged = true;
+    // Taken now as well: the host may hide the panel before the refresh runs, and a hidden view
+    // maps to no picture pixels at all.
+    m_shownCropRect = CropGeometry::sourceRect(ui->graphicsView, m_pixmapItem->pixmap());
+    // A drag refreshes on its release; everything else gets one refresh once the events at hand
+    // are through, however many scroll steps they make (a held key, a zoom that rescrolls).
+    if (m_dragging || m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &MakeAvatarWidget::refreshChangedCrop, Qt::QueuedConnection);
+}
+
+void MakeAvatarWidget::refreshChangedCrop()
+{
+    m_refreshQueued = false;
+    if (!m_cropChanged || !isCropStep())
+        return;
+    m_cropPixmap = currentCrop();
+    m_cropChanged = false;
+    showPreviews();
+}
+
+QPixmap MakeAvatarWidget::currentCrop() const
+{
+    // The host may read right after a scroll, before the queued refresh has run.
+    if (!m_cropChanged)
+        return m_cropPixmap;
+    if (ui->graphicsView->isVisible())
+        return CropGeometry::crop(ui->graphicsView, m_pixmapItem->pixmap());
+    // Hidden since: what the window showed last.
+    if (m_shownCropRect.isEmpty())
+        return m_cropPixmap;
+    return m_pixmapItem->pixmap().copy(m_shownCropRect);
 }
 
 // ---- Camera ------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <zibcamera.h>
 
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -102,7 +103,14 @@ private:
     void setPixmap(const QPixmap &pixmap);
     void adjustGraphicsView();
     void updatePreview();
+    QPixmap GenerateAvatarPreviewImage(const QPixmap &source, QSize size, double ratio);
+    void showPreviews();
+    void showSquarePreviews(const QPixmap &source);
     void clearPicture();
+    bool isCropStep() const;
+    void markCropChanged();
+    void refreshChangedCrop();
+    QPixmap currentCrop() const;
 
     void initVideoStream();
     void initCameraErrorIcon();
@@ -126,4 +134,10 @@ private:
     QString m_cameraTakeText;
     QString m_localTakeText;
     QString m_coverTakeText;
+    // The view moved the picture under the window since the crop result was last taken.
+    bool m_cropChanged = false;
+    QRect m_shownCropRect;
+    bool m_refreshQueued = false;
+    // A hand drag is in progress; its release refreshes the previews.
+    bool m_dragging = false;
 };

@@ -1,0 +1,921 @@
+// The avatar maker's crop view, previews, finished picture and picture sources, driven through
+// the panel's own buttons, dialogs and views.
+
+#include "makeavatarwidget.h"
+
+#include <picturebytes.h>
+
+#include <avatarmanager.h>
+#include <coreengine.h>
+#include <icongroupwidget.h>
+#include <zibcamera.h>
+#include <zibmessagebox.h>
+#include <zibsettings.h>
+#include <zibutils.h>
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iostream>
+
+namespace {
+
+const char *const kPrintUploadPath = "--print-upload-path";
+
+enum { StartPage, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
+
+template<typename T = QWidget>
+T *child(const MakeAvatarWidget &panel, const char *name)
+{
+    T *widget = panel.findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+QGraphicsView *cropView(const MakeAvatarWidget &panel)
+{
+    return child<QGraphicsView>(panel, "graphicsView");
+}
+
+QImage labelPicture(const MakeAvatarWidget &panel, const char *name)
+{
+    return child<QLabel>(panel, name)->pixmap(Qt::ReturnByValue).toImage();
+}
+
+int centrePage(const MakeAvatarWidget &panel)
+{
+    return child<QStackedWidget>(panel, "stackedCenter")->currentIndex();
+}
+
+// Which part of a picture a crop kept shows in its colours: red grows to the right, green
+// downwards, and blue flips between 40-pixel blocks, whose sharp edges move with any offset.
+QImage regionsPicture(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            image.setPixel(x, y,
+                           qRgb(255 * x / size.width(), 255 * y / size.height(),
+                                ((x / 40 + y / 40) % 2) * 255));
+        }
+    }
+    return image;
+}
+
+QImage checkerboard(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000);
+    return image;
+}
+
+// The largest difference of any channel between two pictures of one size.
+int maxDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    if (x.size() != y.size())
+        return 256;
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row);
+            const QRgb q = y.pixel(column, row);
+            worst = std::max({worst, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                              qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return worst;
+}
+
+// What the host should receive for @p kept of @p picture: stretched to @p size over white.
+QImage expectedFinished(const QImage &picture, const QRect &kept, const QSize &size)
+{
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(
+        0, 0, picture.copy(kept).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return out;
+}
+
+// Mean and standard deviation of the grey of the fully opaque pixels.
+std::pair<double, double> opaqueGrey(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    double squares = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) != 255)
+                continue;
+            const double grey = qGray(pixel);
+            sum += grey;
+            squares += grey * grey;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return {0, 1e9};
+    const double mean = sum / count;
+    return {mean, std::sqrt(qMax(0.0, squares / count - mean * mean))};
+}
+
+// Polls for the next modal widget of type T and hands it to @p answer; gives up after 5 s.
+template<typename T>
+void answerModal(std::function<void(T *)> answer)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
+        T *modal = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!modal && ++*tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal)
+            answer(modal);
+    });
+    timer->start();
+}
+
+struct DialogSeen
+{
+    bool shown = false;
+    QString title;
+    QString directory;
+    QStringList filters;
+};
+
+// Answers the coming open-picture dialog with @p path (an empty path cancels it).
+void answerFileDialog(const QString &path, DialogSeen *seen = nullptr)
+{
+    answerModal<QFileDialog>([path, seen](QFileDialog *dialog) {
+        if (seen) {
+            seen->shown = true;
+            seen->title = dialog->windowTitle();
+            seen->directory = dialog->directory().absolutePath();
+            seen->filters = dialog->nameFilters();
+        }
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // Typed into the file name field, as a user would: selectFile() leaves the field alone
+        // once it has the focus, and the field may still name the file the dialog opened on.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            qFatal("the open-picture dialog has no file name field");
+        name->setText(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+}
+
+struct WarningSeen
+{
+    QString title;
+    QString text;
+};
+
+// Answers the coming warning box with its only button.
+void answerWarning(WarningSeen *seen)
+{
+    answerModal<ZibMessageBox>([seen](ZibMessageBox *box) {
+        seen->title = box->title();
+        seen->text = box->text();
+        const QList<QPushButton *> buttons = box->findChildren<QPushButton *>();
+        if (buttons.size() == 1)
+            buttons.first()->click();
+        else
+            box->reject();
+    });
+}
+
+// Opens @p path through the button that offers local pictures in the panel's current step.
+void openLocal(MakeAvatarWidget &panel, const QString &path, DialogSeen *seen = nullptr)
+{
+    answerFileDialog(path, seen);
+    const char *button = "pushButton_local";
+    if (centrePage(panel) == CropPage)
+        button = "pushButton_take";
+    else if (centrePage(panel) == CoverStartPage)
+        button = "pushButton_LoadImage";
+    child<QPushButton>(panel, button)->click();
+}
+
+QString savedPicture(const QTemporaryDir &dir, const QString &name, const QImage &image)
+{
+    const QString path = dir.filePath(name);
+    if (!image.save(path))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QString savedBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void sendWheel(QWidget *target, int verticalDelta)
+{
+    const QPointF centre = QRectF(target->rect()).center();
+    QWheelEvent wheel(centre, target->mapToGlobal(centre.toPoint()), QPoint(),
+                      QPoint(0, verticalDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+} // namespace
+
+class TestMakeAvatarCrop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void fitAndCrop_data();
+    void fitAndCrop();
+    void zoomStepsAtBothEnds_data();
+    void zoomStepsAtBothEnds();
+    void cropFollowsEveryScroll_data();
+    void cropFollowsEveryScroll();
+    void dragKeepsShadeOnWindow();
+    void emptyPictureKeepsScaleAndGivesNothing();
+
+    void previewsOfFinePatternAreEvenGrey_data();
+    void previewsOfFinePatternAreEvenGrey();
+    void transparentPicture();
+    void startStepsPreviewCurrentAvatar();
+    void liveCameraPreviewsFollowFrames();
+    void setCoverBeforeShown();
+    void hostReadsAfterClosingItsDialog();
+    void libraryPickAcrossStepChanges();
+
+    void localPictureThroughDialog();
+    void cancelledDialogKeepsCrop();
+    void refusedFileWarnsAndKeepsState_data();
+    void refusedFileWarnsAndKeepsState();
+    void uprightPhotoShowsUpright();
+    void uploadPathSurvivesProcess();
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_emptyLibrary;
+};
+
+void TestMakeAvatarCrop::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_emptyLibrary.isValid());
+    IconGroupWidget::setPackageDirectory(m_emptyLibrary.path());
+}
+
+void TestMakeAvatarCrop::cleanup()
+{
+    ZibCamera::setVirtualDevices({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestMakeAvatarCrop::fitAndCrop_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<double>("fit");
+    QTest::addColumn<QRect>("kept");
+
+    // The 298 × 298 view has a 296 × 298 window (1-pixel side borders); the fit covers 296 each
+    // way. The crop is the view widget's rectangle, 2 view pixels wider than the window, in
+    // picture pixels, starting from the middle of the picture.
+    QTest::newRow("wider than tall")
+        << int(SquareAvatar) << QSize(600, 400) << 296.0 / 400 << QRect(100, 0, 403, 400);
+    QTest::newRow("taller than wide")
+        << int(CircleAvatar) << QSize(400, 600) << 296.0 / 400 << QRect(0, 99, 400, 402);
+    QTest::newRow("exactly the window")
+        << int(SquareCover) << QSize(296, 296) << 1.0 << QRect(0, 0, 296, 296);
+    QTest::newRow("1 x 1000") << int(SquareAvatar) << QSize(1, 1000) << 296.0
+                              << QRect(0, 499, 1, 1);
+    // 16:9 in the 298 × 169 view: the height decides (167 ÷ 900 > 296 ÷ 1600).
+    QTest::newRow("16:9 in the wide view")
+        << int(WideCover) << QSize(1600, 900) << 167.0 / 900 << QRect(0, 0, 1600, 900);
+    QTest::newRow("wider than 16:9 in the wide view")
+        << int(WideCover) << QSize(1000, 300) << 167.0 / 300 << QRect(234, 0, 535, 300);
+}
+
+void TestMakeAvatarCrop::fitAndCrop()
+{
+    QFETCH(int, type);
+    QFETCH(QSize, pictureSize);
+    QFETCH(double, fit);
+    QFETCH(QRect, kept);
+
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    const QImage picture = regionsPicture(pictureSize);
+    openLocal(panel, savedPicture(m_dir, QStringLiteral("regions.png"), picture));
+    QCOMPARE(centrePage(panel), int(CropPage));
+
+    const QGraphicsView *view = cropView(panel);
+    QCOMPARE(view->sceneRect(), QRectF(QPointF(0, 0), QSizeF(pictureSize)));
+    QVERIFY2(qFuzzyCompare(view->transform().m11(), fit),
+             qPrintable(QString::number(view->transform().m11())));
+    QVERIFY(qFuzzyCompare(view->transform().m22(), fit));
+
+    const QSize outputSize = type == WideCover ? QSize(320, 180) : QSize(300, 300);
+    const QImage finished = panel.getPixmap().toImage();
+    QCOMPARE(finished.size(), outputSize);
+    const int difference = maxDifference(finished, expectedFinished(picture, kept, outputSize));
+    QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
+}
+
+void TestMakeAvatarCrop::zoomStepsAtBothEnds_data()
+{
+    QTest::addColumn<int>("startValue");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("endValue");
+
+    QTest::newRow("smaller button at 0") << 0 << "smaller" << 1 << 0;
+    QTest::newRow("wheel towards at 0") << 0 << "towards" << 3 << 0;
+    QTest::newRow("larger button from 0 to the end") << 0 << "larger" << 20 << 20;
+    QTest::newRow("larger button past the end") << 0 << "larger" << 21 << 20;
+    QTest::newRow("wheel away at 20") << 20 << "away" << 2 << 20;
+    QTest::newRow("wheel towards from 20") << 20 << "towards" << 1 << 19;
+    QTest::newRow("slider dragged to 20") << 0 << "slider" << 20 << 20;
+}
+
+void TestMakeAvatarCrop::zoomStepsAtBothEnds()
+{
+    QFETCH(int, startValue);
+    QFETCH(QString, control);
+    QFETCH(int, presses);
+    QFETCH(int, endValue);
+
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    openLocal(panel,
+              savedPicture(m_dir, QStringLiteral("zoom.png"), regionsPicture(QSize(800, 592))));
+    QSlider *slider = child<QSlider>(panel, "horizontalSlider");
+    const double fit = 0.5; // 296 ÷ 592
+    QVERIFY(qFuzzyCompare(cropView(panel)->transform().m11(), fit));
+    slider->setValue(startValue);
+    const QImage before = labelPicture(panel, "label_preview_large");
+
+    QWidget *viewport = cropView(panel)->viewport();
+    for (int i = 0; i < presses; ++i) {
+        if (control == QLatin1String("smaller"))
+            child<QPushButton>(panel, "pushButton_zoomin")->click();
+        else if (control == QLatin1String("larger"))
+            child<QPushButton>(panel, "pushButton_zoomout")->click();
+        else if (control == QLatin1String("towards"))
+            sendWheel(viewport, -120);
+        else if (control == QLatin1String("away"))
+            sendWheel(viewport, 120);
+        else
+            slider->setValue(slider->value() + 1);
+    }
+    QCOMPARE(slider->value(), endValue);
+    const double scale = fit + 0.05 * endValue;
+    QVERIFY2(qFuzzyCompare(cropView(panel)->transform().m11(), scale),
+             qPrintable(QString::number(cropView(panel)->transform().m11())));
+    // Each step refreshes the previews at once; none was made where the value stayed.
+    const QImage after = labelPicture(panel, "label_preview_large");
+    QCOMPARE(after == before, endValue == startValue);
+    // The host gets what the zoomed window shows: 298 view pixels are 298 ÷ scale picture ones.
+    QCOMPARE(panel.getPixmap().size(), QSize(300, 300));
+}
+
+void TestMakeAvatarCrop::cropFollowsEveryScroll_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("arrow keys") << "keys";
+    QTest::newRow("page down") << "page";
+    QTest::newRow("scroll bar") << "bar";
+    QTest::newRow("centre on a point") << "centerOn";
+    QTest::newRow("narrower view") << "resize";
+}
+
+void TestMakeAvatarCrop::cropFollowsEveryScroll()
+{
+    QFETCH(QString, how);
+
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QImage picture = regionsPicture(QSize(900, 900));
+    openLocal(panel, savedPicture(m_dir, QStringLiteral("scroll.png"), picture));
+    // Zoomed in, so that the picture can move both ways under the window.
+    child<QSlider>(panel, "horizontalSlider")->setValue(20);
+    QGraphicsView *view = cropView(panel);
+    const QImage before = panel.getPixmap().toImage();
+
+    if (how == QLatin1String("keys")) {
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(view, Qt::Key_Right);
+    } else if (how == QLatin1String("page")) {
+        QTest::keyClick(view, Qt::Key_PageDown);
+    } else if (how == QLatin1String("bar")) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+    } else if (how == QLatin1String("centerOn")) {
+        view->centerOn(700, 200);
+    } else {
+        view->setFixedWidth(200);
+    }
+    // Read at once, as a host would right after the last key, with no event in between.
+    const QImage finished = panel.getPixmap().toImage();
+    QVERIFY(maxDifference(finished, before) > 40);
+
+    // The window's own picture, where the shade leaves it clear, matches what the host gets.
+    const QImage shown = view->viewport()->grab().toImage();
+    const QImage expected =
+        finished.scaled(view->rect().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QRect middle = QRect(QPoint(0, 0), shown.size()).adjusted(60, 60, -60, -60);
+    int worst = 0;
+    for (const QPoint at : {middle.topLeft(), middle.center(), middle.bottomRight()}) {
+        // The crop spans the view's 1-pixel side borders too and is squeezed into the window.
+        const QRgb a = shown.pixel(at);
+        const QRgb b = expected.pixel(at.x() * expected.width() / shown.width(),
+                                      at.y() * expected.height() / shown.height());
+        worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))});
+    }
+    QVERIFY2(worst <= 4, qPrintable(QString::number(worst)));
+    // The previews follow once the events are through.
+    const QImage preview = labelPicture(panel, "label_preview_large");
+    QTRY_VERIFY(labelPicture(panel, "label_preview_large") != preview);
+}
+
+void TestMakeAvatarCrop::dragKeepsShadeOnWindow()
+{
+    MakeAvatarWidget panel(nullptr, CircleAvatar);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QImage white(1200, 300, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    openLocal(panel, savedPicture(m_dir, QStringLiteral("white.png"), white));
+    QGraphicsView *view = cropView(panel);
+    QWidget *viewport = view->viewport();
+    // Under a host style that fills the viewport it is opaque, and Qt may then scroll it by
+    // moving its pixels instead of repainting it.
+    viewport->setAttribute(Qt::WA_OpaquePaintEvent);
+    const int scrollBefore = view->horizontalScrollBar()->value();
+    QCoreApplication::processEvents();
+
+    // The window of the circular avatar is the ellipse in the viewport; just outside it on the
+    // upper left diagonal the picture must stay shaded, and its middle clear. The drag moves the
+    // picture to the left, so a blitted viewport would bring the clear inside of the window
+    // there.
+    const QPointF centre = QRectF(viewport->rect()).center();
+    const double rx = viewport->width() / 2.0;
+    const double ry = viewport->height() / 2.0;
+    const QPoint outside = (centre + QPointF(-rx * 0.7071 - 6, -ry * 0.7071 - 6)).toPoint();
+    const QPoint inside = centre.toPoint();
+
+    QPoint at = inside;
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    for (int i = 0; i < 6; ++i) {
+        at += QPoint(-15, 0);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(view->horizontalScrollBar()->value(), scrollBefore + 90);
+    QCoreApplication::processEvents();
+
+    // What the screen holds (the backing store), not a fresh rendering of the widget.
+    const QPoint origin = viewport->mapTo(&panel, QPoint(0, 0));
+    const QImage screen = panel.screen()
+                              ->grabWindow(panel.winId(), origin.x(), origin.y(), viewport->width(),
+                                           viewport->height())
+                              .toImage();
+    QCOMPARE(screen.size(), viewport->size());
+    const int shaded = qGray(screen.pixel(outside));
+    const int clear = qGray(screen.pixel(inside));
+    QVERIFY2(clear >= 250, qPrintable(QString::number(clear)));
+    QVERIFY2(shaded <= 225, qPrintable(QString::number(shaded)));
+}
+
+void TestMakeAvatarCrop::emptyPictureKeepsScaleAndGivesNothing()
+{
+    MakeAvatarWidget panel(nullptr, WideCover);
+    panel.show();
+    const QGraphicsView *view = cropView(panel);
+    const QTransform defaultFit = view->transform();
+    QVERIFY(defaultFit.m11() > 0);
+
+    panel.setCover(QPixmap());
+    QCOMPARE(view->transform(), defaultFit);
+    QVERIFY(panel.getPixmap().isNull());
+    QVERIFY(labelPicture(panel, "label_preview_cover").isNull());
+
+    QPixmap tall(640, 720);
+    tall.fill(Qt::darkRed);
+    panel.setCover(tall);
+    QCoreApplication::processEvents();
+    QPixmap cover(640, 360);
+    cover.fill(Qt::darkGreen);
+    panel.setCover(cover);
+    const QTransform coverFit = view->transform();
+    QVERIFY(coverFit != defaultFit);
+    QCOMPARE(panel.getPixmap().size(), QSize(320, 180));
+
+    // Without a picture the view falls back to the scene's own rectangle, which still spans
+    // the taller cover; the fit must not use it.
+    panel.setCover(QPixmap(0, 360));
+    QCOMPARE(view->transform(), coverFit);
+    QVERIFY(panel.getPixmap().isNull());
+}
+
+void TestMakeAvatarCrop::previewsOfFinePatternAreEvenGrey_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("pictureSize");
+
+    QTest::newRow("circle") << int(CircleAvatar) << QSize(1200, 1200);
+    QTest::newRow("square") << int(SquareAvatar) << QSize(1200, 1200);
+    QTest::newRow("square cover") << int(SquareCover) << QSize(1500, 1200);
+    QTest::newRow("16:9 cover") << int(WideCover) << QSize(1600, 900);
+}
+
+void TestMakeAvatarCrop::previewsOfFinePatternAreEvenGrey()
+{
+    QFETCH(int, type);
+    QFETCH(QSize, pictureSize);
+
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    openLocal(panel, savedPicture(m_dir, QStringLiteral("checker.png"), checkerboard(pictureSize)));
+    QCOMPARE(centrePage(panel), int(CropPage));
+
+    const QList<const char *> labels =
+        type == WideCover ? QList<const char *>{"label_preview_cover"}
+                          : QList<const char *>{"label_preview_small", "label_preview_large"};
+    for (const char *label : labels) {
+        const QImage preview = labelPicture(panel, label);
+        QVERIFY2(!preview.isNull(), label);
+        const auto grey = opaqueGrey(preview);
+        QVERIFY2(qAbs(grey.first - 127.5) < 6 && grey.second < 3,
+                 qPrintable(QStringLiteral("%1: mean %2, stddev %3")
+                                .arg(QLatin1String(label))
+                                .arg(grey.first)
+                                .arg(grey.second)));
+    }
+}
+
+void TestMakeAvatarCrop::transparentPicture()
+{
+    // Left half transparent, right half opaque red.
+    QImage picture(400, 400, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter(&picture).fillRect(200, 0, 200, 400, Qt::red);
+
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    openLocal(panel, savedPicture(m_dir, QStringLiteral("half.png"), picture));
+
+    for (const char *label : {"label_preview_small", "label_preview_large"}) {
+        const QImage preview = labelPicture(panel, label);
+        const int w = preview.width();
+        const int h = preview.height();
+        QVERIFY2(w > 0 && h > 0, label);
+        // Outside the rounded corners, and where the picture is transparent.
+        QCOMPARE(qAlpha(preview.pixel(w - 1, 0)), 0);
+        QCOMPARE(qAlpha(preview.pixel(w - 1, h - 1)), 0);
+        QCOMPARE(qAlpha(preview.pixel(w / 5, h / 2)), 0);
+        const QRgb red = preview.pixel(w * 4 / 5, h / 2);
+        QVERIFY2(qAlpha(red) == 255 && qRed(red) == 255 && qGreen(red) == 0, label);
+    }
+    const QImage finished = panel.getPixmap().toImage();
+    QCOMPARE(finished.size(), QSize(300, 300));
+    QCOMPARE(finished.pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(finished.pixel(60, 150), qRgb(255, 255, 255));
+    QCOMPARE(finished.pixel(240, 150), qRgb(255, 0, 0));
+    QCOMPARE(finished.pixel(299, 299), qRgb(255, 0, 0));
+}
+
+void TestMakeAvatarCrop::startStepsPreviewCurrentAvatar()
+{
+    ZibEngine::CoreEngine::instance()->setCurrentUserId(4242);
+    QPixmap stored(120, 120);
+    stored.fill(QColor(230, 120, 20));
+    AvatarManager::instance().setUserAvatar(AvatarManager::kCurrentUser, stored);
+    const QColor middle(230, 120, 20);
+
+    for (AvatarType type : {CircleAvatar, SquareAvatar, SquareCover}) {
+        MakeAvatarWidget panel(nullptr, type);
+        for (const char *label : {"label_preview_small", "label_preview_large"}) {
+            const QImage preview = labelPicture(panel, label);
+            QVERIFY2(!preview.isNull(), label);
+            const QColor got = preview.pixelColor(preview.rect().center());
+            QVERIFY2(qAbs(got.red() - middle.red()) <= 8 &&
+                         qAbs(got.green() - middle.green()) <= 8 &&
+                         qAbs(got.blue() - middle.blue()) <= 8,
+                     qPrintable(got.name() + QLatin1Char(' ') + middle.name()));
+        }
+        QVERIFY(panel.getPixmap().isNull());
+    }
+    AvatarManager::instance().setUserAvatar(AvatarManager::kCurrentUser, QPixmap());
+    ZibEngine::CoreEngine::instance()->setCurrentUserId(0);
+}
+
+void TestMakeAvatarCrop::liveCameraPreviewsFollowFrames()
+{
+    ZibCamera::setVirtualDevices({{QStringLiteral("cam"), QStringLiteral("Front")}});
+    MakeAvatarWidget panel(nullptr, CircleAvatar);
+    panel.show();
+    child<QPushButton>(panel, "pushButton_camera")->click();
+    QCOMPARE(centrePage(panel), int(CameraPage));
+    const QImage avatarPreview = labelPicture(panel, "label_preview_large");
+    QTRY_VERIFY(labelPicture(panel, "label_preview_large") != avatarPreview);
+    const QImage firstFrame = labelPicture(panel, "label_preview_large");
+    // The test camera's picture moves with every frame; the previews move with it.
+    QTRY_VERIFY(labelPicture(panel, "label_preview_large") != firstFrame);
+    QVERIFY(panel.getPixmap().isNull());
+
+    // The snapshot crop starts from the last frame, whole under the window.
+    child<QPushButton>(panel, "pushButton_retake")->click();
+    QCOMPARE(centrePage(panel), int(CropPage));
+    QCOMPARE(panel.getPixmap().size(), QSize(300, 300));
+}
+
+void TestMakeAvatarCrop::setCoverBeforeShown()
+{
+    MakeAvatarWidget panel(nullptr, WideCover);
+    // The built-in default cover is nobody's choice.
+    QVERIFY(panel.getPixmap().isNull());
+
+    const QImage cover = regionsPicture(QSize(1000, 300));
+    panel.setCover(QPixmap::fromImage(cover));
+    // Nothing is on screen yet: the whole cover is the crop.
+    QImage finished = panel.getPixmap().toImage();
+    QCOMPARE(finished.size(), QSize(320, 180));
+    QVERIFY(maxDifference(finished, expectedFinished(cover, cover.rect(), QSize(320, 180))) <= 3);
+
+    // Once shown, the host gets what the window shows: the middle of the cover.
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    finished = panel.getPixmap().toImage();
+    const int difference =
+        maxDifference(finished, expectedFinished(cover, QRect(234, 0, 535, 300), QSize(320, 180)));
+    QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
+}
+
+void TestMakeAvatarCrop::hostReadsAfterClosingItsDialog()
+{
+    // A host closes its dialog on OK and reads afterwards, from a hidden panel.
+    QDialog dialog;
+    auto *panel = new MakeAvatarWidget(nullptr, SquareAvatar);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(panel);
+    connect(panel, &MakeAvatarWidget::clickBtnOk, &dialog, &QDialog::accept);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage picture = regionsPicture(QSize(600, 400));
+    openLocal(*panel, savedPicture(m_dir, QStringLiteral("host.png"), picture));
+    QGraphicsView *view = cropView(*panel);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+
+    child<QPushButton>(*panel, "pushButton_ok")->click();
+    QVERIFY(!dialog.isVisible());
+    // The window last showed the right end of the picture; the host gets that, not the whole.
+    const int difference =
+        maxDifference(panel->getPixmap().toImage(),
+                      expectedFinished(picture, QRect(200, 0, 400, 400), QSize(300, 300)));
+    QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
+}
+
+void TestMakeAvatarCrop::libraryPickAcrossStepChanges()
+{
+    // An empty library is refused, so the step is entered with a library that holds pictures.
+    QTemporaryDir covers;
+    QVERIFY(QDir(covers.path()).mkdir(QStringLiteral("pack")));
+    const QImage first = regionsPicture(QSize(320, 180));
+    const QImage second = checkerboard(QSize(64, 64));
+    const QUrl firstUrl =
+        QUrl::fromLocalFile(savedPicture(covers, QStringLiteral("pack/a.png"), first));
+    const QUrl secondUrl =
+        QUrl::fromLocalFile(savedPicture(covers, QStringLiteral("pack/b.png"), second));
+    IconGroupWidget::setPackageDirectory(covers.path());
+    MakeAvatarWidget loaded(nullptr, SquareCover);
+    IconGroupWidget::setPackageDirectory(m_emptyLibrary.path());
+    loaded.show();
+    auto *library = child<IconGroupWidget>(loaded, "pIconGroupWidget");
+    QTRY_VERIFY(library->isLoaded());
+
+    child<QPushButton>(loaded, "pushButton_CoverLibrary")->click();
+    QCOMPARE(centrePage(loaded), int(LibraryPage));
+    QPixmap picked;
+    QUrl url;
+    emit library->currentSelectedImageChanged(QPixmap::fromImage(first), firstUrl);
+    emit library->currentSelectedImageChanged(QPixmap::fromImage(second), secondUrl);
+    QVERIFY(loaded.getPixmapAndUrl(picked, url));
+    QCOMPARE(url, secondUrl);
+    QCOMPARE(picked.toImage().convertToFormat(QImage::Format_RGB32), second);
+    // The library step has no crop to finish: the pick is read through getPixmapAndUrl only.
+    QVERIFY(loaded.getPixmap().isNull());
+    // The square previews show the whole pick.
+    QVERIFY(!labelPicture(loaded, "label_preview_large").isNull());
+
+    child<QPushButton>(loaded, "pushButton_back")->click();
+    QVERIFY(!loaded.getPixmapAndUrl(picked, url));
+
+    // Back in the library, before a new pick: no picture, but the last address.
+    child<QPushButton>(loaded, "pushButton_CoverLibrary")->click();
+    picked = QPixmap(1, 1);
+    url = QUrl();
+    QVERIFY(loaded.getPixmapAndUrl(picked, url));
+    QVERIFY(picked.isNull());
+    QCOMPARE(url, secondUrl);
+    QVERIFY(!child<QPushButton>(loaded, "pushButton_ok")->isEnabled());
+
+    // A local picture from the cover start page ends the library answers.
+    child<QPushButton>(loaded, "pushButton_back")->click();
+    openLocal(loaded, savedPicture(m_dir, QStringLiteral("local.png"), first));
+    QCOMPARE(centrePage(loaded), int(CropPage));
+    QVERIFY(!loaded.getPixmapAndUrl(picked, url));
+    QCOMPARE(loaded.getPixmap().size(), QSize(300, 300));
+}
+
+void TestMakeAvatarCrop::localPictureThroughDialog()
+{
+    const QString path =
+        savedPicture(m_dir, QStringLiteral("first.png"), regionsPicture(QSize(500, 300)));
+    ZibSettings::instance()->setUploadFilesPath(path);
+
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    DialogSeen seen;
+    openLocal(panel, path, &seen);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, qtTrId("ID_OpenImage"));
+    QCOMPARE(seen.directory, m_dir.path());
+    QCOMPARE(seen.filters.size(), 1);
+    for (const char *pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif"})
+        QVERIFY2(seen.filters.first().contains(QLatin1String(pattern)), pattern);
+    QCOMPARE(centrePage(panel), int(CropPage));
+    QVERIFY(child<QPushButton>(panel, "pushButton_ok")->isEnabled());
+
+    // A second picture from the crop step gets a fit of its own and the zoom starts again.
+    child<QSlider>(panel, "horizontalSlider")->setValue(7);
+    const QString other =
+        savedPicture(m_dir, QStringLiteral("second.png"), regionsPicture(QSize(200, 800)));
+    openLocal(panel, other);
+    QCOMPARE(cropView(panel)->sceneRect(), QRectF(0, 0, 200, 800));
+    QCOMPARE(child<QSlider>(panel, "horizontalSlider")->value(), 0);
+    QVERIFY(qFuzzyCompare(cropView(panel)->transform().m11(), 296.0 / 200));
+    QCOMPARE(ZibSettings::instance()->getUploadFilesPath(), other);
+}
+
+void TestMakeAvatarCrop::cancelledDialogKeepsCrop()
+{
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    openLocal(panel,
+              savedPicture(m_dir, QStringLiteral("keep.png"), regionsPicture(QSize(900, 600))));
+    child<QSlider>(panel, "horizontalSlider")->setValue(5);
+    cropView(panel)->horizontalScrollBar()->setValue(40);
+    const QString storedPath = ZibSettings::instance()->getUploadFilesPath();
+    const QImage finished = panel.getPixmap().toImage();
+    const QTransform zoom = cropView(panel)->transform();
+
+    DialogSeen seen;
+    openLocal(panel, QString(), &seen);
+    QVERIFY(seen.shown);
+    QCOMPARE(centrePage(panel), int(CropPage));
+    QCOMPARE(child<QSlider>(panel, "horizontalSlider")->value(), 5);
+    QCOMPARE(cropView(panel)->transform(), zoom);
+    QCOMPARE(cropView(panel)->horizontalScrollBar()->value(), 40);
+    QCOMPARE(panel.getPixmap().toImage(), finished);
+    QCOMPARE(ZibSettings::instance()->getUploadFilesPath(), storedPath);
+}
+
+void TestMakeAvatarCrop::refusedFileWarnsAndKeepsState_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fromCrop");
+
+    QTest::newRow("text named .png, from the start page") << QByteArray("not a picture") << false;
+    QTest::newRow("empty file, from the crop step") << QByteArray() << true;
+    QTest::newRow("header of 100000 x 100000, from the crop step")
+        << PictureBytes::pngHeaderOnly(100000, 100000) << true;
+}
+
+void TestMakeAvatarCrop::refusedFileWarnsAndKeepsState()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fromCrop);
+
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    QImage finishedBefore;
+    if (fromCrop) {
+        openLocal(panel,
+                  savedPicture(m_dir, QStringLiteral("good.png"), regionsPicture(QSize(600, 400))));
+        finishedBefore = panel.getPixmap().toImage();
+    }
+    const int pageBefore = centrePage(panel);
+    const QRectF sceneBefore = cropView(panel)->sceneRect();
+
+    const QString path = savedBytes(m_dir, QStringLiteral("bad.png"), bytes);
+    WarningSeen warning;
+    answerWarning(&warning);
+    openLocal(panel, path);
+
+    QCOMPARE(warning.text, qtTrId("ID_InvalidImage"));
+    QCOMPARE(warning.title, ZibUtils::getMessageBoxTitle(QMessageBox::Warning));
+    QCOMPARE(centrePage(panel), pageBefore);
+    QCOMPARE(cropView(panel)->sceneRect(), sceneBefore);
+    QCOMPARE(panel.getPixmap().toImage(), finishedBefore);
+    // The refused file is remembered all the same: the next dialog opens beside it.
+    QCOMPARE(ZibSettings::instance()->getUploadFilesPath(), path);
+}
+
+void TestMakeAvatarCrop::uprightPhotoShowsUpright()
+{
+    // Stored 300 × 200 lying on its side; the camera noted "turn 90° clockwise to show".
+    QImage stored(300, 200, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    QPainter(&stored).fillRect(0, 0, 150, 200, Qt::red); // left half: the top once turned
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(stored.save(&buffer, "JPEG", 95));
+    const QString path = savedBytes(m_dir, QStringLiteral("phone.jpg"),
+                                    PictureBytes::withExifOrientation(buffer.data(), 6));
+
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    openLocal(panel, path);
+    QCOMPARE(cropView(panel)->sceneRect(), QRectF(0, 0, 200, 300));
+    // Fitted by its width and centred: the window shows the middle, red above blue.
+    const QImage finished = panel.getPixmap().toImage();
+    const QColor top = finished.pixelColor(150, 10);
+    const QColor bottom = finished.pixelColor(150, 290);
+    QVERIFY2(top.red() > 200 && top.blue() < 60, qPrintable(top.name()));
+    QVERIFY2(bottom.blue() > 200 && bottom.red() < 60, qPrintable(bottom.name()));
+}
+
+void TestMakeAvatarCrop::uploadPathSurvivesProcess()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path =
+        savedPicture(dir, QStringLiteral("kept.png"), regionsPicture(QSize(100, 100)));
+    {
+        MakeAvatarWidget panel(nullptr, CircleAvatar);
+        panel.show();
+        openLocal(panel, path);
+        QCOMPARE(centrePage(panel), int(CropPage));
+    }
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kPrintUploadPath)});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), path);
+}
+
+int main(int argc, char *argv[])
+{
+    // The second process of uploadPathSurvivesProcess: reads the store as a new client run would.
+    if (argc == 2 && qstrcmp(argv[1], kPrintUploadPath) == 0) {
+        QCoreApplication app(argc, argv);
+        QStandardPaths::setTestModeEnabled(true);
+        std::cout << ZibSettings::instance()->getUploadFilesPath().toStdString() << std::endl;
+        return 0;
+    }
+    QApplication app(argc, argv);
+    TestMakeAvatarCrop test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_makeavatarcrop.moc"
