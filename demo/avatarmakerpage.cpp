@@ -6,9 +6,13 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,6 +28,8 @@ const std::map<QString, QString> kDemoCameras = {
 AvatarMakerPage::AvatarMakerPage(QWidget *parent)
     : QWidget(parent)
     , m_status(new QLabel)
+    , m_picture(new QLabel)
+    , m_save(new QPushButton(tr("Save as PNG…")))
 {
     auto *layout = new QVBoxLayout(this);
 
@@ -70,7 +76,15 @@ AvatarMakerPage::AvatarMakerPage(QWidget *parent)
     layout->addWidget(autoCreate);
 
     m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_status);
+    // Shown at its own pixel size: the host gets exactly this picture.
+    m_picture->setMinimumSize(320, 300);
+    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_picture);
+    m_save->setEnabled(false);
+    connect(m_save, &QPushButton::clicked, this, &AvatarMakerPage::savePicture);
+    layout->addWidget(m_save, 0, Qt::AlignLeft);
     layout->addStretch(1);
 }
 
@@ -89,8 +103,53 @@ void AvatarMakerPage::openMaker(int avatarType, const QString &title)
     connect(maker, &MakeAvatarWidget::clickBtnOk, &dialog, &QDialog::accept);
     connect(maker, &MakeAvatarWidget::clickBtnCancel, &dialog, &QDialog::reject);
 
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    m_status->setText(accepted ? tr("%1: OK pressed.").arg(title)
-                               : tr("%1: cancelled.").arg(title));
+    if (dialog.exec() != QDialog::Accepted) {
+        m_status->setText(tr("%1: cancelled.").arg(title));
+        return;
+    }
+    // What a host does after OK: a library pick comes with its address, anything else is the
+    // finished picture.
+    QPixmap picture;
+    QUrl address;
+    if (maker->getPixmapAndUrl(picture, address))
+        showResult(title, picture, address.toString());
+    else
+        showResult(title, maker->getPixmap(), QString());
     // The dialog, and with it the maker and its camera, goes when this returns.
+}
+
+void AvatarMakerPage::showResult(const QString &title, const QPixmap &picture,
+                                 const QString &address)
+{
+    m_received = picture;
+    m_save->setEnabled(!picture.isNull());
+    if (picture.isNull()) {
+        m_picture->clear();
+        m_status->setText(tr("%1: OK pressed, but there is no picture.").arg(title));
+        return;
+    }
+    QString text =
+        tr("%1: received a %2 × %3 picture.").arg(title).arg(picture.width()).arg(picture.height());
+    if (!address.isEmpty())
+        text += QLatin1Char(' ') + tr("Picked in the cover library: %1").arg(address);
+    m_status->setText(text);
+    m_picture->setPixmap(picture);
+}
+
+void AvatarMakerPage::savePicture()
+{
+    if (m_received.isNull())
+        return;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QString path = QFileDialog::getSaveFileName(
+        this, tr("Save the picture"), QDir(pictures).filePath(QStringLiteral("avatar.png")),
+        tr("PNG pictures (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        path += QLatin1String(".png");
+    if (m_received.save(path, "PNG"))
+        m_status->setText(tr("Saved to %1.").arg(QDir::toNativeSeparators(path)));
+    else
+        m_status->setText(tr("Could not save to %1.").arg(QDir::toNativeSeparators(path)));
 }
