@@ -2,6 +2,7 @@
 
 #include "zibcamerabase.h"
 
+#include <atomic>
 #include <map>
 
 class CameraBackend;
@@ -54,5 +55,6 @@ private:
     CameraBackend *m_backend = nullptr;
     Channel m_channel;
     QString m_currentDevice;
-    bool m_capturing = false;
+    // Written by stopCapture, which a frame receiver may call on the worker thread.
+    std::atomic_bool m_capturing{false};
 };

@@ -108,6 +108,7 @@ private slots:
     void currentDeviceChangeSignal();
     void deviceListChangesReachEveryLiveCamera();
     void destroyingACapturingCameraStopsIt();
+    void receiverStoppingOnTheWorkerEndsFramesAndCanRestart();
     void persistedDeviceIsWhereLaterCamerasStart();
 };
 
@@ -316,6 +317,40 @@ void TestZibCamera::destroyingACapturingCameraStopsIt()
     const int atDestruction = frames;
     QTest::qWait(150);
     QCOMPARE(int(frames), atDestruction);
+}
+
+void TestZibCamera::receiverStoppingOnTheWorkerEndsFramesAndCanRestart()
+{
+    // Outlives the camera, which joins its worker when it goes.
+    QObject context;
+    ZibCamera::setVirtualDevices(kTwoCameras);
+    ZibCamera camera(LocalPreviewChannel, false);
+    camera.setFrameSize(QSize(64, 48));
+    camera.setCurrentDevice(QStringLiteral("cam-a"), false, false);
+    // A receiver on the emitting thread that wants one frame per capture and stops it from there.
+    std::atomic<int> frames{0};
+    std::atomic<bool> restartOnWorker{false};
+    QObject::connect(
+        &camera, &ZibCameraBase::imageReady, &context,
+        [&] {
+            ++frames;
+            camera.stopCapture();
+            if (restartOnWorker.exchange(false))
+                camera.startCapture(0);
+        },
+        Qt::DirectConnection);
+
+    for (int round = 1; round <= 3; ++round) {
+        camera.startCapture(0);
+        QTRY_COMPARE(int(frames), round);
+        QTest::qWait(150);
+        QCOMPARE(int(frames), round);
+    }
+    // Stopped and started again within one frame, on the worker: the capture carries on.
+    restartOnWorker = true;
+    camera.startCapture(0);
+    QTRY_VERIFY(frames >= 5);
+    QTRY_VERIFY(!camera.isCapturing());
 }
 
 void TestZibCamera::persistedDeviceIsWhereLaterCamerasStart()
