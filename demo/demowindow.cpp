@@ -40,10 +40,10 @@ QWidget *DemoWindow::createHostLibrariesPage()
     picked->setWordWrap(true);
     connect(library, &IconGroupWidget::currentSelectedImageChanged, picked,
             [picked](const QPixmap &pixmap, const QUrl &url) {
+                // One arg() call: a "%2" in the file name must not be filled in as well.
                 picked->setText(tr("Picked %1 (%2 × %3)")
-                                    .arg(url.toLocalFile())
-                                    .arg(pixmap.width())
-                                    .arg(pixmap.height()));
+                                    .arg(url.toLocalFile(), QString::number(pixmap.width()),
+                                         QString::number(pixmap.height())));
             });
     tabs->addTab(tr("Cover library"), library, 14);
 
