@@ -7,17 +7,18 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include "pixelhelpers.h"
+
 namespace {
 
 const QColor kFrame(0, 200, 0);
 // The frame colour under the label's translucent shade, RGBA (35, 35, 35, 100).
 const QColor kShadedFrame(14, 136, 14);
 
+// Grabs of opaque widgets: only the colour channels say anything.
 bool near(QRgb actual, const QColor &expected, int tolerance = 6)
 {
-    return qAbs(qRed(actual) - expected.red()) <= tolerance &&
-           qAbs(qGreen(actual) - expected.green()) <= tolerance &&
-           qAbs(qBlue(actual) - expected.blue()) <= tolerance;
+    return PixelHelpers::near(QColor(actual), expected, tolerance);
 }
 
 QString describe(QRgb pixel)

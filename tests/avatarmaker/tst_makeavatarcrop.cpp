@@ -3,7 +3,8 @@
 
 #include "makeavatarwidget.h"
 
-#include <picturebytes.h>
+#include "childprocess.h"
+#include "picturebytes.h"
 
 #include <avatarmanager.h>
 #include <coreengine.h>
@@ -896,11 +897,9 @@ void TestMakeAvatarCrop::uploadPathSurvivesProcess()
         QCOMPARE(centrePage(panel), int(CropPage));
     }
 
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kPrintUploadPath)});
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), path);
+    const ChildProcess::Result child = ChildProcess::runSelf({QLatin1String(kPrintUploadPath)});
+    QCOMPARE(child.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(child.output).trimmed(), path);
 }
 
 int main(int argc, char *argv[])

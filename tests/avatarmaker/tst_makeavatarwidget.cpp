@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include "pixelhelpers.h"
+
 namespace {
 
 // How a test walks the panel to a step, through its buttons only.
@@ -485,9 +487,7 @@ void TestMakeAvatarWidget::okAndSnapshotButtonColours()
     const QImage image = target->grab().toImage();
     // Above the caption, clear of the rounded corners and the border.
     const QRgb pixel = image.pixel(image.width() / 2, 3);
-    QVERIFY2(qAbs(qRed(pixel) - colour.red()) <= 2 && qAbs(qGreen(pixel) - colour.green()) <= 2 &&
-                 qAbs(qBlue(pixel) - colour.blue()) <= 2,
-             qPrintable(QColor(pixel).name()));
+    QVERIFY2(PixelHelpers::near(QColor(pixel), colour, 2), qPrintable(QColor(pixel).name()));
 }
 
 void TestMakeAvatarWidget::noCameraShowsErrorPageAndErrorButtonRetries()

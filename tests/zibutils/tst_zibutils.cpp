@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QWidget>
-#include <QtEndian>
 #include <QtTest>
+
+#include "picturebytes.h"
+#include "pixelhelpers.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -19,6 +21,10 @@
 #endif
 
 namespace {
+
+using PictureBytes::bigEndian32;
+using PictureBytes::pngChunk;
+using PictureBytes::pngHeaderOnly;
 
 // Noise keeps the compressed data large, so that cutting a file in half cuts into its pixels.
 QImage noiseImage(int width, int height)
@@ -40,37 +46,6 @@ QByteArray encoded(const QImage &image, const char *format, int quality = -1)
     return bytes;
 }
 
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : data) {
-        crc ^= static_cast<quint8>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray bigEndian32(quint32 value)
-{
-    QByteArray bytes(4, Qt::Uninitialized);
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    return bigEndian32(quint32(data.size())) + type + data + bigEndian32(crc32(type + data));
-}
-
-// A PNG of a few bytes whose well-formed header declares @p width × @p height pixels.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
-{
-    const QByteArray ihdr =
-        bigEndian32(width) + bigEndian32(height) + QByteArray("\x08\x06\0\0\0", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IEND", {});
-}
-
 // A complete 8-bit grey PNG of @p width × @p height black pixels, small enough to build here.
 QByteArray blackPng(quint32 width, quint32 height)
 {
@@ -81,21 +56,6 @@ QByteArray blackPng(quint32 width, quint32 height)
     const QByteArray rows(int(height * (1 + width)), '\0');
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
            pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
-}
-
-// The smallest EXIF block that says "rotate 90° clockwise to show" (orientation 6).
-QByteArray exifOrientationSegment(quint16 orientation)
-{
-    QByteArray tiff("MM\0\x2A\0\0\0\x08", 8); // big-endian TIFF, IFD0 right after the header
-    tiff += QByteArray("\0\x01", 2);          // one entry
-    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, count 1
-    tiff += char(orientation >> 8);
-    tiff += char(orientation & 0xFF);
-    tiff += QByteArray("\0\0", 2);     // value padding
-    tiff += QByteArray("\0\0\0\0", 4); // no next IFD
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    const quint16 length = quint16(payload.size() + 2);
-    return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
 }
 
 class TitleTranslator : public QTranslator
@@ -206,10 +166,9 @@ void TstZibUtils::loadFromPathTurnsPictureByExifOrientation()
         painter.fillRect(0, 10, 20, 10, Qt::blue);
         painter.fillRect(20, 10, 20, 10, Qt::yellow);
     }
-    QByteArray jpeg = encoded(stored, "JPEG", 100);
-    QVERIFY(jpeg.startsWith("\xFF\xD8\xFF\xE0")); // SOI, then the JFIF segment
-    const int jfifEnd = 4 + ((quint8(jpeg.at(4)) << 8) | quint8(jpeg.at(5)));
-    jpeg.insert(jfifEnd, exifOrientationSegment(6));
+    const QByteArray jfif = encoded(stored, "JPEG", 100);
+    QVERIFY(jfif.startsWith("\xFF\xD8\xFF\xE0")); // SOI, then the JFIF segment
+    const QByteArray jpeg = PictureBytes::withExifOrientation(jfif, 6);
 
     const QString path = m_dir.filePath(QStringLiteral("portrait.jpg"));
     QFile file(path);
@@ -228,10 +187,7 @@ void TstZibUtils::loadFromPathTurnsPictureByExifOrientation()
         {{2, 2}, Qt::blue}, {{17, 2}, Qt::red}, {{2, 37}, Qt::yellow}, {{17, 37}, Qt::green}};
     for (const auto &corner : corners) {
         const QColor got = shown.pixelColor(corner.at);
-        const bool close = qAbs(got.red() - corner.colour.red()) < 40 &&
-                           qAbs(got.green() - corner.colour.green()) < 40 &&
-                           qAbs(got.blue() - corner.colour.blue()) < 40;
-        QVERIFY2(close, qPrintable(QStringLiteral("at (%1, %2): %3, expected %4")
+        QVERIFY2(PixelHelpers::near(got, corner.colour, 39), qPrintable(QStringLiteral("at (%1, %2): %3, expected %4")
                                        .arg(corner.at.x())
                                        .arg(corner.at.y())
                                        .arg(got.name(), corner.colour.name())));
