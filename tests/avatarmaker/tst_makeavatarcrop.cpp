@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "panelprobe.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -35,18 +37,11 @@
 
 namespace {
 
+using namespace PanelProbe;
+
+
 const char *const kPrintUploadPath = "--print-upload-path";
 
-enum { StartPage, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
-
-template<typename T = QWidget>
-T *child(const MakeAvatarWidget &panel, const char *name)
-{
-    T *widget = panel.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
 
 QGraphicsView *cropView(const MakeAvatarWidget &panel)
 {
@@ -60,7 +55,7 @@ QImage labelPicture(const MakeAvatarWidget &panel, const char *name)
 
 int centrePage(const MakeAvatarWidget &panel)
 {
-    return child<QStackedWidget>(panel, "stackedCenter")->currentIndex();
+    return page(panel, "stackedCenter");
 }
 
 // Which part of a picture a crop kept shows in its colours: red grows to the right, green
@@ -239,15 +234,6 @@ QString savedBytes(const QTemporaryDir &dir, const QString &name, const QByteArr
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-void sendWheel(QWidget *target, int verticalDelta)
-{
-    const QPointF centre = QRectF(target->rect()).center();
-    QWheelEvent wheel(centre, target->mapToGlobal(centre.toPoint()), QPoint(),
-                      QPoint(0, verticalDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(target, &wheel);
 }
 
 } // namespace

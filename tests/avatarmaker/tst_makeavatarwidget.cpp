@@ -13,9 +13,14 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include "panelprobe.h"
+
 #include "pixelhelpers.h"
 
 namespace {
+
+using namespace PanelProbe;
+
 
 // How a test walks the panel to a step, through its buttons only.
 enum Path {
@@ -28,24 +33,9 @@ enum Path {
 
 const std::map<QString, QString> kOneCamera = {{QStringLiteral("cam-a"), QStringLiteral("Front")}};
 
-// Pages of the three stacked widgets.
-enum { StartPage, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
+// Pages of stackedLow and stackedWidget_2.
 enum { HintPage, SnapshotPage, TakePage };
 enum { SquarePreviews, WidePreview };
-
-template<typename T = QWidget>
-T *child(const MakeAvatarWidget &panel, const char *name)
-{
-    T *widget = panel.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
-
-int page(const MakeAvatarWidget &panel, const char *stack)
-{
-    return child<QStackedWidget>(panel, stack)->currentIndex();
-}
 
 QPushButton *button(const MakeAvatarWidget &panel, const char *name)
 {
@@ -108,15 +98,6 @@ public:
         return false;
     }
 };
-
-void sendWheel(QWidget *target, int verticalDelta)
-{
-    const QPointF centre = QRectF(target->rect()).center();
-    QWheelEvent wheel(centre, target->mapToGlobal(centre.toPoint()), QPoint(),
-                      QPoint(0, verticalDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(target, &wheel);
-}
 
 } // namespace
 

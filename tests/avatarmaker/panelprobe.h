@@ -1,0 +1,40 @@
+#pragma once
+
+#include "makeavatarwidget.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QWheelEvent>
+
+// What the avatar maker tests reach of the panel: its form's widgets by object name, as a host
+// style or an accessibility tool would, and the input a user gives it.
+namespace PanelProbe {
+
+// Pages of stackedCenter.
+enum { StartPage, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
+
+template<typename T = QWidget>
+T *child(const MakeAvatarWidget &panel, const char *name)
+{
+    T *widget = panel.findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+inline int page(const MakeAvatarWidget &panel, const char *stack)
+{
+    return child<QStackedWidget>(panel, stack)->currentIndex();
+}
+
+// One wheel event of @p verticalDelta eighths of a degree over the middle of @p target.
+inline void sendWheel(QWidget *target, int verticalDelta)
+{
+    const QPointF centre = QRectF(target->rect()).center();
+    QWheelEvent wheel(centre, target->mapToGlobal(centre.toPoint()), QPoint(),
+                      QPoint(0, verticalDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+} // namespace PanelProbe
