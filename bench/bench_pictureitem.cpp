@@ -1,9 +1,9 @@
 // Cost of one repaint of the crop view's picture layer for camera and phone-sized photos.
 //
-// "copyThenDraw" is the old way of drawing the visible part (copy it out of the picture, then
-// stretch the copy); "drawSource" draws the same source rectangle straight from the picture, as
-// the item does; "viewportRepaint" is a whole repaint of a real crop view with the item and its
-// shade. Run: QT_QPA_PLATFORM=offscreen bench_pictureitem
+// "pictureLayer" draws the visible part two ways: "copy then draw" copies it out of the picture
+// and stretches the copy, "draw source" draws the same source rectangle straight from the
+// picture, as the item does. "viewportRepaint" is a whole repaint of a real crop view with the
+// item and its shade. Run: QT_QPA_PLATFORM=offscreen bench_pictureitem
 
 #include "cropgeometry.h"
 #include "customgraphicspixmapitem.h"
@@ -82,10 +82,8 @@ class BenchPictureItem : public QObject
 
 private slots:
     void initTestCase();
-    void copyThenDraw_data() { addRows(); }
-    void copyThenDraw();
-    void drawSource_data() { addRows(); }
-    void drawSource();
+    void pictureLayer_data();
+    void pictureLayer();
     void viewportRepaint_data() { addRows(); }
     void viewportRepaint();
 
@@ -111,31 +109,27 @@ void BenchPictureItem::addRows()
     QTest::newRow("48 MP zoomed +1.0") << 48 << 1.0;
 }
 
-void BenchPictureItem::copyThenDraw()
+void BenchPictureItem::pictureLayer_data()
 {
-    QFETCH(int, megapixels);
-    QFETCH(double, extraScale);
-    const QPixmap &picture = megapixels == 12 ? m_photo12 : m_photo48;
-    CropView crop(picture, extraScale);
-    QVERIFY(QTest::qWaitForWindowExposed(&crop.view));
-    const QRect source = CropGeometry::sourceRect(&crop.view, picture);
-    QVERIFY(!source.isEmpty());
-
-    QImage viewport(kWindow, kView, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&viewport);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter.setClipPath(viewportClip());
-    QBENCHMARK
-    {
-        const QPixmap part = picture.copy(source);
-        painter.drawPixmap(viewport.rect(), part);
+    QTest::addColumn<int>("megapixels");
+    QTest::addColumn<double>("extraScale");
+    QTest::addColumn<bool>("copyFirst");
+    for (const int megapixels : {12, 48}) {
+        for (const double extraScale : {0.0, 1.0}) {
+            for (const bool copyFirst : {true, false}) {
+                QTest::addRow("%d MP %s, %s", megapixels, extraScale > 0 ? "zoomed +1.0" : "fitted",
+                              copyFirst ? "copy then draw" : "draw source")
+                    << megapixels << extraScale << copyFirst;
+            }
+        }
     }
 }
 
-void BenchPictureItem::drawSource()
+void BenchPictureItem::pictureLayer()
 {
     QFETCH(int, megapixels);
     QFETCH(double, extraScale);
+    QFETCH(bool, copyFirst);
     const QPixmap &picture = megapixels == 12 ? m_photo12 : m_photo48;
     CropView crop(picture, extraScale);
     QVERIFY(QTest::qWaitForWindowExposed(&crop.view));
@@ -146,9 +140,17 @@ void BenchPictureItem::drawSource()
     QPainter painter(&viewport);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setClipPath(viewportClip());
-    QBENCHMARK
-    {
-        painter.drawPixmap(QRectF(viewport.rect()), picture, QRectF(source));
+    if (copyFirst) {
+        QBENCHMARK
+        {
+            const QPixmap part = picture.copy(source);
+            painter.drawPixmap(viewport.rect(), part);
+        }
+    } else {
+        QBENCHMARK
+        {
+            painter.drawPixmap(QRectF(viewport.rect()), picture, QRectF(source));
+        }
     }
 }
 
