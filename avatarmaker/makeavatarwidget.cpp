@@ -241,84 +241,80 @@ void MakeAvatarWidget::initDisplay()
 
 void MakeAvatarWidget::gotoStep(Step step)
 {
-    auto showZoomBar = [this](bool visible) {
-        ui->pushButton_zoomin->setVisible(visible);
-        ui->horizontalSlider->setVisible(visible);
-        ui->pushButton_zoomout->setVisible(visible);
+    // What each step shows: the pages of the three stacked widgets (-1 keeps the preview page as
+    // it was), Back and OK.
+    struct Layout
+    {
+        CenterPage centre;
+        LowPage low;
+        int previews;
+        bool back;
+        bool ok;
     };
+    const auto layoutOf = [](Step s) -> Layout {
+        switch (s) {
+        case ChooseSource:
+            return {StartPage, HintPage, SquarePreviewPage, false, false};
+        case CameraError:
+            return {ErrorPage, HintPage, -1, true, false};
+        case CameraLive:
+            return {CameraPage, SnapshotPage, -1, true, false};
+        case CameraCrop:
+        case LocalCrop:
+            return {CropPage, TakeAndZoomPage, -1, true, true};
+        case CoverChooseSource:
+            return {CoverStartPage, HintPage, SquarePreviewPage, false, false};
+        case CoverLibrary:
+            return {LibraryPage, HintPage, -1, true, false};
+        case WideCoverCrop:
+            break;
+        }
+        return {CropPage, TakeAndZoomPage, WidePreviewPage, false, true};
+    };
+    const bool crop = step == CameraCrop || step == LocalCrop || step == WideCoverCrop;
+
+    // Leaving the live step stops the camera; every step that shows the crop view or the live
+    // image starts from an unzoomed view.
+    if (crop || step == CameraLive)
+        reset();
+    if (step != CameraLive)
+        disconnectCamera();
+
+    const Layout layout = layoutOf(step);
+    ui->pushButton_back->setVisible(layout.back);
+    ui->pushButton_ok->setEnabled(layout.ok);
+    ui->stackedCenter->setCurrentIndex(layout.centre);
+    ui->stackedLow->setCurrentIndex(layout.low);
+    if (layout.previews >= 0)
+        ui->stackedWidget_2->setCurrentIndex(layout.previews);
+
+    if (crop || step == CameraLive) {
+        ui->graphicsView->setEnabled(crop);
+        ui->pushButton_zoomin->setVisible(crop);
+        ui->horizontalSlider->setVisible(crop);
+        ui->pushButton_zoomout->setVisible(crop);
+    } else {
+        clearPicture();
+    }
 
     switch (step) {
-    case ChooseSource:
-        disconnectCamera();
-        ui->pushButton_back->setVisible(false);
-        ui->pushButton_ok->setEnabled(false);
-        ui->stackedCenter->setCurrentIndex(StartPage);
-        ui->stackedLow->setCurrentIndex(HintPage);
-        ui->stackedWidget_2->setCurrentIndex(SquarePreviewPage);
-        clearPicture();
-        break;
-    case CameraError:
-        disconnectCamera();
-        ui->pushButton_back->setVisible(true);
-        ui->pushButton_ok->setEnabled(false);
-        ui->stackedCenter->setCurrentIndex(ErrorPage);
-        ui->stackedLow->setCurrentIndex(HintPage);
-        clearPicture();
-        break;
     case CameraLive:
-        reset();
-        ui->graphicsView->setEnabled(false);
-        ui->pushButton_back->setVisible(true);
-        ui->pushButton_ok->setEnabled(false);
-        ui->stackedCenter->setCurrentIndex(CameraPage);
-        ui->stackedLow->setCurrentIndex(SnapshotPage);
-        showZoomBar(false);
         ui->pushButton_retake->setEnabled(false);
         break;
     case CameraCrop:
+        ui->pushButton_take->setText(m_cameraTakeText);
+        break;
     case LocalCrop:
-        reset();
-        disconnectCamera();
-        ui->graphicsView->setEnabled(true);
-        ui->pushButton_back->setVisible(true);
-        ui->pushButton_ok->setEnabled(true);
-        ui->stackedCenter->setCurrentIndex(CropPage);
-        ui->stackedLow->setCurrentIndex(TakeAndZoomPage);
-        showZoomBar(true);
-        ui->pushButton_take->setText(step == CameraCrop ? m_cameraTakeText : m_localTakeText);
-        break;
-    case CoverChooseSource:
-        disconnectCamera();
-        ui->pushButton_back->setVisible(false);
-        ui->pushButton_ok->setEnabled(false);
-        ui->stackedCenter->setCurrentIndex(CoverStartPage);
-        ui->stackedLow->setCurrentIndex(HintPage);
-        ui->stackedWidget_2->setCurrentIndex(SquarePreviewPage);
-        clearPicture();
-        break;
-    case CoverLibrary:
-        disconnectCamera();
-        ui->pushButton_back->setVisible(true);
-        ui->pushButton_ok->setEnabled(false);
-        ui->stackedCenter->setCurrentIndex(LibraryPage);
-        ui->stackedLow->setCurrentIndex(HintPage);
-        clearPicture();
+        ui->pushButton_take->setText(m_localTakeText);
         break;
     case WideCoverCrop:
-        reset();
-        disconnectCamera();
-        ui->graphicsView->setEnabled(true);
         ui->graphicsView->setFixedSize(kWideCoverViewSize);
-        ui->pushButton_back->setVisible(false);
-        ui->pushButton_ok->setEnabled(true);
-        ui->stackedCenter->setCurrentIndex(CropPage);
-        ui->stackedLow->setCurrentIndex(TakeAndZoomPage);
-        ui->stackedWidget_2->setCurrentIndex(WidePreviewPage);
-        showZoomBar(true);
         ui->pushButton_take->setText(m_coverTakeText);
         setPixmap(QPixmap(QString::fromLatin1(kDefaultCover)));
         adjustGraphicsView();
         updatePreview();
+        break;
+    default:
         break;
     }
     m_step = step;
