@@ -18,8 +18,8 @@ void loadCatalogue(QApplication &app)
     const QString dir = QDir(QCoreApplication::applicationDirPath())
                             .absoluteFilePath(QStringLiteral("../share/avatarkit/translations"));
     auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale(), QStringLiteral("avatarkit"), QStringLiteral("_"), dir)
-        || translator->load(QStringLiteral("avatarkit_en"), dir)) {
+    if (translator->load(QLocale(), QStringLiteral("avatarkit"), QStringLiteral("_"), dir) ||
+        translator->load(QStringLiteral("avatarkit_en"), dir)) {
         app.installTranslator(translator);
     }
 }

@@ -39,9 +39,7 @@ namespace {
 
 using namespace PanelProbe;
 
-
 const char *const kPrintUploadPath = "--print-upload-path";
-
 
 QGraphicsView *cropView(const MakeAvatarWidget &panel)
 {

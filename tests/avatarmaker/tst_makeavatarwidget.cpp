@@ -21,7 +21,6 @@ namespace {
 
 using namespace PanelProbe;
 
-
 // How a test walks the panel to a step, through its buttons only.
 enum Path {
     Open,       // as constructed

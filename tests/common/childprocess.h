@@ -11,8 +11,8 @@ namespace ChildProcess {
 
 struct Result
 {
-    int exitCode = -1;  // -1 when the child crashed or did not finish in time
-    QByteArray output;  // its standard output
+    int exitCode = -1; // -1 when the child crashed or did not finish in time
+    QByteArray output; // its standard output
 };
 
 inline Result runSelf(const QStringList &arguments, int timeoutMs = 30000)

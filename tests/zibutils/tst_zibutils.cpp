@@ -187,10 +187,11 @@ void TstZibUtils::loadFromPathTurnsPictureByExifOrientation()
         {{2, 2}, Qt::blue}, {{17, 2}, Qt::red}, {{2, 37}, Qt::yellow}, {{17, 37}, Qt::green}};
     for (const auto &corner : corners) {
         const QColor got = shown.pixelColor(corner.at);
-        QVERIFY2(PixelHelpers::near(got, corner.colour, 39), qPrintable(QStringLiteral("at (%1, %2): %3, expected %4")
-                                       .arg(corner.at.x())
-                                       .arg(corner.at.y())
-                                       .arg(got.name(), corner.colour.name())));
+        QVERIFY2(PixelHelpers::near(got, corner.colour, 39),
+                 qPrintable(QStringLiteral("at (%1, %2): %3, expected %4")
+                                .arg(corner.at.x())
+                                .arg(corner.at.y())
+                                .arg(got.name(), corner.colour.name())));
     }
 }
 

@@ -13,8 +13,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     ZibSettings::instance()->setSetting(QStringLiteral("consumer"), QStringLiteral("ok"));
-    if (ZibSettings::instance()->getSetting(QStringLiteral("consumer")).toString()
-        != QLatin1String("ok"))
+    if (ZibSettings::instance()->getSetting(QStringLiteral("consumer")).toString() !=
+        QLatin1String("ok"))
         return 1;
     if (!QFile::exists(QStringLiteral(":/images/local.svg")))
         return 2;
