@@ -442,6 +442,11 @@ void MakeAvatarWidget::adjustGraphicsView()
     const double fit = qMax(sx, sy);
     m_minScale = m_scale = fit;
     ui->graphicsView->setTransform(QTransform::fromScale(fit, fit));
+    // The fit is slider value 0, also for a 16:9 cover replaced without leaving its crop step;
+    // otherwise the next zoom step jumps from the old picture's zoom. Blocked: the slider's
+    // handler would redo the transform and the previews for nothing.
+    const QSignalBlocker blocker(ui->horizontalSlider);
+    ui->horizontalSlider->setValue(0);
     // A new picture starts with its middle under the window, not its top-left corner.
     ui->graphicsView->centerOn(scene.center());
 }

@@ -252,6 +252,8 @@ private slots:
     void cropFollowsEveryScroll();
     void dragKeepsShadeOnWindow();
     void emptyPictureKeepsScaleAndGivesNothing();
+    void newCoverStartsUnzoomed_data();
+    void newCoverStartsUnzoomed();
 
     void previewsOfFinePatternAreEvenGrey_data();
     void previewsOfFinePatternAreEvenGrey();
@@ -538,6 +540,45 @@ void TestMakeAvatarCrop::emptyPictureKeepsScaleAndGivesNothing()
     panel.setCover(QPixmap(0, 360));
     QCOMPARE(view->transform(), coverFit);
     QVERIFY(panel.getPixmap().isNull());
+}
+
+void TestMakeAvatarCrop::newCoverStartsUnzoomed_data()
+{
+    QTest::addColumn<bool>("throughDialog");
+
+    QTest::newRow("local picture through the take button") << true;
+    QTest::newRow("cover preset by the host") << false;
+}
+
+void TestMakeAvatarCrop::newCoverStartsUnzoomed()
+{
+    QFETCH(bool, throughDialog);
+
+    // The 16:9 cover stays in its crop step when its picture is replaced, so nothing on the way
+    // brings the zoom back to the start; the slider must still agree with the new fit.
+    MakeAvatarWidget panel(nullptr, WideCover);
+    panel.show();
+    QSlider *slider = child<QSlider>(panel, "horizontalSlider");
+    for (int i = 0; i < 10; ++i)
+        child<QPushButton>(panel, "pushButton_zoomout")->click();
+    QCOMPARE(slider->value(), 10);
+
+    const QImage picture = regionsPicture(QSize(1000, 300));
+    if (throughDialog)
+        openLocal(panel, savedPicture(m_dir, QStringLiteral("cover.png"), picture));
+    else
+        panel.setCover(QPixmap::fromImage(picture));
+    QCOMPARE(centrePage(panel), int(CropPage));
+    const double fit = 167.0 / 300;
+    QVERIFY(qFuzzyCompare(cropView(panel)->transform().m11(), fit));
+    QCOMPARE(slider->value(), 0);
+
+    // The next step up is one step above the fit, not a jump from the old zoom.
+    child<QPushButton>(panel, "pushButton_zoomout")->click();
+    QVERIFY2(qFuzzyCompare(cropView(panel)->transform().m11(), fit + 0.05),
+             qPrintable(QString::number(cropView(panel)->transform().m11())));
+    // What the host gets is the fitted cover's middle at that zoom, not the whole picture.
+    QCOMPARE(panel.getPixmap().size(), QSize(320, 180));
 }
 
 void TestMakeAvatarCrop::previewsOfFinePatternAreEvenGrey_data()
