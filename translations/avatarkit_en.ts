@@ -8,8 +8,8 @@
         <translation>Back</translation>
     </message>
     <message id="ID_Camera_Selfie">
-        <source>Take a selfie</source>
-        <translation>Take a selfie</translation>
+        <source>Use camera</source>
+        <translation>Use camera</translation>
     </message>
     <message id="ID_cancel">
         <source>Cancel</source>
@@ -72,8 +72,8 @@
         <translation>Choose a local picture or take a photo</translation>
     </message>
     <message id="ID_MakeAvatar_Local">
-        <source>Local image</source>
-        <translation>Local image</translation>
+        <source>Open file</source>
+        <translation>Open file</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
         <source>Only JPG, PNG and GIF pictures are supported</source>
