@@ -99,7 +99,7 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     initCameraErrorIcon();
     initDisplay();
 
-    // The step table's captions of the take button, one per step that shows it.
+    // The take button offers what starts the crop over: another snapshot, file or cover.
     m_cameraTakeText = qtTrId("ID_MakeAvatar_Retake");
     m_localTakeText = qtTrId("ID_MakeAvatar_ChooseAgain");
     m_coverTakeText = qtTrId("ID_MakeAvatar_ChangeCover");
