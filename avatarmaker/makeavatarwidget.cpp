@@ -186,6 +186,10 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
         // A window of another size, or one that shows again, may show other picture pixels.
         markCropChanged();
         return false;
+    case QEvent::Hide:
+        // A view hidden in mid-drag never gets the release that would end it.
+        m_dragging = false;
+        return false;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_dragging = true;

@@ -251,6 +251,7 @@ private slots:
     void cropFollowsEveryScroll_data();
     void cropFollowsEveryScroll();
     void dragKeepsShadeOnWindow();
+    void dragCutShortByHidingStillRefreshes();
     void emptyPictureKeepsScaleAndGivesNothing();
     void newCoverStartsUnzoomed_data();
     void newCoverStartsUnzoomed();
@@ -509,6 +510,28 @@ void TestMakeAvatarCrop::dragKeepsShadeOnWindow()
     const int clear = qGray(screen.pixel(inside));
     QVERIFY2(clear >= 250, qPrintable(QString::number(clear)));
     QVERIFY2(shaded <= 225, qPrintable(QString::number(shaded)));
+}
+
+void TestMakeAvatarCrop::dragCutShortByHidingStillRefreshes()
+{
+    // A host dialog closed by a key while the user drags: the release never reaches the view.
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    openLocal(panel,
+              savedPicture(m_dir, QStringLiteral("cut.png"), regionsPicture(QSize(900, 600))));
+    QWidget *viewport = cropView(panel)->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
+    panel.hide();
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCoreApplication::processEvents();
+
+    // Shown again, a scroll that is no drag refreshes the previews on its own.
+    const QImage preview = labelPicture(panel, "label_preview_large");
+    QScrollBar *bar = cropView(panel)->horizontalScrollBar();
+    bar->setValue(bar->minimum());
+    QTRY_VERIFY(labelPicture(panel, "label_preview_large") != preview);
 }
 
 void TestMakeAvatarCrop::emptyPictureKeepsScaleAndGivesNothing()
