@@ -36,5 +36,8 @@ QPixmap CropGeometry::crop(const QGraphicsView *view, const QPixmap &picture)
     // QPixmap::copy reads an empty rectangle as "everything", so it must not see one.
     if (source.isEmpty())
         return QPixmap();
+    // The whole picture (a hidden view, every camera frame) is shared, not copied.
+    if (source == picture.rect())
+        return picture;
     return picture.copy(source);
 }
