@@ -50,19 +50,6 @@ enum CenterPage { StartPage = 0, ErrorPage, CropPage, CameraPage, CoverStartPage
 enum LowPage { HintPage = 0, SnapshotPage, TakeAndZoomPage };
 enum PreviewPage { SquarePreviewPage = 0, WidePreviewPage };
 
-// @p source shrunk by area averaging just far enough to cover @p deviceSize with its own aspect
-// ratio. Shape operations that cut the centre out of what they get then draw it 1:1, without
-// sampling a large picture (moiré). Smaller sources are handed on as they are.
-QPixmap reducedToCover(const QPixmap &source, const QSize &deviceSize)
-{
-    if (source.isNull() || deviceSize.isEmpty())
-        return source;
-    const QSize target = source.size().scaled(deviceSize, Qt::KeepAspectRatioByExpanding);
-    if (target.width() >= source.width() || target.height() >= source.height())
-        return source;
-    return PreviewScaler::reduce(source, target);
-}
-
 QString pictureFilter()
 {
     const QString filter = qtTrId("ID_OpenImage_FilterJpgGifPng");
@@ -521,7 +508,7 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source)
     const double ratio = qMax(ZibUtils::screenDeviceRatio(this),
                               double(qMax(small->devicePixelRatio(), large->devicePixelRatio())));
     const QPixmap reduced =
-        reducedToCover(source, PreviewScaler::deviceSize(kLargePreviewSize, ratio));
+        PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(kLargePreviewSize, ratio));
     small->setPixmap(
         GenerateAvatarPreviewImage(reduced, kSmallPreviewSize, small->devicePixelRatio()));
     large->setPixmap(
@@ -553,12 +540,13 @@ QPixmap MakeAvatarWidget::GenerateAvatarPreviewImage(const QPixmap &source, QSiz
     }
     case WideCover:
         return ImageOp::roundedRectCoursePixmap(
-            reducedToCover(source, PreviewScaler::deviceSize(size, ratio)), QSizeF(size), ratio);
+            PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(size, ratio)),
+            QSizeF(size), ratio);
     default: {
         const double screenRatio = ZibUtils::screenDeviceRatio(this);
         return ImageOp::magicAvatarSvg(
-            reducedToCover(source, PreviewScaler::deviceSize(size, screenRatio)), size,
-            screenRatio);
+            PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(size, screenRatio)),
+            size, screenRatio);
     }
     }
 }

@@ -18,3 +18,13 @@ QPixmap PreviewScaler::reduce(const QPixmap &crop, const QSize &deviceSize)
     reduced.setDevicePixelRatio(1.0);
     return QPixmap::fromImage(reduced);
 }
+
+QPixmap PreviewScaler::reduceToCover(const QPixmap &crop, const QSize &deviceSize)
+{
+    if (crop.isNull() || deviceSize.isEmpty())
+        return crop;
+    const QSize target = crop.size().scaled(deviceSize, Qt::KeepAspectRatioByExpanding);
+    if (target.width() >= crop.width() || target.height() >= crop.height())
+        return crop;
+    return reduce(crop, target);
+}

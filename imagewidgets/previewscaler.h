@@ -27,4 +27,11 @@ public:
      * crop or an empty size.
      */
     static QPixmap reduce(const QPixmap &crop, const QSize &deviceSize);
+
+    /**
+     * @p crop shrunk by area averaging, keeping its aspect ratio, just far enough to cover
+     * @p deviceSize; a crop no larger than that comes back as it is. For shape operations that
+     * cut their own centre out of what they get: they then draw it nearly 1:1, without sampling.
+     */
+    static QPixmap reduceToCover(const QPixmap &crop, const QSize &deviceSize);
 };

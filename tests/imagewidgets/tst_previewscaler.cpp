@@ -45,6 +45,8 @@ private slots:
     void deviceSizeRoundsEachSide_data();
     void deviceSizeRoundsEachSide();
     void nothingToReduce();
+    void reduceToCoverKeepsAspectAndCovers_data();
+    void reduceToCoverKeepsAspectAndCovers();
 };
 
 void TestPreviewScaler::checkerboardBecomesEvenGrey_data()
@@ -107,6 +109,32 @@ void TestPreviewScaler::nothingToReduce()
     crop.fill(Qt::red);
     QVERIFY(PreviewScaler::reduce(crop, QSize()).isNull());
     QVERIFY(PreviewScaler::reduce(crop, QSize(0, 40)).isNull());
+}
+
+void TestPreviewScaler::reduceToCoverKeepsAspectAndCovers_data()
+{
+    QTest::addColumn<QSize>("crop");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("wide photo to a square") << QSize(3000, 2000) << QSize(80, 80) << QSize(120, 80);
+    QTest::newRow("tall photo to 16:9") << QSize(900, 1600) << QSize(160, 90) << QSize(160, 284);
+    QTest::newRow("already small: kept") << QSize(100, 60) << QSize(80, 80) << QSize(100, 60);
+    QTest::newRow("one side already short: kept")
+        << QSize(2000, 70) << QSize(80, 80) << QSize(2000, 70);
+}
+
+void TestPreviewScaler::reduceToCoverKeepsAspectAndCovers()
+{
+    QFETCH(QSize, crop);
+    QFETCH(QSize, target);
+    QFETCH(QSize, expected);
+    QPixmap source(crop);
+    source.fill(Qt::red);
+    const QPixmap reduced = PreviewScaler::reduceToCover(source, target);
+    QCOMPARE(reduced.size(), expected);
+    QCOMPARE(reduced.toImage().pixelColor(reduced.width() / 2, reduced.height() / 2),
+             QColor(Qt::red));
+    QVERIFY(PreviewScaler::reduceToCover(QPixmap(), target).isNull());
 }
 
 QTEST_MAIN(TestPreviewScaler)
