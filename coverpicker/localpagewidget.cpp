@@ -220,10 +220,10 @@ void LocalPageWidget::adjustGraphicsView()
 
 void LocalPageWidget::onZoomSliderValueChanged(int value)
 {
+    m_graphicsView->resetTransform();
     m_scale = m_minScale + value * kScalePerStep;
-    // One transform, anchored under the mouse: resetting to scale 1 first would let a picture
-    // smaller than the window fall back to its middle between the two steps.
-    m_graphicsView->setTransform(QTransform::fromScale(m_scale, m_scale));
+    // The view's transformation anchor, under the mouse, decides which picture point stays.
+    m_graphicsView->scale(m_scale, m_scale);
     takeCrop();
     updatePreview();
 }

@@ -130,7 +130,7 @@ void TestConverLocalPageWidget::resultFollowsChoices_data()
 {
     QTest::addColumn<bool>("isCover");
     // pick0/pick1: a featured picture; local/featured: the user changes tabs; load: the host
-    // hands in a local picture; empty: the host calls setDefImage.
+    // hands in a local picture, null: a null one; empty: the host calls setDefImage.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("featuredPick"); // what getPixmapAndUrl gives; -1 false
     QTest::addColumn<bool>("localResult"); // getPixmap gives the local crop, else null
@@ -161,8 +161,14 @@ void TestConverLocalPageWidget::resultFollowsChoices_data()
     QTest::newRow("featured pick after a local picture")
         << true << QStringList{"local", "load", "featured", "pick0"} << 0 << false << true
         << kPickColours[0] << true << QPoint(0, 0);
+    QTest::newRow("local picture, featured pick, back to the local tab")
+        << true << QStringList{"local", "load", "featured", "pick0", "local"} << 0 << false << true
+        << kPickColours[0] << false << QPoint(0, 0);
     QTest::newRow("local picture handed in while the featured tab shows")
         << true << QStringList{"load"} << -1 << true << true << kLocalColour << true
+        << QPoint(0, -1);
+    QTest::newRow("a null picture keeps the local one")
+        << true << QStringList{"load", "null"} << -1 << true << true << kLocalColour << true
         << QPoint(0, -1);
     QTest::newRow("empty after a local picture")
         << true << QStringList{"load", "empty"} << -1 << false << false << kPlaceholderGround
@@ -199,6 +205,8 @@ void TestConverLocalPageWidget::resultFollowsChoices()
             shown.selectTab(0);
         else if (step == QLatin1String("load"))
             panel.setLocalPixmal(solid(QSize(600, 400), kLocalColour));
+        else if (step == QLatin1String("null"))
+            panel.setLocalPixmal(QPixmap());
         else if (step == QLatin1String("empty"))
             panel.setDefImage();
     }

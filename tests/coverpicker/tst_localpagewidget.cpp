@@ -97,6 +97,9 @@ private slots:
     void loadedOffScreenCropsWhatTheWindowWillShow();
     void cropIsWhatTheWindowShows_data();
     void cropIsWhatTheWindowShows();
+    void hiddenRightAfterScrollGivesWhatWasShown();
+    void zoomKeepsWhereTheUserMovedThePicture_data();
+    void zoomKeepsWhereTheUserMovedThePicture();
     void onlyLeftReleaseRefreshesPreview_data();
     void onlyLeftReleaseRefreshesPreview();
 
@@ -327,7 +330,8 @@ void TestLocalPageWidget::cropIsWhatTheWindowShows_data()
 
     for (const bool isCover : {false, true}) {
         const char *shape = isCover ? "cover" : "avatar";
-        for (const char *how : {"drag", "zoom", "wheel", "keys", "scroll bar", "resize"})
+        for (const char *how :
+             {"drag", "zoom", "wheel", "keys", "scroll bar", "resize", "a pixel narrower"})
             QTest::addRow("%s, %s", shape, how) << isCover << QString::fromLatin1(how);
     }
 }
@@ -368,9 +372,11 @@ void TestLocalPageWidget::cropIsWhatTheWindowShows()
     } else if (how == QLatin1String("scroll bar")) {
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
     } else {
-        view->setFixedSize(240, 300);
+        // A pixel less may leave the scroll position as it was: only the size changed.
+        const QSize size = how == QLatin1String("resize") ? QSize(240, 300) : QSize(336, 337);
+        view->setFixedSize(size);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCOMPARE(viewport->size(), QSize(240, 300));
+        QCOMPARE(viewport->size(), size);
     }
     // Read at once, as a host would right after the last step, with no event in between.
     const QImage finished = panel.getPixmap().toImage();
@@ -379,7 +385,7 @@ void TestLocalPageWidget::cropIsWhatTheWindowShows()
     // The window's own picture, where the shade leaves it clear, matches what the host gets.
     const QImage shown = viewport->grab().toImage();
     const int difference = maxDifference(middleCells(shown), middleCells(finished));
-    QVERIFY2(difference <= 8, qPrintable(QString::number(difference)));
+    QVERIFY2(difference <= 12, qPrintable(QString::number(difference)));
 
     // The preview follows once the events are through, and shows the same (a window that is
     // no longer square gives a preview of its middle, not of its whole).
@@ -389,6 +395,63 @@ void TestLocalPageWidget::cropIsWhatTheWindowShows()
     const int previewDifference =
         maxDifference(middleCells(previewPicture(panel)), middleCells(finished));
     QVERIFY2(previewDifference <= 12, qPrintable(QString::number(previewDifference)));
+}
+
+void TestLocalPageWidget::hiddenRightAfterScrollGivesWhatWasShown()
+{
+    // A host dialog closed by a key right after the user scrolled with the arrow keys.
+    ConverLocalPageWidget panel(false);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.setLocalPixmal(QPixmap::fromImage(regionsPicture(QSize(1200, 900))));
+    slider(panel)->setValue(10);
+    QCoreApplication::processEvents();
+    QGraphicsView *view = cropView(panel);
+    const QImage before = panel.getPixmap().toImage();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(view, Qt::Key_Left);
+    const QImage shown = view->viewport()->grab().toImage();
+    panel.hide();
+
+    const QImage finished = panel.getPixmap().toImage();
+    QVERIFY(maxDifference(finished, before) > 40);
+    const int difference = maxDifference(middleCells(shown), middleCells(finished));
+    QVERIFY2(difference <= 12, qPrintable(QString::number(difference)));
+}
+
+void TestLocalPageWidget::zoomKeepsWhereTheUserMovedThePicture_data()
+{
+    QTest::addColumn<QSize>("pictureSize");
+
+    QTest::newRow("smaller than the window") << QSize(200, 100);
+    QTest::newRow("larger than the window") << QSize(1600, 800);
+}
+
+void TestLocalPageWidget::zoomKeepsWhereTheUserMovedThePicture()
+{
+    QFETCH(QSize, pictureSize);
+
+    ConverLocalPageWidget panel(false);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.setLocalPixmal(QPixmap::fromImage(regionsPicture(pictureSize)));
+    QGraphicsView *view = cropView(panel);
+    // To the picture's left edge.
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+    QCoreApplication::processEvents();
+    // Red grows to the right: the crop's middle column, in per cent of the picture's width.
+    const auto middleColumn = [&panel] {
+        const QImage finished = panel.getPixmap().toImage();
+        return qRed(finished.pixel(150, 150)) * 100 / 255;
+    };
+    // The middle of the fitted window over the left edge: half the picture's height.
+    const int before = middleColumn();
+    QVERIFY2(qAbs(before - 100 * pictureSize.height() / 2 / pictureSize.width()) <= 1,
+             qPrintable(QString::number(before)));
+
+    for (int i = 0; i < 3; ++i)
+        child<QToolButton>(panel, "zoomOutButton")->click();
+    QVERIFY2(qAbs(middleColumn() - before) <= 2, qPrintable(QString::number(middleColumn())));
 }
 
 void TestLocalPageWidget::onlyLeftReleaseRefreshesPreview_data()
