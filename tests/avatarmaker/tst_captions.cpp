@@ -1,6 +1,7 @@
 // The English captions of the catalogue, shown on the avatar maker's buttons: the form fixes the
 // buttons' widths, so a caption that needs more is cut off at both ends.
 
+#include "converlocalpagewidget.h"
 #include "makeavatarwidget.h"
 
 #include <icongroupwidget.h>
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTranslator>
 #include <QtTest>
 
@@ -50,6 +52,8 @@ private slots:
     void cleanup();
     void captionFitsItsButton_data();
     void captionFitsItsButton();
+    void coverPickerCaptionFitsItsButton_data();
+    void coverPickerCaptionFitsItsButton();
 
 private:
     QTranslator m_catalogue;
@@ -132,6 +136,50 @@ void TestCaptions::captionFitsItsButton()
     const QPushButton *target = child<QPushButton>(panel, button.constData());
     QVERIFY(target->isVisible());
     // The catalogue's text, not the form's or the bare identifier.
+    QVERIFY2(!target->text().startsWith(QLatin1String("ID_")), qPrintable(target->text()));
+    QVERIFY2(target->sizeHint().width() <= target->width(),
+             qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
+                            .arg(target->text())
+                            .arg(target->sizeHint().width())
+                            .arg(target->width())));
+}
+
+// The cover picker's buttons: OK and Cancel have fixed sizes, the upload button shares its bar
+// with the zoom controls.
+void TestCaptions::coverPickerCaptionFitsItsButton_data()
+{
+    QTest::addColumn<bool>("isCover");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QByteArray>("button");
+
+    QTest::newRow("upload") << false << false << QByteArray("uploadButton");
+    QTest::newRow("upload again") << false << true << QByteArray("uploadButton");
+    QTest::newRow("cover upload again") << true << true << QByteArray("uploadButton");
+    QTest::newRow("cover cancel") << true << false << QByteArray("IM_WhiteBgBlackText_Button");
+    QTest::newRow("cover OK") << true << false << QByteArray("IM_GreenBgWhiteText_Button");
+}
+
+void TestCaptions::coverPickerCaptionFitsItsButton()
+{
+    QFETCH(bool, isCover);
+    QFETCH(bool, loaded);
+    QFETCH(QByteArray, button);
+
+    ConverLocalPageWidget panel(isCover);
+    panel.show();
+    panel.setDefImage();
+    if (loaded) {
+        QPixmap picture(120, 90);
+        picture.fill(Qt::darkBlue);
+        panel.setLocalPixmal(picture);
+    }
+    if (isCover)
+        panel.findChild<QTabBar *>()->setCurrentIndex(1);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto *target = panel.findChild<QPushButton *>(QLatin1String(button));
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
     QVERIFY2(!target->text().startsWith(QLatin1String("ID_")), qPrintable(target->text()));
     QVERIFY2(target->sizeHint().width() <= target->width(),
              qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
