@@ -45,10 +45,25 @@ CustomGraphicsPixmapItem::CustomGraphicsPixmapItem(QGraphicsItem *parent)
 {}
 
 CustomGraphicsPixmapItem::CustomGraphicsPixmapItem(const QPixmap &pixmap, QGraphicsItem *parent)
-    : QGraphicsPixmapItem(pixmap, parent)
-{}
+    : QGraphicsPixmapItem(parent)
+{
+    setPixmap(pixmap);
+}
 
 CustomGraphicsPixmapItem::~CustomGraphicsPixmapItem() = default;
+
+void CustomGraphicsPixmapItem::setPixmap(const QPixmap &pixmap)
+{
+    if (pixmap.devicePixelRatio() == 1.0) {
+        QGraphicsPixmapItem::setPixmap(pixmap);
+        return;
+    }
+    // A ratio of 2 would make the item half the scene rectangle: the crop window would show
+    // white where the crop result still has picture.
+    QPixmap ownPixels = pixmap;
+    ownPixels.setDevicePixelRatio(1.0);
+    QGraphicsPixmapItem::setPixmap(ownPixels);
+}
 
 void CustomGraphicsPixmapItem::setAvatarType(AvatarType type)
 {

@@ -27,6 +27,14 @@ public:
     explicit CustomGraphicsPixmapItem(const QPixmap &pixmap, QGraphicsItem *parent = nullptr);
     ~CustomGraphicsPixmapItem() override;
 
+    /**
+     * Makes @p pixmap the picture, in its own pixels: a pixmap of another device pixel ratio
+     * (an "@2x" file, a HiDPI host's picture) is taken with ratio 1, so that one picture pixel is
+     * one scene unit and the item's rectangle is the scene rectangle the owner sets. Hides the
+     * base class's operation on purpose: every picture a crop view gets goes through here.
+     */
+    void setPixmap(const QPixmap &pixmap);
+
     /** Chooses the shape of the clear window; takes effect on the next repaint. */
     void setAvatarType(AvatarType type);
     /** The view whose visible part is drawn; held weakly, never owned. */

@@ -4,6 +4,7 @@
 #include "makeavatarwidget.h"
 
 #include "childprocess.h"
+#include "pixelhelpers.h"
 #include "picturebytes.h"
 
 #include <avatarmanager.h>
@@ -14,6 +15,7 @@
 #include <zibsettings.h>
 #include <zibutils.h>
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGraphicsView>
@@ -255,6 +257,7 @@ private slots:
     void emptyPictureKeepsScaleAndGivesNothing();
     void newCoverStartsUnzoomed_data();
     void newCoverStartsUnzoomed();
+    void coverOfRatioTwoUsesItsOwnPixels();
 
     void previewsOfFinePatternAreEvenGrey_data();
     void previewsOfFinePatternAreEvenGrey();
@@ -604,6 +607,30 @@ void TestMakeAvatarCrop::newCoverStartsUnzoomed()
     QCOMPARE(panel.getPixmap().size(), QSize(320, 180));
 }
 
+void TestMakeAvatarCrop::coverOfRatioTwoUsesItsOwnPixels()
+{
+    // A HiDPI host hands over a picture tagged with ratio 2: 1000 × 600 device pixels.
+    MakeAvatarWidget panel(nullptr, WideCover);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.setCover(PixelHelpers::quadrants(QSize(1000, 600), 2.0));
+    QGraphicsView *view = cropView(panel);
+    QCOMPARE(view->sceneRect(), QRectF(0, 0, 1000, 600));
+    for (int i = 0; i < 20; ++i)
+        child<QPushButton>(panel, "pushButton_zoomout")->click();
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+
+    // The bottom right quadrant is yellow in the window and in what the host gets.
+    QWidget *viewport = view->viewport();
+    const QImage shown = viewport->grab().toImage();
+    const QColor middle = shown.pixelColor(shown.rect().center());
+    QVERIFY2(PixelHelpers::near(middle, QColor(Qt::yellow)), qPrintable(middle.name()));
+    const QImage finished = panel.getPixmap().toImage();
+    const QColor result = finished.pixelColor(finished.rect().center());
+    QVERIFY2(PixelHelpers::near(result, QColor(Qt::yellow)), qPrintable(result.name()));
+}
+
 void TestMakeAvatarCrop::previewsOfFinePatternAreEvenGrey_data()
 {
     QTest::addColumn<int>("type");
@@ -784,34 +811,56 @@ void TestMakeAvatarCrop::libraryPickAcrossStepChanges()
     QCOMPARE(centrePage(loaded), int(LibraryPage));
     QPixmap picked;
     QUrl url;
-    emit library->currentSelectedImageChanged(QPixmap::fromImage(first), firstUrl);
-    emit library->currentSelectedImageChanged(QPixmap::fromImage(second), secondUrl);
+    // Two picks in the grid: the second one counts.
+    child<QAbstractButton>(loaded, "cover_0")->click();
+    child<QAbstractButton>(loaded, "cover_1")->click();
     QVERIFY(loaded.getPixmapAndUrl(picked, url));
     QCOMPARE(url, secondUrl);
     QCOMPARE(picked.toImage().convertToFormat(QImage::Format_RGB32), second);
+    QVERIFY(child<QPushButton>(loaded, "pushButton_ok")->isEnabled());
     // The library step has no crop to finish: the pick is read through getPixmapAndUrl only.
     QVERIFY(loaded.getPixmap().isNull());
-    // The square previews show the whole pick.
-    QVERIFY(!labelPicture(loaded, "label_preview_large").isNull());
+    // The square previews show the pick: the checkerboard's even grey, not the avatar.
+    const auto grey = opaqueGrey(labelPicture(loaded, "label_preview_large"));
+    QVERIFY2(qAbs(grey.first - 127.5) < 8,
+             qPrintable(QStringLiteral("mean %1").arg(grey.first)));
+
+    // A host's grid may hand a picture tagged for a HiDPI screen; the host gets its pixels.
+    QPixmap tagged = QPixmap::fromImage(first);
+    tagged.setDevicePixelRatio(2.0);
+    emit library->currentSelectedImageChanged(tagged, firstUrl);
+    QVERIFY(loaded.getPixmapAndUrl(picked, url));
+    QCOMPARE(picked.devicePixelRatio(), 1.0);
+    QCOMPARE(picked.size(), QSize(320, 180));
+    QCOMPARE(picked.toImage().convertToFormat(QImage::Format_RGB32), first);
 
     child<QPushButton>(loaded, "pushButton_back")->click();
     QVERIFY(!loaded.getPixmapAndUrl(picked, url));
 
-    // Back in the library, before a new pick: no picture, but the last address.
+    // Back in the library, before a new pick: no picture, but the last address, and no cover
+    // marked in the grid that OK could not confirm.
     child<QPushButton>(loaded, "pushButton_CoverLibrary")->click();
     picked = QPixmap(1, 1);
     url = QUrl();
     QVERIFY(loaded.getPixmapAndUrl(picked, url));
     QVERIFY(picked.isNull());
-    QCOMPARE(url, secondUrl);
+    QCOMPARE(url, firstUrl);
     QVERIFY(!child<QPushButton>(loaded, "pushButton_ok")->isEnabled());
+    int package = -1;
+    int image = -1;
+    library->getCurrentSelected(package, image);
+    QCOMPARE(package, 0);
+    QCOMPARE(image, -1);
 
     // A local picture from the cover start page ends the library answers.
     child<QPushButton>(loaded, "pushButton_back")->click();
     openLocal(loaded, savedPicture(m_dir, QStringLiteral("local.png"), first));
     QCOMPARE(centrePage(loaded), int(CropPage));
     QVERIFY(!loaded.getPixmapAndUrl(picked, url));
-    QCOMPARE(loaded.getPixmap().size(), QSize(300, 300));
+    // 320 × 180 fitted by its height (296 ÷ 180): the window keeps the middle 181 columns.
+    const int difference = maxDifference(
+        loaded.getPixmap().toImage(), expectedFinished(first, QRect(70, 0, 181, 180), {300, 300}));
+    QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
 }
 
 void TestMakeAvatarCrop::localPictureThroughDialog()
