@@ -73,6 +73,39 @@ QImage regionsPicture(const QSize &size)
     return image;
 }
 
+// The part of regionsPicture(@p pictureSize) that @p finished shows, read back from its
+// colours: red at its left and right edges, green at its top and bottom. Accurate to a few
+// picture pixels, which is enough to tell one zoom step or scroll position from another.
+QRectF shownSpan(const QImage &finished, const QSize &pictureSize)
+{
+    const int w = finished.width();
+    const int h = finished.height();
+    const auto x = [&](int column) {
+        return finished.pixelColor(column, h / 2).red() * pictureSize.width() / 255.0;
+    };
+    const auto y = [&](int row) {
+        return finished.pixelColor(w / 2, row).green() * pictureSize.height() / 255.0;
+    };
+    return QRectF(QPointF(x(0), y(0)), QPointF(x(w - 1), y(h - 1)));
+}
+
+bool spanNear(const QRectF &actual, const QRectF &expected, double tolerance)
+{
+    return qAbs(actual.left() - expected.left()) <= tolerance &&
+           qAbs(actual.right() - expected.right()) <= tolerance &&
+           qAbs(actual.top() - expected.top()) <= tolerance &&
+           qAbs(actual.bottom() - expected.bottom()) <= tolerance;
+}
+
+QString describe(const QRectF &r)
+{
+    return QStringLiteral("(%1, %2)-(%3, %4)")
+        .arg(r.left(), 0, 'f', 1)
+        .arg(r.top(), 0, 'f', 1)
+        .arg(r.right(), 0, 'f', 1)
+        .arg(r.bottom(), 0, 'f', 1);
+}
+
 QImage checkerboard(const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -399,8 +432,13 @@ void TestMakeAvatarCrop::zoomStepsAtBothEnds()
     // Each step refreshes the previews at once; none was made where the value stayed.
     const QImage after = labelPicture(panel, "label_preview_large");
     QCOMPARE(after == before, endValue == startValue);
-    // The host gets what the zoomed window shows: 298 view pixels are 298 ÷ scale picture ones.
-    QCOMPARE(panel.getPixmap().size(), QSize(300, 300));
+    // The host gets what the zoomed window shows: 298 view pixels are 298 ÷ scale picture ones
+    // each way around the picture's middle (400, 296), no more than the picture's 592 rows.
+    const double side = 298 / scale;
+    const QRectF expected(400 - side / 2, qMax(0.0, 296 - side / 2), side, qMin(592.0, side));
+    const QRectF shown = shownSpan(panel.getPixmap().toImage(), QSize(800, 592));
+    QVERIFY2(spanNear(shown, expected, 8),
+             qPrintable(describe(shown) + QLatin1String(" instead of ") + describe(expected)));
 }
 
 void TestMakeAvatarCrop::cropFollowsEveryScroll_data()
@@ -603,8 +641,15 @@ void TestMakeAvatarCrop::newCoverStartsUnzoomed()
     child<QPushButton>(panel, "pushButton_zoomout")->click();
     QVERIFY2(qFuzzyCompare(cropView(panel)->transform().m11(), fit + 0.05),
              qPrintable(QString::number(cropView(panel)->transform().m11())));
-    // What the host gets is the fitted cover's middle at that zoom, not the whole picture.
-    QCOMPARE(panel.getPixmap().size(), QSize(320, 180));
+    // What the host gets is the cover's middle at that zoom, not the whole picture: the 298 ×
+    // 169 view over (500, 150) at 167 ÷ 300 + 0.05.
+    const double scale = fit + 0.05;
+    const QRectF expected(500 - 149 / scale, 150 - 84.5 / scale, 298 / scale, 169 / scale);
+    const QImage finished = panel.getPixmap().toImage();
+    QCOMPARE(finished.size(), QSize(320, 180));
+    const QRectF shown = shownSpan(finished, QSize(1000, 300));
+    QVERIFY2(spanNear(shown, expected, 8),
+             qPrintable(describe(shown) + QLatin1String(" instead of ") + describe(expected)));
 }
 
 void TestMakeAvatarCrop::coverOfRatioTwoUsesItsOwnPixels()
@@ -881,6 +926,9 @@ void TestMakeAvatarCrop::localPictureThroughDialog()
         QVERIFY2(seen.filters.first().contains(QLatin1String(pattern)), pattern);
     QCOMPARE(centrePage(panel), int(CropPage));
     QVERIFY(child<QPushButton>(panel, "pushButton_ok")->isEnabled());
+    // The take button offers another file, not another snapshot.
+    QCOMPARE(child<QPushButton>(panel, "pushButton_take")->text(),
+             qtTrId("ID_MakeAvatar_ChooseAgain"));
 
     // A second picture from the crop step gets a fit of its own and the zoom starts again.
     child<QSlider>(panel, "horizontalSlider")->setValue(7);

@@ -148,20 +148,35 @@ void TestZibMessageBox::checkBoxStateIsWrittenBack()
     QVERIFY(option->checkBoxChecked);
 }
 
+namespace {
+QStringList *g_records = nullptr;
+void recordInfo(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (g_records && type == QtInfoMsg)
+        g_records->append(message);
+}
+} // namespace
+
 void TestZibMessageBox::warningLogsTitleAndText()
 {
-    // Once when the box is built, once before and once after the modal run.
-    for (int i = 0; i < 3; ++i)
-        QTest::ignoreMessage(QtInfoMsg, "Title Text");
+    // The records frame the box: written while it is built and before it shows, and again once
+    // the user has answered it.
+    QStringList records;
+    g_records = &records;
+    const QtMessageHandler previous = qInstallMessageHandler(recordInfo);
     QPointer<QWidget> shown;
-    whenModal([&shown](QWidget *modal) {
+    whenModal([&shown, &records](QWidget *modal) {
         shown = modal;
+        records.append(QStringLiteral("<answered>"));
         QTest::mouseClick(findButton(modal, ZibMessageBox::Ok), Qt::LeftButton);
     });
     QWidget parent;
     const auto result = ThemeMessageBox<1>::warning(&parent, "Title", "Text", ZibMessageBox::Ok,
                                                     ZibMessageBox::NoButton);
+    qInstallMessageHandler(previous);
+    g_records = nullptr;
     QCOMPARE(result, ZibMessageBox::Ok);
+    QCOMPARE(records, QStringList({"Title Text", "Title Text", "<answered>", "Title Text"}));
     // The box deletes itself when it closes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(shown.isNull());
