@@ -300,6 +300,7 @@ private slots:
     void setCoverBeforeShown();
     void hostReadsAfterClosingItsDialog();
     void libraryPickAcrossStepChanges();
+    void squarePreviewsKeepAWidePick();
 
     void localPictureThroughDialog();
     void cancelledDialogKeepsCrop();
@@ -906,6 +907,42 @@ void TestMakeAvatarCrop::libraryPickAcrossStepChanges()
     const int difference = maxDifference(
         loaded.getPixmap().toImage(), expectedFinished(first, QRect(70, 0, 181, 180), {300, 300}));
     QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
+}
+
+void TestMakeAvatarCrop::squarePreviewsKeepAWidePick()
+{
+    QTemporaryDir covers;
+    QVERIFY(QDir(covers.path()).mkdir(QStringLiteral("pack")));
+    // A 640 x 360 cover whose middle 360 x 360 is red between two blue bands.
+    QImage wide(640, 360, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QPainter(&wide).fillRect(QRect(140, 0, 360, 360), Qt::red);
+    const QUrl url = QUrl::fromLocalFile(savedPicture(covers, QStringLiteral("pack/w.png"), wide));
+    IconGroupWidget::setPackageDirectory(covers.path());
+    MakeAvatarWidget panel(nullptr, SquareCover);
+    IconGroupWidget::setPackageDirectory(m_emptyLibrary.path());
+    panel.show();
+    auto *library = child<IconGroupWidget>(panel, "pIconGroupWidget");
+    QTRY_VERIFY(library->isLoaded());
+    child<QPushButton>(panel, "pushButton_CoverLibrary")->click();
+    emit library->currentSelectedImageChanged(QPixmap::fromImage(wide), url);
+
+    // Squashed into the square, the blue bands would reach the previews' left and right edges.
+    for (const char *name : {"label_preview_small", "label_preview_large"}) {
+        const QImage preview = labelPicture(panel, name);
+        const int middle = preview.height() / 2;
+        for (const int x : {1, preview.width() / 2, preview.width() - 2}) {
+            const QRgb pixel = preview.pixel(x, middle);
+            QVERIFY2(
+                qRed(pixel) > 200 && qBlue(pixel) < 60,
+                qPrintable(QStringLiteral("%1 at x %2: %3").arg(name).arg(x).arg(pixel, 8, 16)));
+        }
+    }
+    // The host still receives the pick as delivered.
+    QPixmap picked;
+    QUrl pickedUrl;
+    QVERIFY(panel.getPixmapAndUrl(picked, pickedUrl));
+    QCOMPARE(picked.size(), QSize(640, 360));
 }
 
 void TestMakeAvatarCrop::localPictureThroughDialog()
