@@ -1,3 +1,5 @@
+#include "windowtranslucency.h"
+
 #include <thememessagebox.h>
 
 #include <QApplication>
@@ -50,6 +52,9 @@ private slots:
     void defaultButtonIsGreen();
     void checkBoxStateIsWrittenBack();
     void warningLogsTitleAndText();
+    void translucentOnlyWhereWindowsBlend_data();
+    void translucentOnlyWhereWindowsBlend();
+    void boxIsClearAroundItsShadowOnlyWhenTranslucent();
 };
 
 void TestZibMessageBox::execReturnsTheAnswer_data()
@@ -182,5 +187,42 @@ void TestZibMessageBox::warningLogsTitleAndText()
     QVERIFY(shown.isNull());
 }
 
+void TestZibMessageBox::translucentOnlyWhereWindowsBlend_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("compositing");
+    QTest::addColumn<bool>("translucent");
+
+    QTest::newRow("X11 without a compositing manager") << "xcb" << false << false;
+    QTest::newRow("X11 with a compositing manager") << "xcb" << true << true;
+    QTest::newRow("Wayland") << "wayland" << false << true;
+    QTest::newRow("offscreen") << "offscreen" << false << true;
+}
+
+void TestZibMessageBox::translucentOnlyWhereWindowsBlend()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, compositing);
+    QFETCH(bool, translucent);
+
+    QCOMPARE(WindowTranslucency::available(platform, compositing), translucent);
+}
+
+void TestZibMessageBox::boxIsClearAroundItsShadowOnlyWhenTranslucent()
+{
+    // Offscreen the margin around the box is clear; under Xvfb, which runs no compositing
+    // manager, the box fills its window.
+    const bool translucent = WindowTranslucency::available();
+    ZibMessageBox box(nullptr, ZibMessageBox::ThemeLight, "Title", "Text", ZibMessageBox::Ok,
+                      ZibMessageBox::Ok, {});
+    QCOMPARE(box.testAttribute(Qt::WA_TranslucentBackground), translucent);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QImage shown = box.grab().toImage();
+    QCOMPARE(qAlpha(shown.pixel(0, 0)) == 0, translucent);
+    if (!translucent)
+        QVERIFY(qGray(shown.pixel(shown.width() / 2, 3)) > 200);
+    box.close();
+}
 QTEST_MAIN(TestZibMessageBox)
 #include "tst_zibmessagebox.moc"
