@@ -2,12 +2,11 @@
 
 #include "avatarkit_export.h"
 #include "avatartype.h"
+#include "shademask.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
-#include <QPainterPath>
 #include <QPointer>
-#include <QRect>
 
 /**
  * The picture of a crop view, with a translucent shade outside a window shaped by the avatar
@@ -49,10 +48,8 @@ private:
     void paintShade(QWidget *widget);
 
     int m_avatarType = SquareAvatar;
-    QPainterPath m_maskPath;
-    QPainterPath m_outerPath;
-    QPainterPath m_innerPath;
+    // The shade outside the window, kept while the viewport keeps its size.
+    ShadeMask m_shade;
     QPointer<QGraphicsView> m_graphicsView;
-    QRect m_maskRect;
     bool m_maskVisible = true;
 };
