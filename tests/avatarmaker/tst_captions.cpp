@@ -1,5 +1,6 @@
-// The English captions of the catalogue, shown on the avatar maker's buttons: the form fixes the
-// buttons' widths, so a caption that needs more is cut off at both ends.
+// The captions of every catalogue, shown on the avatar maker's buttons: the form bounds the
+// buttons' widths, so a caption that needs more is cut off at both ends, and one that only just
+// fits touches the button's border.
 
 #include "converlocalpagewidget.h"
 #include "makeavatarwidget.h"
@@ -7,6 +8,7 @@
 #include <icongroupwidget.h>
 #include <zibcamera.h>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,9 @@
 namespace {
 
 using namespace PanelProbe;
+
+// Room a caption keeps to its button's border on either side.
+constexpr int kMinPadding = 8;
 
 // How the test reaches the step whose caption it checks.
 enum Path { Open, NoCamera, LiveCamera, Snapshot, LocalPicture };
@@ -41,6 +46,26 @@ void answerFileDialog(const QString &path)
     timer->start();
 }
 
+// Icon, the style's 4-pixel gap and text are centred together; what is left of the width goes
+// to both sides alike.
+int captionWidth(const QPushButton *button)
+{
+    int width = button->fontMetrics().horizontalAdvance(button->text());
+    if (!button->icon().isNull())
+        width += button->iconSize().width() + 4;
+    return width;
+}
+
+// The catalogues the build compiles, one row per catalogue and case.
+QStringList catalogueFiles()
+{
+    const QDir catalogues(QStringLiteral(AVATARKIT_CATALOGUE_DIR));
+    QStringList files;
+    for (const QString &file : catalogues.entryList({QStringLiteral("*.qm")}, QDir::Files))
+        files << catalogues.filePath(file);
+    return files;
+}
+
 } // namespace
 
 class TestCaptions : public QObject
@@ -56,7 +81,6 @@ private slots:
     void coverPickerCaptionFitsItsButton();
 
 private:
-    QTranslator m_catalogue;
     QTemporaryDir m_dir;
 };
 
@@ -65,8 +89,6 @@ void TestCaptions::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     IconGroupWidget::setPackageDirectory(m_dir.path());
-    QVERIFY2(m_catalogue.load(QStringLiteral(AVATARKIT_CATALOGUE)), AVATARKIT_CATALOGUE);
-    QCoreApplication::installTranslator(&m_catalogue);
 }
 
 void TestCaptions::cleanup()
@@ -76,31 +98,56 @@ void TestCaptions::cleanup()
 
 void TestCaptions::captionFitsItsButton_data()
 {
+    QTest::addColumn<QString>("catalogue");
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("path");
     QTest::addColumn<QByteArray>("button");
 
-    QTest::newRow("local picture") << int(SquareAvatar) << int(Open)
-                                   << QByteArray("pushButton_local");
-    QTest::newRow("camera") << int(SquareAvatar) << int(Open) << QByteArray("pushButton_camera");
-    QTest::newRow("camera again") << int(SquareAvatar) << int(NoCamera)
-                                  << QByteArray("pushButton_error");
-    QTest::newRow("snapshot") << int(SquareAvatar) << int(LiveCamera)
-                              << QByteArray("pushButton_retake");
-    QTest::newRow("retake") << int(SquareAvatar) << int(Snapshot) << QByteArray("pushButton_take");
-    QTest::newRow("another picture")
-        << int(SquareAvatar) << int(LocalPicture) << QByteArray("pushButton_take");
-    QTest::newRow("another cover") << int(WideCover) << int(Open) << QByteArray("pushButton_take");
-    QTest::newRow("back") << int(SquareAvatar) << int(NoCamera) << QByteArray("pushButton_back");
-    QTest::newRow("OK") << int(SquareAvatar) << int(Open) << QByteArray("pushButton_ok");
-    QTest::newRow("cancel") << int(SquareAvatar) << int(Open) << QByteArray("pushButton_cancel");
+    struct Case
+    {
+        const char *name;
+        AvatarType type;
+        Path path;
+        const char *button;
+    };
+    const Case cases[] = {
+        {"local picture", SquareAvatar, Open, "pushButton_local"},
+        {"camera", SquareAvatar, Open, "pushButton_camera"},
+        {"camera again", SquareAvatar, NoCamera, "pushButton_error"},
+        {"snapshot", SquareAvatar, LiveCamera, "pushButton_retake"},
+        {"retake", SquareAvatar, Snapshot, "pushButton_take"},
+        {"another picture", SquareAvatar, LocalPicture, "pushButton_take"},
+        {"another cover", WideCover, Open, "pushButton_take"},
+        {"cover from a file", SquareCover, Open, "pushButton_LoadImage"},
+        {"cover from the camera", SquareCover, Open, "pushButton_Autodyne"},
+        {"cover library", SquareCover, Open, "pushButton_CoverLibrary"},
+        {"back", SquareAvatar, NoCamera, "pushButton_back"},
+        {"OK", SquareAvatar, Open, "pushButton_ok"},
+        {"cancel", SquareAvatar, Open, "pushButton_cancel"},
+    };
+    // Every catalogue the build compiles; a language added later is checked as it lands.
+    const QStringList files = catalogueFiles();
+    QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &file : files) {
+        for (const Case &c : cases) {
+            QTest::addRow("%s: %s", qPrintable(QFileInfo(file).fileName()), c.name)
+                << file << int(c.type) << int(c.path) << QByteArray(c.button);
+        }
+    }
 }
 
 void TestCaptions::captionFitsItsButton()
 {
+    QFETCH(QString, catalogue);
     QFETCH(int, type);
     QFETCH(int, path);
     QFETCH(QByteArray, button);
+
+    QTranslator translator;
+    QVERIFY2(translator.load(catalogue), qPrintable(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    const auto uninstall =
+        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
 
     MakeAvatarWidget panel(nullptr, AvatarType(type));
     panel.show();
@@ -137,10 +184,16 @@ void TestCaptions::captionFitsItsButton()
     QVERIFY(target->isVisible());
     // The catalogue's text, not the form's or the bare identifier.
     QVERIFY2(!target->text().startsWith(QLatin1String("ID_")), qPrintable(target->text()));
-    QVERIFY2(target->sizeHint().width() <= target->width(),
+    const int textWidth = captionWidth(target);
+    const int padding = (target->width() - textWidth) / 2;
+    // The cover start page's buttons are 104 pixels wide, fixed, in 14-pixel type, and keep
+    // the form's own English texts in every language: "Cover Library" leaves 5 pixels a side.
+    if (button == "pushButton_CoverLibrary" && target->text() == QLatin1String("Cover Library"))
+        QEXPECT_FAIL("", "the form fixes this button's width, type and text", Continue);
+    QVERIFY2(padding >= kMinPadding,
              qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
                             .arg(target->text())
-                            .arg(target->sizeHint().width())
+                            .arg(textWidth + 2 * kMinPadding)
                             .arg(target->width())));
 }
 
@@ -148,22 +201,47 @@ void TestCaptions::captionFitsItsButton()
 // with the zoom controls.
 void TestCaptions::coverPickerCaptionFitsItsButton_data()
 {
+    QTest::addColumn<QString>("catalogue");
     QTest::addColumn<bool>("isCover");
     QTest::addColumn<bool>("loaded");
     QTest::addColumn<QByteArray>("button");
 
-    QTest::newRow("upload") << false << false << QByteArray("uploadButton");
-    QTest::newRow("upload again") << false << true << QByteArray("uploadButton");
-    QTest::newRow("cover upload again") << true << true << QByteArray("uploadButton");
-    QTest::newRow("cover cancel") << true << false << QByteArray("IM_WhiteBgBlackText_Button");
-    QTest::newRow("cover OK") << true << false << QByteArray("IM_GreenBgWhiteText_Button");
+    struct Case
+    {
+        const char *name;
+        bool isCover;
+        bool loaded;
+        const char *button;
+    };
+    const Case cases[] = {
+        {"upload", false, false, "uploadButton"},
+        {"upload again", false, true, "uploadButton"},
+        {"cover upload again", true, true, "uploadButton"},
+        {"cover cancel", true, false, "IM_WhiteBgBlackText_Button"},
+        {"cover OK", true, false, "IM_GreenBgWhiteText_Button"},
+    };
+    const QStringList files = catalogueFiles();
+    QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &file : files) {
+        for (const Case &c : cases) {
+            QTest::addRow("%s: %s", qPrintable(QFileInfo(file).fileName()), c.name)
+                << file << c.isCover << c.loaded << QByteArray(c.button);
+        }
+    }
 }
 
 void TestCaptions::coverPickerCaptionFitsItsButton()
 {
+    QFETCH(QString, catalogue);
     QFETCH(bool, isCover);
     QFETCH(bool, loaded);
     QFETCH(QByteArray, button);
+
+    QTranslator translator;
+    QVERIFY2(translator.load(catalogue), qPrintable(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    const auto uninstall =
+        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
 
     ConverLocalPageWidget panel(isCover);
     panel.show();
@@ -181,10 +259,11 @@ void TestCaptions::coverPickerCaptionFitsItsButton()
     QVERIFY(target);
     QVERIFY(target->isVisible());
     QVERIFY2(!target->text().startsWith(QLatin1String("ID_")), qPrintable(target->text()));
-    QVERIFY2(target->sizeHint().width() <= target->width(),
+    const int textWidth = captionWidth(target);
+    QVERIFY2((target->width() - textWidth) / 2 >= kMinPadding,
              qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
                             .arg(target->text())
-                            .arg(target->sizeHint().width())
+                            .arg(textWidth + 2 * kMinPadding)
                             .arg(target->width())));
 }
 
