@@ -5,16 +5,15 @@
 #include "cropgeometry.h"
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
+#include "pictureopener.h"
 #include "previewscaler.h"
 #include "previewshaper.h"
 
 #include <avatarmanager.h>
 #include <thememessagebox.h>
-#include <zibsettings.h>
 #include <zibutils.h>
 
 #include <QAbstractItemView>
-#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -37,22 +36,11 @@ constexpr double kScalePerStep = 0.05;
 constexpr int kViewBorders = 2;
 
 const char *const kDefaultCover = ":/images/microlecture_default_cover.png";
-// Offered whenever the catalogue's filter text names no file patterns of its own: a filter
-// without patterns would hide every file.
-const char *const kPicturePatterns = "*.png *.jpg *.jpeg *.gif *.bmp *.webp";
 
 // Indices of the pages of the three stacked widgets, in the form's page order.
 enum CenterPage { StartPage = 0, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
 enum LowPage { HintPage = 0, SnapshotPage, TakeAndZoomPage };
 enum PreviewPage { SquarePreviewPage = 0, WidePreviewPage };
-
-QString pictureFilter()
-{
-    const QString filter = qtTrId("ID_OpenImage_FilterJpgGifPng");
-    if (filter.contains(QLatin1Char('(')) && filter.contains(QLatin1Char('*')))
-        return filter;
-    return QStringLiteral("%1 (%2)").arg(filter, QLatin1String(kPicturePatterns));
-}
 
 } // namespace
 
@@ -339,21 +327,9 @@ void MakeAvatarWidget::on_pushButton_back_clicked()
 
 void MakeAvatarWidget::on_pushButton_local_clicked()
 {
-    ZibSettings *settings = ZibSettings::instance();
-    const QString path = QFileDialog::getOpenFileName(
-        this, qtTrId("ID_OpenImage"), settings->getUploadFilesPath(), pictureFilter());
-    if (path.isEmpty())
+    const QPixmap picture = PictureOpener::open(this);
+    if (picture.isNull())
         return;
-    // Remembered before reading: the next dialog opens beside this file even if it is refused.
-    settings->setUploadFilesPath(path);
-
-    const QPixmap picture = ZibUtils::loadFromPath(path);
-    if (picture.isNull()) {
-        ThemeMessageBox<1>::warning(this, ZibUtils::getMessageBoxTitle(QMessageBox::Warning),
-                                    qtTrId("ID_InvalidImage"), ZibMessageBox::Ok,
-                                    ZibMessageBox::NoButton);
-        return;
-    }
     m_isDefaultCover = false;
     // A 16:9 cover is replaced in place and keeps its wide crop view.
     if (m_step != WideCoverCrop)

@@ -6,14 +6,12 @@
 #include "customgraphicspixmapitem.h"
 #include "dashedborderwidget.h"
 #include "imagepreviewlabel.h"
+#include "pictureopener.h"
 #include "previewshaper.h"
 
 #include <globalstyle.h>
-#include <thememessagebox.h>
-#include <zibsettings.h>
 #include <zibutils.h>
 
-#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
@@ -46,15 +44,6 @@ const QColor kPlaceholderText(QStringLiteral("#7A7D82"));
 
 const char *const kPlaceholderIcon = ":/images/LocalPageDefIcon2.svg";
 const char *const kDefaultPreviewIcon = ":/images/LocalPageDefIcon.svg";
-
-// TEMPORARY until the shared dialog filter lands.
-QString pictureFilter()
-{
-    const QString filter = qtTrId("ID_OpenImage_FilterJpgGifPng");
-    if (filter.contains(QLatin1Char('(')) && filter.contains(QLatin1Char('*')))
-        return filter;
-    return QStringLiteral("%1 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)").arg(filter);
-}
 
 void renderSvg(QPainter &painter, const char *path, const QRectF &target)
 {
@@ -143,9 +132,10 @@ QWidget *LocalPageWidget::createZoomWidget()
     m_zoomInButton = new QToolButton;
     m_zoomInButton->setObjectName(QStringLiteral("zoomInButton"));
     m_zoomInButton->setFixedSize(kZoomButtonSize);
-    m_zoomInButton->setStyleSheet(QStringLiteral(
-        "QToolButton{background: transparent; border: none; image: url(\":/images/LocalPageZoonin.svg\");}"
-        "QToolButton:hover{image: url(\":/images/LocalPageZoonin_hover.svg\");}"));
+    m_zoomInButton->setStyleSheet(
+        QStringLiteral("QToolButton{background: transparent; border: none; image: "
+                       "url(\":/images/LocalPageZoonin.svg\");}"
+                       "QToolButton:hover{image: url(\":/images/LocalPageZoonin_hover.svg\");}"));
     connect(m_zoomInButton, &QToolButton::clicked, this, &LocalPageWidget::onClickedZoominButton);
     layout->addWidget(m_zoomInButton);
 
@@ -160,9 +150,10 @@ QWidget *LocalPageWidget::createZoomWidget()
     m_zoomOutButton = new QToolButton;
     m_zoomOutButton->setObjectName(QStringLiteral("zoomOutButton"));
     m_zoomOutButton->setFixedSize(kZoomButtonSize);
-    m_zoomOutButton->setStyleSheet(QStringLiteral(
-        "QToolButton{background: transparent; border: none; image: url(\":/images/LocalPageZoonout.svg\");}"
-        "QToolButton:hover{image: url(\":/images/LocalPageZoonout_hover.svg\");}"));
+    m_zoomOutButton->setStyleSheet(
+        QStringLiteral("QToolButton{background: transparent; border: none; image: "
+                       "url(\":/images/LocalPageZoonout.svg\");}"
+                       "QToolButton:hover{image: url(\":/images/LocalPageZoonout_hover.svg\");}"));
     connect(m_zoomOutButton, &QToolButton::clicked, this, &LocalPageWidget::onClickedZoomoutButton);
     layout->addWidget(m_zoomOutButton);
     return bar;
@@ -361,22 +352,10 @@ QPixmap LocalPageWidget::getPixmap() const
 
 void LocalPageWidget::onClickedReuploadButton()
 {
-    ZibSettings *settings = ZibSettings::instance(QString());
-    const QString path = QFileDialog::getOpenFileName(
-        this, qtTrId("ID_OpenImage"), settings->getUploadFilesPath(), pictureFilter());
-    if (path.isEmpty())
-        return;
-    // Remembered before reading: the next dialog opens beside this file even if it is refused.
-    settings->setUploadFilesPath(path);
-
-    const QPixmap picture = ZibUtils::loadFromPath(path);
-    if (picture.isNull()) {
-        ThemeMessageBox<1>::warning(this, ZibUtils::getMessageBoxTitle(QMessageBox::Warning),
-                                    qtTrId("ID_InvalidImage"), ZibMessageBox::Ok,
-                                    ZibMessageBox::NoButton);
-        return;
-    }
-    loadPixmap(picture);
+    // Cancelled or refused: the page keeps whatever it showed.
+    const QPixmap picture = PictureOpener::open(this);
+    if (!picture.isNull())
+        loadPixmap(picture);
 }
 
 void LocalPageWidget::setImageLoaded(bool loaded)
