@@ -4,8 +4,10 @@
 #include "makeavatarwidget.h"
 
 #include "childprocess.h"
+#include "modaldialogs.h"
 #include "pixelhelpers.h"
 #include "picturebytes.h"
+#include "testpictures.h"
 
 #include <avatarmanager.h>
 #include <coreengine.h>
@@ -39,7 +41,9 @@
 
 namespace {
 
+using namespace ModalDialogs;
 using namespace PanelProbe;
+using namespace TestPictures;
 
 const char *const kPrintUploadPath = "--print-upload-path";
 
@@ -56,21 +60,6 @@ QImage labelPicture(const MakeAvatarWidget &panel, const char *name)
 int centrePage(const MakeAvatarWidget &panel)
 {
     return page(panel, "stackedCenter");
-}
-
-// Which part of a picture a crop kept shows in its colours: red grows to the right, green
-// downwards, and blue flips between 40-pixel blocks, whose sharp edges move with any offset.
-QImage regionsPicture(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            image.setPixel(x, y,
-                           qRgb(255 * x / size.width(), 255 * y / size.height(),
-                                ((x / 40 + y / 40) % 2) * 255));
-        }
-    }
-    return image;
 }
 
 // The part of regionsPicture(@p pictureSize) that @p finished shows, read back from its
@@ -115,36 +104,6 @@ QImage checkerboard(const QSize &size)
     return image;
 }
 
-// The largest difference of any channel between two pictures of one size.
-int maxDifference(const QImage &a, const QImage &b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    if (x.size() != y.size())
-        return 256;
-    int worst = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        for (int column = 0; column < x.width(); ++column) {
-            const QRgb p = x.pixel(column, row);
-            const QRgb q = y.pixel(column, row);
-            worst = std::max({worst, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
-                              qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return worst;
-}
-
-// What the host should receive for @p kept of @p picture: stretched to @p size over white.
-QImage expectedFinished(const QImage &picture, const QRect &kept, const QSize &size)
-{
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::white);
-    QPainter painter(&out);
-    painter.drawImage(
-        0, 0, picture.copy(kept).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return out;
-}
-
 // Mean and standard deviation of the grey of the fully opaque pixels.
 std::pair<double, double> opaqueGrey(const QImage &picture)
 {
@@ -169,77 +128,6 @@ std::pair<double, double> opaqueGrey(const QImage &picture)
     return {mean, std::sqrt(qMax(0.0, squares / count - mean * mean))};
 }
 
-// Polls for the next modal widget of type T and hands it to @p answer; gives up after 5 s.
-template<typename T>
-void answerModal(std::function<void(T *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
-        T *modal = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!modal && ++*tries < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            answer(modal);
-    });
-    timer->start();
-}
-
-struct DialogSeen
-{
-    bool shown = false;
-    QString title;
-    QString directory;
-    QStringList filters;
-};
-
-// Answers the coming open-picture dialog with @p path (an empty path cancels it).
-void answerFileDialog(const QString &path, DialogSeen *seen = nullptr)
-{
-    answerModal<QFileDialog>([path, seen](QFileDialog *dialog) {
-        if (seen) {
-            seen->shown = true;
-            seen->title = dialog->windowTitle();
-            seen->directory = dialog->directory().absolutePath();
-            seen->filters = dialog->nameFilters();
-        }
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // Typed into the file name field, as a user would: selectFile() leaves the field alone
-        // once it has the focus, and the field may still name the file the dialog opened on.
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            qFatal("the open-picture dialog has no file name field");
-        name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-}
-
-struct WarningSeen
-{
-    QString title;
-    QString text;
-};
-
-// Answers the coming warning box with its only button.
-void answerWarning(WarningSeen *seen)
-{
-    answerModal<ZibMessageBox>([seen](ZibMessageBox *box) {
-        seen->title = box->title();
-        seen->text = box->text();
-        const QList<QPushButton *> buttons = box->findChildren<QPushButton *>();
-        if (buttons.size() == 1)
-            buttons.first()->click();
-        else
-            box->reject();
-    });
-}
-
 // Opens @p path through the button that offers local pictures in the panel's current step.
 void openLocal(MakeAvatarWidget &panel, const QString &path, DialogSeen *seen = nullptr)
 {
@@ -250,14 +138,6 @@ void openLocal(MakeAvatarWidget &panel, const QString &path, DialogSeen *seen = 
     else if (centrePage(panel) == CoverStartPage)
         button = "pushButton_LoadImage";
     child<QPushButton>(panel, button)->click();
-}
-
-QString savedPicture(const QTemporaryDir &dir, const QString &name, const QImage &image)
-{
-    const QString path = dir.filePath(name);
-    if (!image.save(path))
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
 }
 
 QString savedBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)

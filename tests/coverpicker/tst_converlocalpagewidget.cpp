@@ -4,6 +4,7 @@
 #include "converlocalpagewidget.h"
 
 #include "pickerprobe.h"
+#include "pixelhelpers.h"
 
 #include <icongroupwidget.h>
 #include <imagepreviewlabel.h>
@@ -21,18 +22,11 @@
 namespace {
 
 using namespace PickerProbe;
+using PixelHelpers::near;
 
 const QColor kPickColours[] = {Qt::magenta, Qt::cyan};
 const QColor kLocalColour(255, 128, 0);
 const QColor kPlaceholderGround(0xF5, 0xF6, 0xF7);
-
-bool near(const QColor &actual, const QColor &expected, int tolerance = 10)
-{
-    return qAbs(actual.red() - expected.red()) <= tolerance &&
-           qAbs(actual.green() - expected.green()) <= tolerance &&
-           qAbs(actual.blue() - expected.blue()) <= tolerance &&
-           qAbs(actual.alpha() - expected.alpha()) <= tolerance;
-}
 
 QColor centreColour(const QPixmap &pixmap)
 {

@@ -3,7 +3,9 @@
 
 #include "converlocalpagewidget.h"
 
+#include "modaldialogs.h"
 #include "pickerprobe.h"
+#include "testpictures.h"
 
 #include <icongroupwidget.h>
 #include <imagepreviewlabel.h>
@@ -20,7 +22,9 @@
 
 namespace {
 
+using namespace ModalDialogs;
 using namespace PickerProbe;
+using namespace TestPictures;
 
 QSlider *slider(const QWidget &panel)
 {
@@ -32,15 +36,9 @@ QImage previewPicture(const QWidget &panel)
     return panel.findChild<ImagePreviewLabel *>()->pixmap(Qt::ReturnByValue).toImage();
 }
 
-// What the host should receive for @p kept of @p picture: stretched to 300 × 300 over white.
 QImage expectedFinished(const QImage &picture, const QRect &kept)
 {
-    QImage out(300, 300, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::white);
-    QPainter painter(&out);
-    painter.drawImage(
-        0, 0, picture.copy(kept).scaled(300, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return out;
+    return TestPictures::expectedFinished(picture, kept, QSize(300, 300));
 }
 
 // The middle of a picture, where neither window shape shades it, reduced to a few cells:
@@ -67,14 +65,6 @@ void drag(QWidget *viewport, const QPoint &offset)
         at = next;
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
-}
-
-QString savedPicture(const QTemporaryDir &dir, const QString &name, const QImage &image)
-{
-    const QString path = dir.filePath(name);
-    if (!image.save(path))
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
 }
 
 } // namespace
@@ -565,12 +555,12 @@ void TestLocalPageWidget::unreadableFileWarnsAndKeepsPage()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("\x89PNG\r\n\x1a\n not really");
     file.close();
-    QString warning;
+    WarningSeen warning;
     answerWarning(&warning);
     answerFileDialog(broken);
     child<QPushButton>(panel, "uploadButton")->click();
 
-    QCOMPARE(warning, qtTrId("ID_InvalidImage"));
+    QCOMPARE(warning.text, qtTrId("ID_InvalidImage"));
     // Remembered all the same: the next dialog opens beside it.
     QCOMPARE(ZibSettings::instance(QString())->getUploadFilesPath(), broken);
     QCOMPARE(okButton(panel)->isEnabled(), loaded);
