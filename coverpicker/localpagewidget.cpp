@@ -241,7 +241,8 @@ void LocalPageWidget::onCropMoved()
 {
     if (!m_isLoaded)
         return;
-    takeCrop();
+    // What the window shows, or showed last if the host has hidden the page since.
+    m_cropPixmap = m_cropFollower->takeCrop(m_pixmapItem->pixmap(), m_cropPixmap);
     updatePreview();
 }
 

@@ -36,15 +36,32 @@ void CropFollower::taken(const QRect &rect)
     m_changed = false;
 }
 
-QPixmap CropFollower::currentCrop(const QPixmap &picture, const QPixmap &lastTaken) const
+QRect CropFollower::shownRect(const QPixmap &picture) const
 {
     if (!m_changed || !m_view || picture.isNull())
-        return lastTaken;
+        return QRect();
     // Hidden since: what the window showed last.
     const QRect shown = m_view->isVisible() ? CropGeometry::sourceRect(m_view, picture)
                                             : m_shownRect.intersected(picture.rect());
-    if (shown.isEmpty() || shown == m_takenRect)
+    return shown == m_takenRect ? QRect() : shown;
+}
+
+QPixmap CropFollower::currentCrop(const QPixmap &picture, const QPixmap &lastTaken) const
+{
+    const QRect shown = shownRect(picture);
+    if (shown.isEmpty())
         return lastTaken;
+    return shown == picture.rect() ? picture : picture.copy(shown);
+}
+
+QPixmap CropFollower::takeCrop(const QPixmap &picture, const QPixmap &lastTaken)
+{
+    const QRect shown = shownRect(picture);
+    if (shown.isEmpty()) {
+        m_changed = false;
+        return lastTaken;
+    }
+    taken(shown);
     return shown == picture.rect() ? picture : picture.copy(shown);
 }
 

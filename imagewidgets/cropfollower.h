@@ -47,6 +47,8 @@ public:
      * hidden since; @p lastTaken while that is still the rectangle the owner took.
      */
     QPixmap currentCrop(const QPixmap &picture, const QPixmap &lastTaken) const;
+    /** currentCrop(), taken by the owner: later movements are measured from it. */
+    QPixmap takeCrop(const QPixmap &picture, const QPixmap &lastTaken);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -55,6 +57,7 @@ signals:
     void cropMoved();
 
 private:
+    QRect shownRect(const QPixmap &picture) const;
     void markChanged();
     void report();
 
