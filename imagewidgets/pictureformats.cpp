@@ -2,8 +2,6 @@
 
 #include <zibutils.h>
 
-#include <QLocale>
-
 QString PictureFormats::dialogFilter()
 {
     QString caption = qtTrId("ID_OpenImage_FilterJpgGifPng");
@@ -29,7 +27,9 @@ QStringList PictureFormats::names()
 QString PictureFormats::supportHint()
 {
     const QString hint = qtTrId("ID_MakeAvatar_OnlySupport");
-    const QString list = QLocale().createSeparatedList(names());
+    // Commas only: a list joined by the system locale's "and" would mix languages whenever the
+    // catalogue is in another language than the system.
+    const QString list = names().join(QStringLiteral(", "));
     // A catalogue text without a place for the list still gets it, after the text.
     return hint.contains(QLatin1String("%1")) ? hint.arg(list)
                                               : QStringLiteral("%1 %2").arg(hint, list);
