@@ -76,8 +76,8 @@
         <translation>Open file</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
-        <source>Supported formats: %1</source>
-        <translation>Supported formats: %1</translation>
+        <source>Formats: %1</source>
+        <translation>Formats: %1</translation>
     </message>
     <message id="ID_MakeAvatar_Retake">
         <source>Retake</source>

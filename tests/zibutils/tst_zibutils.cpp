@@ -350,7 +350,8 @@ void TstZibUtils::orientationIsApplied_data()
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<bool>("handMadeExif"); // an EXIF block after the JFIF one, as editors leave it
     QTest::newRow("JPEG with EXIF after JFIF") << QByteArray("jpeg") << true;
-    for (const char *format : {"jpeg", "webp", "heif", "avif", "tiff", "jxl"})
+    // Qt's JPEG writer turns the pixels instead of storing an orientation: no row of its own.
+    for (const char *format : {"webp", "heif", "avif", "tiff", "jxl"})
         QTest::newRow(format) << QByteArray(format) << false;
 }
 
