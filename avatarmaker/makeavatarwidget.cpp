@@ -286,6 +286,16 @@ void MakeAvatarWidget::gotoStep(Step step)
     case LocalCrop:
         ui->pushButton_take->setText(m_localTakeText);
         break;
+    case CoverLibrary: {
+        // The picture was cleared and OK is off: an earlier pick must not stay marked as if it
+        // could be confirmed.
+        int package = -1;
+        int image = -1;
+        ui->pIconGroupWidget->getCurrentSelected(package, image);
+        if (package >= 0)
+            ui->pIconGroupWidget->setCurrentSelected(package, -1);
+        break;
+    }
     case WideCoverCrop:
         ui->graphicsView->setFixedSize(kWideCoverViewSize);
         ui->pushButton_take->setText(m_coverTakeText);
@@ -363,11 +373,12 @@ void MakeAvatarWidget::onCurrentSelectedImageChanged(const QPixmap &displayPixma
                                                      const QUrl &selectUrl)
 {
     ui->pushButton_ok->setEnabled(true);
-    m_cropPixmap = displayPixmap;
     m_selectUrl = selectUrl;
     // The library pick is taken whole: the crop view is hidden in the library step and its
-    // scene and zoom stay as they were.
+    // scene and zoom stay as they were. The host gets it as the item holds it, in its own
+    // pixels.
     m_pixmapItem->setPixmap(displayPixmap);
+    m_cropPixmap = m_pixmapItem->pixmap();
     updatePreview();
 }
 

@@ -1,10 +1,12 @@
 #include "previewscaler.h"
 
+#include <imageop.h>
+
 #include <QImage>
 
 QSize PreviewScaler::deviceSize(const QSize &logicalSize, double ratio)
 {
-    return QSize(qRound(logicalSize.width() * ratio), qRound(logicalSize.height() * ratio));
+    return ImageOp::deviceSize(QSizeF(logicalSize), ratio);
 }
 
 QPixmap PreviewScaler::reduce(const QPixmap &crop, const QSize &deviceSize)
