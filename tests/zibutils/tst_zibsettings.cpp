@@ -26,6 +26,13 @@ QString configFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
+void uploadRow(const char *name, const char *home, bool pictures, const char *stored,
+               const char *existing, const char *expected)
+{
+    QTest::newRow(name) << QString::fromLatin1(home) << pictures << QString::fromLatin1(stored)
+                        << QString::fromLatin1(existing) << QString::fromLatin1(expected);
+}
+
 } // namespace
 
 class TstZibSettings : public QObject
@@ -137,27 +144,13 @@ void TstZibSettings::uploadPathIsAlwaysAFolderThatExists_data()
     QTest::addColumn<QString>("existing"); // made before asking, relative; "" for none
     QTest::addColumn<QString>("expected"); // relative; "/" for the root folder
 
-    QTest::newRow("nothing stored, Pictures") << "home" << true << ""
-                                              << ""
-                                              << "home/Pictures";
-    QTest::newRow("nothing stored, no Pictures") << "home" << false << ""
-                                                 << ""
-                                                 << "home";
-    QTest::newRow("nothing stored, no home") << "" << false << ""
-                                             << ""
-                                             << "/";
-    QTest::newRow("stored file") << "home" << true << "shots/a.jpg"
-                                 << "shots/a.jpg"
-                                 << "shots/a.jpg";
-    QTest::newRow("stored file gone, folder left") << "home" << true << "shots/a.jpg"
-                                                   << "shots"
-                                                   << "shots";
-    QTest::newRow("stored folder gone") << "home" << true << "usb/a.jpg"
-                                        << ""
-                                        << "home/Pictures";
-    QTest::newRow("stored folder gone, no Pictures") << "home" << false << "usb/a.jpg"
-                                                     << ""
-                                                     << "home";
+    uploadRow("nothing stored, Pictures", "home", true, "", "", "home/Pictures");
+    uploadRow("nothing stored, no Pictures", "home", false, "", "", "home");
+    uploadRow("nothing stored, no home", "", false, "", "", "/");
+    uploadRow("stored file", "home", true, "shots/a.jpg", "shots/a.jpg", "shots/a.jpg");
+    uploadRow("stored file gone, folder left", "home", true, "shots/a.jpg", "shots", "shots");
+    uploadRow("stored folder gone", "home", true, "usb/a.jpg", "", "home/Pictures");
+    uploadRow("stored folder gone, no Pictures", "home", false, "usb/a.jpg", "", "home");
 }
 
 void TstZibSettings::uploadPathIsAlwaysAFolderThatExists()

@@ -179,6 +179,13 @@ QString verifyQuadrants(const QImage &shown, const QPoint (&at)[4], const QColor
     return {};
 }
 
+// The quadrants of a 64 × 32 picture shown as stored.
+QString verifyUprightQuadrants(const QImage &shown, int tolerance)
+{
+    return verifyQuadrants(shown, {{8, 4}, {56, 4}, {8, 28}, {56, 28}},
+                           {Qt::red, Qt::green, Qt::blue, Qt::yellow}, tolerance);
+}
+
 class TitleTranslator : public QTranslator
 {
 public:
@@ -326,8 +333,7 @@ void TstZibUtils::everyFormatLoads()
 
     const QImage shown = ZibUtils::loadFromPath(path).toImage();
     QCOMPARE(shown.size(), size);
-    const QString wrong = verifyQuadrants(shown, {{8, 4}, {56, 4}, {8, 28}, {56, 28}},
-                                          {Qt::red, Qt::green, Qt::blue, Qt::yellow}, 40);
+    const QString wrong = verifyUprightQuadrants(shown, 40);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
@@ -340,8 +346,7 @@ void TstZibUtils::gifGivesItsFirstFrame()
                                    gifBytes({indexedQuadrants(QSize(64, 32)), second}));
     const QImage shown = ZibUtils::loadFromPath(path).toImage();
     QCOMPARE(shown.size(), QSize(64, 32));
-    const QString wrong = verifyQuadrants(shown, {{8, 4}, {56, 4}, {8, 28}, {56, 28}},
-                                          {Qt::red, Qt::green, Qt::blue, Qt::yellow}, 0);
+    const QString wrong = verifyUprightQuadrants(shown, 0);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
