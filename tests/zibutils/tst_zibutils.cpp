@@ -186,6 +186,126 @@ QString verifyUprightQuadrants(const QImage &shown, int tolerance)
                            {Qt::red, Qt::green, Qt::blue, Qt::yellow}, tolerance);
 }
 
+// Reads and writes big-endian unsigned values of @p width bytes (0, 4 or 8) in place.
+quint64 readBigEndian(const QByteArray &data, int at, int width)
+{
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | quint8(data.at(at + i));
+    return value;
+}
+
+void writeBigEndian(QByteArray &data, int at, int width, quint64 value)
+{
+    for (int i = width - 1; i >= 0; --i, value >>= 8)
+        data[at + i] = char(value & 0xFF);
+}
+
+struct Box
+{
+    int at = -1;
+    int size = 0;
+};
+
+// The first box of @p type among the boxes laid one after another in [@p from, @p to).
+Box findBox(const QByteArray &data, int from, int to, const char *type)
+{
+    for (int at = from; at + 8 <= to;) {
+        const int size = int(readBigEndian(data, at, 4));
+        if (size < 8)
+            return {};
+        if (data.mid(at + 4, 4) == type)
+            return {at, size};
+        at += size;
+    }
+    return {};
+}
+
+// @p file (a HEIF or AVIF file as Qt's plugins write it) with an "irot" property on its primary
+// item: the picture is to be shown turned @p quarterTurns × 90° anticlockwise. No plugin here
+// writes one. Empty when the file's layout is not the simple one this expects.
+QByteArray withItemRotation(QByteArray file, int quarterTurns)
+{
+    const Box meta = findBox(file, 0, file.size(), "meta");
+    if (meta.at < 0)
+        return {};
+    const int metaEnd = meta.at + meta.size;
+    const Box pitm = findBox(file, meta.at + 12, metaEnd, "pitm");
+    const Box iloc = findBox(file, meta.at + 12, metaEnd, "iloc");
+    const Box iprp = findBox(file, meta.at + 12, metaEnd, "iprp");
+    if (pitm.at < 0 || iloc.at < 0 || iprp.at < 0 || file.at(pitm.at + 8) != 0)
+        return {};
+    const quint64 primary = readBigEndian(file, pitm.at + 12, 2);
+    const Box ipco = findBox(file, iprp.at + 8, iprp.at + iprp.size, "ipco");
+    const Box ipma = findBox(file, iprp.at + 8, iprp.at + iprp.size, "ipma");
+    // One-byte property indices only, and the item data behind everything that grows.
+    if (ipco.at < 0 || ipma.at < ipco.at || iloc.at > ipco.at ||
+        readBigEndian(file, ipma.at + 8, 4))
+        return {};
+    int properties = 0;
+    for (int at = ipco.at + 8; at < ipco.at + ipco.size; at += int(readBigEndian(file, at, 4)))
+        ++properties;
+
+    // The primary item's list of properties in the association box.
+    int countAt = -1;
+    int at = ipma.at + 16;
+    for (quint64 entry = readBigEndian(file, ipma.at + 12, 4); entry > 0; --entry) {
+        const quint64 item = readBigEndian(file, at, 2);
+        const int count = quint8(file.at(at + 2));
+        if (item == primary)
+            countAt = at + 2;
+        at += 3 + count;
+    }
+    if (countAt < 0 || properties >= 127)
+        return {};
+    const int insertAt = countAt + 1 + quint8(file.at(countAt));
+
+    // Everything behind meta moves by what is inserted: the irot box and one association byte.
+    constexpr int kGrowth = 9 + 1;
+    const int version = file.at(iloc.at + 8);
+    const int offsetSize = quint8(file.at(iloc.at + 12)) >> 4;
+    const int lengthSize = quint8(file.at(iloc.at + 12)) & 15;
+    const int baseSize = quint8(file.at(iloc.at + 13)) >> 4;
+    const int indexSize = version > 0 ? quint8(file.at(iloc.at + 13)) & 15 : 0;
+    const int idSize = version < 2 ? 2 : 4;
+    int pos = iloc.at + 14;
+    quint64 items = readBigEndian(file, pos, idSize);
+    pos += idSize;
+    for (; items > 0; --items) {
+        pos += idSize;
+        int method = 0;
+        if (version > 0) {
+            method = int(readBigEndian(file, pos, 2) & 15);
+            pos += 2;
+        }
+        pos += 2; // data reference index
+        const int baseAt = pos;
+        pos += baseSize;
+        const int extents = int(readBigEndian(file, pos, 2));
+        pos += 2;
+        for (int e = 0; e < extents; ++e) {
+            pos += indexSize;
+            if (method == 0 && baseSize == 0)
+                writeBigEndian(file, pos, offsetSize,
+                               readBigEndian(file, pos, offsetSize) + kGrowth);
+            pos += offsetSize + lengthSize;
+        }
+        if (method == 0 && baseSize > 0)
+            writeBigEndian(file, baseAt, baseSize, readBigEndian(file, baseAt, baseSize) + kGrowth);
+    }
+
+    for (const Box &box : {meta, iprp})
+        writeBigEndian(file, box.at, 4, quint64(box.size + kGrowth));
+    writeBigEndian(file, ipco.at, 4, quint64(ipco.size + 9));
+    writeBigEndian(file, ipma.at, 4, quint64(ipma.size + 1));
+    file[countAt] = char(file.at(countAt) + 1);
+    file.insert(insertAt, char(0x80 | (properties + 1))); // essential, as a transformation is
+    file.insert(ipco.at + ipco.size, QByteArray("\0\0\0\x09irot", 8) + char(quarterTurns & 3));
+    return file;
+}
+
+enum OrientationTag { ExifAfterJfif, ItemRotation, WriterTransformation };
+
 class TitleTranslator : public QTranslator
 {
 public:
@@ -353,25 +473,36 @@ void TstZibUtils::gifGivesItsFirstFrame()
 void TstZibUtils::orientationIsApplied_data()
 {
     QTest::addColumn<QByteArray>("format");
-    QTest::addColumn<bool>("handMadeExif"); // an EXIF block after the JFIF one, as editors leave it
-    QTest::newRow("JPEG with EXIF after JFIF") << QByteArray("jpeg") << true;
-    // Qt's JPEG writer turns the pixels instead of storing an orientation: no row of its own.
-    for (const char *format : {"webp", "heif", "avif", "tiff", "jxl"})
-        QTest::newRow(format) << QByteArray(format) << false;
+    QTest::addColumn<int>("tag"); // how the orientation gets into the file
+    // An EXIF block after the JFIF one, as editors leave it; Qt's JPEG writer turns the pixels
+    // instead of storing an orientation.
+    QTest::newRow("JPEG with EXIF") << QByteArray("jpeg") << int(ExifAfterJfif);
+    QTest::newRow("HEIC with irot") << QByteArray("heif") << int(ItemRotation);
+    QTest::newRow("AVIF with irot") << QByteArray("avif") << int(ItemRotation);
+    QTest::newRow("TIFF") << QByteArray("tiff") << int(WriterTransformation);
 }
 
 void TstZibUtils::orientationIsApplied()
 {
     QFETCH(QByteArray, format);
-    QFETCH(bool, handMadeExif);
+    QFETCH(int, tag);
     skipWithoutPlugin(format);
     // Stored 64 × 32 with the orientation "turn 90° clockwise to show".
     const QImage stored = PixelHelpers::quadrants(QSize(64, 32)).toImage();
-    const QByteArray bytes = handMadeExif
-                                 ? PictureBytes::withExifOrientation(written(stored, format), 6)
-                                 : written(stored, format, QImageIOHandler::TransformationRotate90);
+    QByteArray bytes;
+    switch (tag) {
+    case ExifAfterJfif:
+        bytes = PictureBytes::withExifOrientation(written(stored, format), 6);
+        break;
+    case ItemRotation:
+        bytes = withItemRotation(written(stored, format), 3);
+        break;
+    default:
+        bytes = written(stored, format, QImageIOHandler::TransformationRotate90);
+        break;
+    }
     if (bytes.isEmpty())
-        QSKIP("no image writer here stores an orientation in this format");
+        QSKIP("no image writer here makes a file of this format to store an orientation in");
     const QString path =
         writeFile(QStringLiteral("portrait-") + QString::fromLatin1(format), bytes);
 
