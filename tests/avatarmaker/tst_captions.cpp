@@ -7,42 +7,26 @@
 #include <icongroupwidget.h>
 #include <zibcamera.h>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QDir>
 #include <QTranslator>
 #include <QtTest>
 
+#include "modalanswers.h"
 #include "panelprobe.h"
 
 namespace {
 
 using namespace PanelProbe;
+using ModalAnswers::answerFileDialog;
 
 // Room a caption keeps to its button's border on either side.
 constexpr int kMinPadding = 8;
 
 // How the test reaches the step whose caption it checks.
 enum Path { Open, NoCamera, LiveCamera, Snapshot, LocalPicture };
-
-// Answers the coming open-picture dialog with @p path, typed as a user would.
-void answerFileDialog(const QString &path)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->deleteLater();
-        timer->stop();
-        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    timer->start();
-}
 
 } // namespace
 
@@ -108,8 +92,7 @@ void TestCaptions::captionFitsItsButton_data()
     for (const QString &file : files) {
         for (const Case &c : cases) {
             QTest::addRow("%s: %s", qPrintable(file), c.name)
-                << catalogues.filePath(file) << int(c.type) << int(c.path)
-                << QByteArray(c.button);
+                << catalogues.filePath(file) << int(c.type) << int(c.path) << QByteArray(c.button);
         }
     }
 }
@@ -172,11 +155,10 @@ void TestCaptions::captionFitsItsButton()
     // the form's own English texts in every language: "Cover Library" leaves 5 pixels a side.
     if (button == "pushButton_CoverLibrary" && target->text() == QLatin1String("Cover Library"))
         QEXPECT_FAIL("", "the form fixes this button's width, type and text", Continue);
-    QVERIFY2(padding >= kMinPadding,
-             qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
-                            .arg(target->text())
-                            .arg(textWidth + 2 * kMinPadding)
-                            .arg(target->width())));
+    QVERIFY2(padding >= kMinPadding, qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
+                                                    .arg(target->text())
+                                                    .arg(textWidth + 2 * kMinPadding)
+                                                    .arg(target->width())));
 }
 
 QTEST_MAIN(TestCaptions)

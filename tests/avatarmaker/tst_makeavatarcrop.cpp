@@ -4,8 +4,9 @@
 #include "makeavatarwidget.h"
 
 #include "childprocess.h"
-#include "pixelhelpers.h"
+#include "modalanswers.h"
 #include "picturebytes.h"
+#include "pixelhelpers.h"
 
 #include <avatarmanager.h>
 #include <coreengine.h>
@@ -39,24 +40,12 @@
 
 namespace {
 
+using namespace ModalAnswers;
 using namespace PanelProbe;
+using PixelHelpers::checkerboard;
+using PixelHelpers::opaqueGrey;
 
 const char *const kPrintUploadPath = "--print-upload-path";
-
-QGraphicsView *cropView(const MakeAvatarWidget &panel)
-{
-    return child<QGraphicsView>(panel, "graphicsView");
-}
-
-QImage labelPicture(const MakeAvatarWidget &panel, const char *name)
-{
-    return child<QLabel>(panel, name)->pixmap(Qt::ReturnByValue).toImage();
-}
-
-int centrePage(const MakeAvatarWidget &panel)
-{
-    return page(panel, "stackedCenter");
-}
 
 // Which part of a picture a crop kept shows in its colours: red grows to the right, green
 // downwards, and blue flips between 40-pixel blocks, whose sharp edges move with any offset.
@@ -106,15 +95,6 @@ QString describe(const QRectF &r)
         .arg(r.bottom(), 0, 'f', 1);
 }
 
-QImage checkerboard(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000);
-    return image;
-}
-
 // The largest difference of any channel between two pictures of one size.
 int maxDifference(const QImage &a, const QImage &b)
 {
@@ -143,101 +123,6 @@ QImage expectedFinished(const QImage &picture, const QRect &kept, const QSize &s
     painter.drawImage(
         0, 0, picture.copy(kept).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return out;
-}
-
-// Mean and standard deviation of the grey of the fully opaque pixels.
-std::pair<double, double> opaqueGrey(const QImage &picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    double sum = 0;
-    double squares = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qAlpha(pixel) != 255)
-                continue;
-            const double grey = qGray(pixel);
-            sum += grey;
-            squares += grey * grey;
-            ++count;
-        }
-    }
-    if (count == 0)
-        return {0, 1e9};
-    const double mean = sum / count;
-    return {mean, std::sqrt(qMax(0.0, squares / count - mean * mean))};
-}
-
-// Polls for the next modal widget of type T and hands it to @p answer; gives up after 5 s.
-template<typename T>
-void answerModal(std::function<void(T *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
-        T *modal = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!modal && ++*tries < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            answer(modal);
-    });
-    timer->start();
-}
-
-struct DialogSeen
-{
-    bool shown = false;
-    QString title;
-    QString directory;
-    QStringList filters;
-};
-
-// Answers the coming open-picture dialog with @p path (an empty path cancels it).
-void answerFileDialog(const QString &path, DialogSeen *seen = nullptr)
-{
-    answerModal<QFileDialog>([path, seen](QFileDialog *dialog) {
-        if (seen) {
-            seen->shown = true;
-            seen->title = dialog->windowTitle();
-            seen->directory = dialog->directory().absolutePath();
-            seen->filters = dialog->nameFilters();
-        }
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // Typed into the file name field, as a user would: selectFile() leaves the field alone
-        // once it has the focus, and the field may still name the file the dialog opened on.
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            qFatal("the open-picture dialog has no file name field");
-        name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-}
-
-struct WarningSeen
-{
-    QString title;
-    QString text;
-};
-
-// Answers the coming warning box with its only button.
-void answerWarning(WarningSeen *seen)
-{
-    answerModal<ZibMessageBox>([seen](ZibMessageBox *box) {
-        seen->title = box->title();
-        seen->text = box->text();
-        const QList<QPushButton *> buttons = box->findChildren<QPushButton *>();
-        if (buttons.size() == 1)
-            buttons.first()->click();
-        else
-            box->reject();
-    });
 }
 
 // Opens @p path through the button that offers local pictures in the panel's current step.
@@ -868,8 +753,7 @@ void TestMakeAvatarCrop::libraryPickAcrossStepChanges()
     QVERIFY(loaded.getPixmap().isNull());
     // The square previews show the pick: the checkerboard's even grey, not the avatar.
     const auto grey = opaqueGrey(labelPicture(loaded, "label_preview_large"));
-    QVERIFY2(qAbs(grey.first - 127.5) < 8,
-             qPrintable(QStringLiteral("mean %1").arg(grey.first)));
+    QVERIFY2(qAbs(grey.first - 127.5) < 8, qPrintable(QStringLiteral("mean %1").arg(grey.first)));
 
     // A host's grid may hand a picture tagged for a HiDPI screen; the host gets its pixels.
     QPixmap tagged = QPixmap::fromImage(first);
