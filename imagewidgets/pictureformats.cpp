@@ -11,8 +11,11 @@ QString PictureFormats::dialogFilter()
         caption.truncate(patternsStart);
     QStringList patterns;
     for (const ZibUtils::PictureFormat &format : ZibUtils::pictureFormats())
-        for (const QString &suffix : format.suffixes)
-            patterns.append(QStringLiteral("*.") + suffix);
+        for (const QString &suffix : format.suffixes) {
+            // Both spellings: GTK's and the desktop portal's dialogs match patterns case by case,
+            // and cameras and phones name their files "IMG_0001.JPG" or "IMG_0001.HEIC".
+            patterns << QStringLiteral("*.") + suffix << QStringLiteral("*.") + suffix.toUpper();
+        }
     return QStringLiteral("%1 (%2)").arg(caption.trimmed(), patterns.join(QLatin1Char(' ')));
 }
 

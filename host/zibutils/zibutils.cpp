@@ -27,10 +27,10 @@ struct KnownFormat
     const char *suffixes;
 };
 constexpr KnownFormat kKnownFormats[] = {
-    {"JPEG", "jpeg", "jpg jpeg jpe jfif"},
+    {"JPEG", "jpeg", "jpg jpeg jfif"},
     {"PNG", "png", "png"},
     {"GIF", "gif", "gif"},
-    {"BMP", "bmp", "bmp dib"},
+    {"BMP", "bmp", "bmp"},
     {"WebP", "webp", "webp"},
     {"HEIC", "heif", "heic heif"},
     {"AVIF", "avif", "avif"},

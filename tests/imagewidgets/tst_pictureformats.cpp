@@ -32,15 +32,15 @@ const struct
     const char *name;
     const char *patterns;
 } kExpected[] = {
-    {"jpeg", "JPEG", "*.jpg *.jpeg *.jpe *.jfif"},
-    {"png", "PNG", "*.png"},
-    {"gif", "GIF", "*.gif"},
-    {"bmp", "BMP", "*.bmp *.dib"},
-    {"webp", "WebP", "*.webp"},
-    {"heif", "HEIC", "*.heic *.heif"},
-    {"avif", "AVIF", "*.avif"},
-    {"tiff", "TIFF", "*.tif *.tiff"},
-    {"jxl", "JPEG XL", "*.jxl"},
+    {"jpeg", "JPEG", "*.jpg *.JPG *.jpeg *.JPEG *.jfif *.JFIF"},
+    {"png", "PNG", "*.png *.PNG"},
+    {"gif", "GIF", "*.gif *.GIF"},
+    {"bmp", "BMP", "*.bmp *.BMP"},
+    {"webp", "WebP", "*.webp *.WEBP"},
+    {"heif", "HEIC", "*.heic *.HEIC *.heif *.HEIF"},
+    {"avif", "AVIF", "*.avif *.AVIF"},
+    {"tiff", "TIFF", "*.tif *.TIF *.tiff *.TIFF"},
+    {"jxl", "JPEG XL", "*.jxl *.JXL"},
 };
 
 class Catalogue : public QTranslator
@@ -120,7 +120,8 @@ void TestPictureFormats::dialogOffersEveryPresentFormat()
     QCOMPARE(filter, QStringLiteral("%1 (%2)").arg(expectedCaption,
                                                    presentPatterns().join(QLatin1Char(' '))));
     // This machine has the plugins; an empty set would make the check above too weak.
-    QVERIFY(filter.contains(QLatin1String("*.jpg")) && filter.contains(QLatin1String("*.png")));
+    QVERIFY(filter.contains(QLatin1String("*.jpg")) &&
+            filter.contains(QLatin1String("*.png *.PNG")));
 }
 
 void TestPictureFormats::hintNamesTheOfferedFormats_data()
@@ -175,8 +176,8 @@ void TestPictureFormats::missingPluginIsNeitherOfferedNorRead()
         {QString::fromLatin1(kOnlyPlugins), dir.filePath(QStringLiteral("plugins")), webp, jpeg});
     QCOMPARE(child.exitCode, 0);
     const QStringList lines = QString::fromUtf8(child.output).split(QLatin1Char('\n'));
-    QCOMPARE(lines.value(0), QStringLiteral("Pictures (*.jpg *.jpeg *.jpe *.jfif *.png *.gif "
-                                            "*.bmp *.dib)"));
+    QCOMPARE(lines.value(0), QStringLiteral("Pictures (*.jpg *.JPG *.jpeg *.JPEG *.jfif *.JFIF "
+                                            "*.png *.PNG *.gif *.GIF *.bmp *.BMP)"));
     QCOMPARE(lines.value(1), QStringLiteral("Supported formats: JPEG, PNG, GIF, BMP"));
     QCOMPARE(lines.value(2), QStringLiteral("browser.webp: refused"));
     QCOMPARE(lines.value(3), QStringLiteral("phone.jpg: 16 x 16"));
