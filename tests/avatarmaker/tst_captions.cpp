@@ -16,11 +16,13 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "modalanswers.h"
 #include "panelprobe.h"
 
 namespace {
 
 using namespace PanelProbe;
+using ModalAnswers::answerFileDialog;
 
 // Room a caption keeps to its button's border on either side.
 constexpr int kMinPadding = 8;
@@ -28,22 +30,14 @@ constexpr int kMinPadding = 8;
 // How the test reaches the step whose caption it checks.
 enum Path { Open, NoCamera, LiveCamera, Snapshot, LocalPicture };
 
-// Answers the coming open-picture dialog with @p path, typed as a user would.
-void answerFileDialog(const QString &path)
+// Every catalogue the build compiles; a language added later is checked as it lands.
+QStringList catalogueFiles()
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->deleteLater();
-        timer->stop();
-        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    timer->start();
+    const QDir catalogues(QStringLiteral(AVATARKIT_CATALOGUE_DIR));
+    QStringList files;
+    for (const QString &file : catalogues.entryList({QStringLiteral("*.qm")}, QDir::Files))
+        files << catalogues.filePath(file);
+    return files;
 }
 
 // Icon, the style's 4-pixel gap and text are centred together; what is left of the width goes
@@ -54,16 +48,6 @@ int captionWidth(const QPushButton *button)
     if (!button->icon().isNull())
         width += button->iconSize().width() + 4;
     return width;
-}
-
-// The catalogues the build compiles, one row per catalogue and case.
-QStringList catalogueFiles()
-{
-    const QDir catalogues(QStringLiteral(AVATARKIT_CATALOGUE_DIR));
-    QStringList files;
-    for (const QString &file : catalogues.entryList({QStringLiteral("*.qm")}, QDir::Files))
-        files << catalogues.filePath(file);
-    return files;
 }
 
 } // namespace
@@ -125,7 +109,6 @@ void TestCaptions::captionFitsItsButton_data()
         {"OK", SquareAvatar, Open, "pushButton_ok"},
         {"cancel", SquareAvatar, Open, "pushButton_cancel"},
     };
-    // Every catalogue the build compiles; a language added later is checked as it lands.
     const QStringList files = catalogueFiles();
     QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
     for (const QString &file : files) {
@@ -190,11 +173,10 @@ void TestCaptions::captionFitsItsButton()
     // the form's own English texts in every language: "Cover Library" leaves 5 pixels a side.
     if (button == "pushButton_CoverLibrary" && target->text() == QLatin1String("Cover Library"))
         QEXPECT_FAIL("", "the form fixes this button's width, type and text", Continue);
-    QVERIFY2(padding >= kMinPadding,
-             qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
-                            .arg(target->text())
-                            .arg(textWidth + 2 * kMinPadding)
-                            .arg(target->width())));
+    QVERIFY2(padding >= kMinPadding, qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
+                                                    .arg(target->text())
+                                                    .arg(textWidth + 2 * kMinPadding)
+                                                    .arg(target->width())));
 }
 
 // The cover picker's buttons: OK and Cancel have fixed sizes, the upload button shares its bar

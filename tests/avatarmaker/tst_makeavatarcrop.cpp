@@ -4,9 +4,9 @@
 #include "makeavatarwidget.h"
 
 #include "childprocess.h"
-#include "modaldialogs.h"
-#include "pixelhelpers.h"
+#include "modalanswers.h"
 #include "picturebytes.h"
+#include "pixelhelpers.h"
 #include "testpictures.h"
 
 #include <avatarmanager.h>
@@ -41,26 +41,13 @@
 
 namespace {
 
-using namespace ModalDialogs;
+using namespace ModalAnswers;
 using namespace PanelProbe;
+using PixelHelpers::checkerboard;
+using PixelHelpers::opaqueGrey;
 using namespace TestPictures;
 
 const char *const kPrintUploadPath = "--print-upload-path";
-
-QGraphicsView *cropView(const MakeAvatarWidget &panel)
-{
-    return child<QGraphicsView>(panel, "graphicsView");
-}
-
-QImage labelPicture(const MakeAvatarWidget &panel, const char *name)
-{
-    return child<QLabel>(panel, name)->pixmap(Qt::ReturnByValue).toImage();
-}
-
-int centrePage(const MakeAvatarWidget &panel)
-{
-    return page(panel, "stackedCenter");
-}
 
 // The part of regionsPicture(@p pictureSize) that @p finished shows, read back from its
 // colours: red at its left and right edges, green at its top and bottom. Accurate to a few
@@ -93,39 +80,6 @@ QString describe(const QRectF &r)
         .arg(r.top(), 0, 'f', 1)
         .arg(r.right(), 0, 'f', 1)
         .arg(r.bottom(), 0, 'f', 1);
-}
-
-QImage checkerboard(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000);
-    return image;
-}
-
-// Mean and standard deviation of the grey of the fully opaque pixels.
-std::pair<double, double> opaqueGrey(const QImage &picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    double sum = 0;
-    double squares = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qAlpha(pixel) != 255)
-                continue;
-            const double grey = qGray(pixel);
-            sum += grey;
-            squares += grey * grey;
-            ++count;
-        }
-    }
-    if (count == 0)
-        return {0, 1e9};
-    const double mean = sum / count;
-    return {mean, std::sqrt(qMax(0.0, squares / count - mean * mean))};
 }
 
 // Opens @p path through the button that offers local pictures in the panel's current step.
@@ -748,8 +702,7 @@ void TestMakeAvatarCrop::libraryPickAcrossStepChanges()
     QVERIFY(loaded.getPixmap().isNull());
     // The square previews show the pick: the checkerboard's even grey, not the avatar.
     const auto grey = opaqueGrey(labelPicture(loaded, "label_preview_large"));
-    QVERIFY2(qAbs(grey.first - 127.5) < 8,
-             qPrintable(QStringLiteral("mean %1").arg(grey.first)));
+    QVERIFY2(qAbs(grey.first - 127.5) < 8, qPrintable(QStringLiteral("mean %1").arg(grey.first)));
 
     // A host's grid may hand a picture tagged for a HiDPI screen; the host gets its pixels.
     QPixmap tagged = QPixmap::fromImage(first);

@@ -3,7 +3,7 @@
 
 #include "converlocalpagewidget.h"
 
-#include "modaldialogs.h"
+#include "modalanswers.h"
 #include "pickerprobe.h"
 #include "testpictures.h"
 
@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace ModalDialogs;
+using namespace ModalAnswers;
 using namespace PickerProbe;
 using namespace TestPictures;
 

@@ -3,17 +3,21 @@
 #include <zibmessagebox.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 
-// Answers the modal dialogs a panel opens, from the event loop the dialog runs, as a user would.
-namespace ModalDialogs {
+// Answers to the modal dialogs a test makes the code under test open: queued before the call
+// that opens them, they find the dialog as QApplication::activeModalWidget() inside its event
+// loop.
+namespace ModalAnswers {
 
 // Polls for the next modal widget of type T and hands it to @p answer; gives up after 5 s.
 // Deleting the returned poller stops it early, for a dialog that is expected not to come.
@@ -88,4 +92,4 @@ inline void answerWarning(WarningSeen *seen)
     });
 }
 
-} // namespace ModalDialogs
+} // namespace ModalAnswers
