@@ -6,6 +6,7 @@
 #include "customgraphicspixmapitem.h"
 #include "dashedborderwidget.h"
 #include "imagepreviewlabel.h"
+#include "pictureformats.h"
 #include "pictureopener.h"
 #include "previewshaper.h"
 
@@ -33,7 +34,6 @@ constexpr QSize kFrameSize(340, 340);
 constexpr QSize kPreviewSize(80, 80);
 constexpr QSize kZoomButtonSize(20, 20);
 constexpr int kBarWidth = 340;
-constexpr int kPageSideMargin = 162;
 constexpr int kPageTopMargin = 18;
 constexpr int kFrameToBarSpacing = 12;
 constexpr double kScalePerStep = 0.05;
@@ -61,9 +61,9 @@ LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
                                                   false);
 
     auto *layout = new QVBoxLayout(this);
-    // The frame centred in the 664-pixel-wide tab page, and everything down to the hint within
-    // its 427 pixels of height.
-    layout->setContentsMargins(kPageSideMargin, kPageTopMargin, kPageSideMargin, 0);
+    // Everything centred in the tab page, down to the hint within its 427 pixels of height; the
+    // hint may be wider than the frame.
+    layout->setContentsMargins(0, kPageTopMargin, 0, 0);
     layout->setSpacing(0);
 
     m_dashedBorderWidget = new DashedBorderWidget;
@@ -71,7 +71,7 @@ LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
     auto *frameLayout = new QVBoxLayout(m_dashedBorderWidget);
     frameLayout->setContentsMargins(2, 2, 1, 1);
     frameLayout->setSpacing(0);
-    layout->addWidget(m_dashedBorderWidget);
+    layout->addWidget(m_dashedBorderWidget, 0, Qt::AlignHCenter);
 
     m_graphicsView = new QGraphicsView;
     m_graphicsView->setObjectName(QStringLiteral("localPageView"));
@@ -81,11 +81,13 @@ LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
 
     layout->addSpacing(kFrameToBarSpacing);
     initGraphicsView();
-    layout->addWidget(createZoomWidget());
+    layout->addWidget(createZoomWidget(), 0, Qt::AlignHCenter);
     layout->addSpacing(8);
 
-    auto *hint = new QLabel(qtTrId("ID_LocalPageWidget_OnlySomeImageSupported"));
-    layout->addWidget(hint);
+    // Names what the dialog offers: exactly the formats the host's loader reads here.
+    auto *hint = new QLabel(
+        PictureFormats::supportHint(qtTrId("ID_LocalPageWidget_OnlySomeImageSupported")));
+    layout->addWidget(hint, 0, Qt::AlignHCenter);
     GlobalStyle::getInstance()->applyCurrentFontSize(hint, 14, QFont::Normal);
     hint->setObjectName(QStringLiteral("IM_GrayText"));
 

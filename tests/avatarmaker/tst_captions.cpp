@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -63,6 +65,8 @@ private slots:
     void captionFitsItsButton();
     void coverPickerCaptionFitsItsButton_data();
     void coverPickerCaptionFitsItsButton();
+    void coverPickerHintFitsThePanel_data();
+    void coverPickerHintFitsThePanel();
 
 private:
     QTemporaryDir m_dir;
@@ -247,6 +251,45 @@ void TestCaptions::coverPickerCaptionFitsItsButton()
                             .arg(target->text())
                             .arg(textWidth + 2 * kMinPadding)
                             .arg(target->width())));
+}
+
+void TestCaptions::coverPickerHintFitsThePanel_data()
+{
+    QTest::addColumn<QString>("catalogue");
+
+    const QStringList files = catalogueFiles();
+    QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(QFileInfo(file).fileName())) << file;
+}
+
+// The hint under the local page's bar names every format the dialog offers, on one line.
+void TestCaptions::coverPickerHintFitsThePanel()
+{
+    QFETCH(QString, catalogue);
+
+    QTranslator translator;
+    QVERIFY2(translator.load(catalogue), qPrintable(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    const auto uninstall =
+        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+    ConverLocalPageWidget panel(false);
+    panel.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto *hint = panel.findChild<QLabel *>(QStringLiteral("IM_GrayText"));
+    QVERIFY(hint);
+    QVERIFY(hint->isVisible());
+    QVERIFY2(!hint->text().contains(QLatin1String("ID_")), qPrintable(hint->text()));
+    QVERIFY2(hint->width() >= hint->sizeHint().width(), qPrintable(hint->text()));
+    const QRect inPanel(hint->mapTo(&panel, QPoint(0, 0)), hint->size());
+    QVERIFY(panel.rect().contains(inPanel));
+    // The page holds all it lays out, spacings included: a page too small squeezes the frame,
+    // the bar and the hint onto each other, and the tab widget clips what it cannot hold.
+    const QWidget *page = hint->parentWidget();
+    QVERIFY2(page->layout()->minimumSize().height() <= page->height(),
+             qPrintable(QString::number(page->layout()->minimumSize().height())));
+    QVERIFY(hint->geometry().bottom() <= page->rect().bottom());
 }
 
 QTEST_MAIN(TestCaptions)

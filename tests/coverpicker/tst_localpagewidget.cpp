@@ -9,9 +9,11 @@
 
 #include <icongroupwidget.h>
 #include <imagepreviewlabel.h>
+#include <pictureformats.h>
 #include <zibsettings.h>
 
 #include <QGraphicsView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -93,6 +95,7 @@ private slots:
     void onlyLeftReleaseRefreshesPreview_data();
     void onlyLeftReleaseRefreshesPreview();
 
+    void hintNamesEveryOfferedFormat();
     void pictureOpenedThroughDialog();
     void cancelledDialogChangesNothing();
     void unreadableFileWarnsAndKeepsPage_data();
@@ -472,6 +475,18 @@ void TestLocalPageWidget::onlyLeftReleaseRefreshesPreview()
     QTest::mouseClick(viewport, Qt::MouseButton(button), Qt::NoModifier, viewport->rect().center());
     QCOMPARE(previewPicture(panel) == cropPreview, refreshes);
     QCOMPARE(previewPicture(panel) == other.toImage(), !refreshes);
+}
+
+void TestLocalPageWidget::hintNamesEveryOfferedFormat()
+{
+    ConverLocalPageWidget panel(false);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QLabel *hint = child<QLabel>(panel, "IM_GrayText");
+    const QStringList formats = PictureFormats::names();
+    QVERIFY(formats.contains(QStringLiteral("PNG")));
+    for (const QString &format : formats)
+        QVERIFY2(hint->text().contains(format), qPrintable(format));
 }
 
 void TestLocalPageWidget::pictureOpenedThroughDialog()
