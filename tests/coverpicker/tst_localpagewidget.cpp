@@ -5,6 +5,7 @@
 
 #include "modalanswers.h"
 #include "pickerprobe.h"
+#include "pixelhelpers.h"
 #include "testpictures.h"
 
 #include <icongroupwidget.h>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
@@ -27,6 +29,7 @@ namespace {
 using namespace ModalAnswers;
 using namespace PickerProbe;
 using namespace TestPictures;
+using PixelHelpers::near;
 
 QSlider *slider(const QWidget &panel)
 {
@@ -90,6 +93,9 @@ private slots:
     void cropIsWhatTheWindowShows_data();
     void cropIsWhatTheWindowShows();
     void hiddenRightAfterScrollGivesWhatWasShown();
+    void dragKeepsShadeOnWindow();
+    void emptyPageInvitesToUpload_data();
+    void emptyPageInvitesToUpload();
     void zoomKeepsWhereTheUserMovedThePicture_data();
     void zoomKeepsWhereTheUserMovedThePicture();
     void onlyLeftReleaseRefreshesPreview_data();
@@ -410,6 +416,79 @@ void TestLocalPageWidget::hiddenRightAfterScrollGivesWhatWasShown()
     QVERIFY(maxDifference(finished, before) > 40);
     const int difference = maxDifference(middleCells(shown), middleCells(finished));
     QVERIFY2(difference <= 12, qPrintable(QString::number(difference)));
+}
+
+void TestLocalPageWidget::dragKeepsShadeOnWindow()
+{
+    ConverLocalPageWidget panel(false);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QImage white(1200, 300, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    panel.setLocalPixmal(QPixmap::fromImage(white));
+    QGraphicsView *view = cropView(panel);
+    QWidget *viewport = view->viewport();
+    // Under a host style that fills the viewport it is opaque, and Qt may then scroll it by
+    // moving its pixels instead of repainting it.
+    viewport->setAttribute(Qt::WA_OpaquePaintEvent);
+    QCoreApplication::processEvents();
+    const int scrollBefore = view->horizontalScrollBar()->value();
+
+    // Just outside the circular window on its upper left diagonal the picture stays shaded; a
+    // blitted viewport would drag the clear inside of the window there.
+    drag(viewport, QPoint(-90, 0));
+    QCOMPARE(view->horizontalScrollBar()->value(), scrollBefore + 90);
+    QCoreApplication::processEvents();
+
+    const QPointF centre = QRectF(viewport->rect()).center();
+    const double radius = viewport->width() / 2.0;
+    const QPoint outside = (centre + QPointF(-radius * 0.7071 - 6, -radius * 0.7071 - 6)).toPoint();
+    // What the screen holds (the backing store), not a fresh rendering of the widget.
+    const QPoint origin = viewport->mapTo(&panel, QPoint(0, 0));
+    const QImage screen = panel.screen()
+                              ->grabWindow(panel.winId(), origin.x(), origin.y(), viewport->width(),
+                                           viewport->height())
+                              .toImage();
+    QCOMPARE(screen.size(), viewport->size());
+    QVERIFY2(qGray(screen.pixel(centre.toPoint())) >= 250,
+             qPrintable(QString::number(qGray(screen.pixel(centre.toPoint())))));
+    QVERIFY2(qGray(screen.pixel(outside)) <= 225,
+             qPrintable(QString::number(qGray(screen.pixel(outside)))));
+}
+
+void TestLocalPageWidget::emptyPageInvitesToUpload_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("constructed") << "constructed";
+    QTest::newRow("host empties it") << "setDefImage";
+}
+
+void TestLocalPageWidget::emptyPageInvitesToUpload()
+{
+    QFETCH(QString, how);
+
+    ConverLocalPageWidget panel(true);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    if (how == QLatin1String("setDefImage"))
+        panel.setDefImage();
+    clickTab(panel, 1);
+    QCoreApplication::processEvents();
+
+    QGraphicsView *view = cropView(panel);
+    // The placeholder fills the window, unshaded: its grey ground at the corners, the camera
+    // icon darker in the middle above the invitation.
+    const QImage shown = view->viewport()->grab().toImage();
+    QVERIFY(near(shown.pixelColor(20, 20), QColor(0xF5, 0xF6, 0xF7), 3));
+    QVERIFY(near(shown.pixelColor(316, 316), QColor(0xF5, 0xF6, 0xF7), 3));
+    QVERIFY(qGray(shown.pixel(168, 175)) < 0xE0);
+    QCOMPARE(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(!slider(panel)->isEnabled());
+    // The dashed border shows around the frame while it is empty.
+    const QImage frame = view->parentWidget()->grab().toImage();
+    QVERIFY(near(frame.pixelColor(1, 170), QColor(211, 211, 211), 3) ||
+            near(frame.pixelColor(1, 171), QColor(211, 211, 211), 3));
 }
 
 void TestLocalPageWidget::zoomKeepsWhereTheUserMovedThePicture_data()
