@@ -57,8 +57,9 @@ QImage middleCells(const QImage &picture)
         .scaled(4, 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// A hand drag on @p viewport by @p offset, in steps, with the left button.
-void drag(QWidget *viewport, const QPoint &offset)
+// A hand drag on @p viewport by @p offset, in steps, with the left button; with @p paintSteps
+// the view repaints after each step, as it does under a real mouse.
+void drag(QWidget *viewport, const QPoint &offset, bool paintSteps = false)
 {
     QPoint at = viewport->rect().center();
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
@@ -67,6 +68,8 @@ void drag(QWidget *viewport, const QPoint &offset)
         QMouseEvent move(QEvent::MouseMove, next, viewport->mapToGlobal(next), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
+        if (paintSteps)
+            QCoreApplication::processEvents();
         at = next;
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
@@ -436,7 +439,7 @@ void TestLocalPageWidget::dragKeepsShadeOnWindow()
 
     // Just outside the circular window on its upper left diagonal the picture stays shaded; a
     // blitted viewport would drag the clear inside of the window there.
-    drag(viewport, QPoint(-90, 0));
+    drag(viewport, QPoint(-90, 0), true);
     QCOMPARE(view->horizontalScrollBar()->value(), scrollBefore + 90);
     QCoreApplication::processEvents();
 
@@ -458,23 +461,31 @@ void TestLocalPageWidget::dragKeepsShadeOnWindow()
 
 void TestLocalPageWidget::emptyPageInvitesToUpload_data()
 {
+    QTest::addColumn<bool>("isCover");
     QTest::addColumn<QString>("how");
 
-    QTest::newRow("constructed") << "constructed";
-    QTest::newRow("host empties it") << "setDefImage";
+    // The local upload only panel shows its page at once; the cover panel on its second tab.
+    QTest::newRow("constructed") << false << "constructed";
+    QTest::newRow("host empties it") << true << "setDefImage";
+    QTest::newRow("host empties it after a picture") << false << "picture, setDefImage";
 }
 
 void TestLocalPageWidget::emptyPageInvitesToUpload()
 {
+    QFETCH(bool, isCover);
     QFETCH(QString, how);
 
-    ConverLocalPageWidget panel(true);
+    ConverLocalPageWidget panel(isCover);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    if (how == QLatin1String("setDefImage"))
+    if (how.startsWith(QLatin1String("picture")))
+        panel.setLocalPixmal(QPixmap::fromImage(regionsPicture(QSize(600, 400))));
+    if (how.endsWith(QLatin1String("setDefImage")))
         panel.setDefImage();
-    clickTab(panel, 1);
-    QCoreApplication::processEvents();
+    if (isCover) {
+        clickTab(panel, 1);
+        QCoreApplication::processEvents();
+    }
 
     QGraphicsView *view = cropView(panel);
     // The placeholder fills the window, unshaded: its grey ground at the corners, the camera
