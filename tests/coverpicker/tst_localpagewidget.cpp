@@ -57,9 +57,8 @@ QImage middleCells(const QImage &picture)
         .scaled(4, 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// A hand drag on @p viewport by @p offset, in steps, with the left button; with @p paintSteps
-// the view repaints after each step, as it does under a real mouse.
-void drag(QWidget *viewport, const QPoint &offset, bool paintSteps = false)
+// A hand drag on @p viewport by @p offset, in steps, with the left button.
+void drag(QWidget *viewport, const QPoint &offset)
 {
     QPoint at = viewport->rect().center();
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
@@ -68,8 +67,6 @@ void drag(QWidget *viewport, const QPoint &offset, bool paintSteps = false)
         QMouseEvent move(QEvent::MouseMove, next, viewport->mapToGlobal(next), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
-        if (paintSteps)
-            QCoreApplication::processEvents();
         at = next;
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
@@ -437,12 +434,20 @@ void TestLocalPageWidget::dragKeepsShadeOnWindow()
     QCoreApplication::processEvents();
     const int scrollBefore = view->horizontalScrollBar()->value();
 
-    // Just outside the circular window on its upper left diagonal the picture stays shaded; a
-    // blitted viewport would drag the clear inside of the window there.
-    drag(viewport, QPoint(-90, 0), true);
+    // Looked at in mid-drag: the release repaints the whole viewport anyway.
+    QPoint at = viewport->rect().center();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    for (int i = 0; i < 6; ++i) {
+        at += QPoint(-15, 0);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QCoreApplication::processEvents();
+    }
     QCOMPARE(view->horizontalScrollBar()->value(), scrollBefore + 90);
-    QCoreApplication::processEvents();
 
+    // Just outside the circular window on its upper left diagonal the picture stays shaded; a
+    // blitted viewport would have dragged the clear inside of the window there.
     const QPointF centre = QRectF(viewport->rect()).center();
     const double radius = viewport->width() / 2.0;
     const QPoint outside = (centre + QPointF(-radius * 0.7071 - 6, -radius * 0.7071 - 6)).toPoint();
@@ -452,6 +457,7 @@ void TestLocalPageWidget::dragKeepsShadeOnWindow()
                               ->grabWindow(panel.winId(), origin.x(), origin.y(), viewport->width(),
                                            viewport->height())
                               .toImage();
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(screen.size(), viewport->size());
     QVERIFY2(qGray(screen.pixel(centre.toPoint())) >= 250,
              qPrintable(QString::number(qGray(screen.pixel(centre.toPoint())))));
