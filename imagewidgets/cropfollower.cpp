@@ -10,13 +10,14 @@
 CropFollower::CropFollower(QGraphicsView *view)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
 {
     // Keys, programmatic centring and the hand drag all scroll through the scroll bars, also
     // while they are switched off.
     connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &CropFollower::markChanged);
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &CropFollower::markChanged);
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 CropFollower::~CropFollower() = default;
@@ -67,7 +68,7 @@ QPixmap CropFollower::takeCrop(const QPixmap &picture, const QPixmap &lastTaken)
 
 bool CropFollower::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_view || watched != m_view->viewport())
+    if (!m_viewport || watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::Resize:

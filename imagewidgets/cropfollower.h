@@ -62,6 +62,8 @@ private:
     void report();
 
     QPointer<QGraphicsView> m_view;
+    // Kept apart: its events still arrive while the view is destroyed and no longer a view.
+    QPointer<QWidget> m_viewport;
     bool m_enabled = true;
     bool m_changed = false;
     bool m_reportQueued = false;
