@@ -283,6 +283,11 @@ void TestLocalPageWidget::fitsPictureToWindow()
     const int difference =
         maxDifference(panel.getPixmap().toImage(), expectedFinished(picture, kept));
     QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
+    // No dashed border around a picture: the frame leaves its margins to the page's white.
+    const QWidget *frame = view->parentWidget();
+    const QImage onPage = frame->parentWidget()->grab(frame->geometry()).toImage();
+    QCOMPARE(onPage.pixelColor(1, 170), QColor(Qt::white));
+    QCOMPARE(onPage.pixelColor(1, 171), QColor(Qt::white));
 }
 
 void TestLocalPageWidget::loadedOffScreenCropsWhatTheWindowWillShow_data()
