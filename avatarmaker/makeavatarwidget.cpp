@@ -4,6 +4,7 @@
 #include "cameraitem.h"
 #include "cropfollower.h"
 #include "cropgeometry.h"
+#include "cropview.h"
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
 #include "pictureformats.h"
@@ -16,7 +17,6 @@
 #include <zibutils.h>
 
 #include <QAbstractItemView>
-#include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -354,25 +354,8 @@ void MakeAvatarWidget::onCurrentSelectedImageChanged(const QPixmap &displayPixma
 
 void MakeAvatarWidget::initGraphicsView()
 {
-    auto *scene = new QGraphicsScene(this);
-    m_pixmapItem = new CustomGraphicsPixmapItem;
-    m_pixmapItem->setTransformationMode(Qt::SmoothTransformation);
-    m_pixmapItem->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
-    m_pixmapItem->setAvatarType(m_avatarType);
-    m_pixmapItem->setGraphicsView(ui->graphicsView);
-    scene->addItem(m_pixmapItem);
-
+    m_pixmapItem = CropView::setUp(ui->graphicsView, m_avatarType, this);
     QGraphicsView *view = ui->graphicsView;
-    view->setScene(scene);
-    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setDragMode(QGraphicsView::ScrollHandDrag);
-    view->setAlignment(Qt::AlignCenter);
-    view->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
-    // The shade outside the crop window is laid in viewport coordinates; a scroll that blits the
-    // viewport would drag it along with the picture.
-    view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     view->viewport()->installEventFilter(this);
     // The crop result has to follow every way the view moves, not only the end of a drag.
     m_cropFollower = new CropFollower(view);

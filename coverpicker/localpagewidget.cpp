@@ -3,6 +3,7 @@
 #include "converlocalpagewidget.h"
 #include "cropfollower.h"
 #include "cropgeometry.h"
+#include "cropview.h"
 #include "customgraphicspixmapitem.h"
 #include "dashedborderwidget.h"
 #include "imagepreviewlabel.h"
@@ -13,7 +14,6 @@
 #include <globalstyle.h>
 #include <zibutils.h>
 
-#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -163,28 +163,8 @@ QWidget *LocalPageWidget::createZoomWidget()
 
 void LocalPageWidget::initGraphicsView()
 {
-    auto *scene = new QGraphicsScene(this);
-    m_pixmapItem = new CustomGraphicsPixmapItem;
-    m_pixmapItem->setTransformationMode(Qt::SmoothTransformation);
-    m_pixmapItem->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
-    m_pixmapItem->setAvatarType(m_avatarType);
-    m_pixmapItem->setGraphicsView(m_graphicsView);
-    scene->addItem(m_pixmapItem);
-    m_graphicsView->setScene(scene);
-
+    m_pixmapItem = CropView::setUp(m_graphicsView, m_avatarType, this);
     QGraphicsView *view = m_graphicsView;
-    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setDragMode(QGraphicsView::ScrollHandDrag);
-    view->setAlignment(Qt::AlignCenter);
-    view->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
-    // A view that changes size keeps its middle under the window, not its top-left corner.
-    view->setResizeAnchor(QGraphicsView::AnchorViewCenter);
-    // The shade outside the crop window is laid in viewport coordinates; a scroll that blits the
-    // viewport would drag it along with the picture.
-    view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-
     m_cropFollower = new CropFollower(view);
     connect(m_cropFollower, &CropFollower::cropMoved, this, &LocalPageWidget::onCropMoved);
     view->viewport()->installEventFilter(this);
