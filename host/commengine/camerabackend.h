@@ -38,6 +38,8 @@ public:
     virtual void setFrameSize(const QSize &size) = 0;
     /** Whether frames are flipped left to right, as a mirror shows the user. */
     virtual void setMirrored(bool mirrored) = 0;
+    /** True when the device being captured failed, so no frames come until something changes. */
+    virtual bool hasFailed() const = 0;
 
 signals:
     /** Devices were added or removed; may be emitted on any thread. */

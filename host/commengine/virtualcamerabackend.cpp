@@ -206,23 +206,28 @@ void VirtualCameraBackend::setMirrored(bool mirrored)
     m_mirrored = mirrored;
 }
 
+bool VirtualCameraBackend::hasFailed() const
+{
+    // A virtual camera cannot fail; an unlisted one simply shows nothing.
+    return false;
+}
+
 void VirtualCameraBackend::run(FrameSink sink)
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point next = Clock::now();
-    int frame = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
         const QString deviceId = m_deviceId;
         const QSize size = m_frameSize;
         const bool mirrored = m_mirrored;
+        const int frame = m_frameNumber++;
         // The receiver may call back into us (set the device, stop), so no lock while it runs.
         lock.unlock();
         QString name;
         // A device that is not listed (unplugged, or never there) gives no picture.
         if (!size.isEmpty() && lookUpName(deviceId, &name))
             sink(renderTestPicture(deviceId, name, size, frame, mirrored));
-        ++frame;
         lock.lock();
         next += kFrameInterval;
         // After a stall (a slow receiver), carry on from now instead of bursting to catch up.
