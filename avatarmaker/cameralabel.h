@@ -1,5 +1,7 @@
 #pragma once
 
+#include "avatarkit_export.h"
+
 #include <QLabel>
 #include <QPainterPath>
 #include <QRect>
@@ -9,7 +11,7 @@
  * leaves a clear window of the avatar's shape: a rounded square for square avatars, a circle for
  * circular avatars and square covers, none (all shaded) for any other type.
  */
-class CameraLabel : public QLabel
+class AVATARKIT_EXPORT CameraLabel : public QLabel
 {
     Q_OBJECT
 
