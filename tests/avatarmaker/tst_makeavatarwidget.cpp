@@ -16,6 +16,7 @@
 
 #include "panelprobe.h"
 
+#include "modalanswers.h"
 #include "pixelhelpers.h"
 
 namespace {
@@ -45,11 +46,6 @@ QPushButton *button(const MakeAvatarWidget &panel, const char *name)
 QPixmap cameraFrame(const MakeAvatarWidget &panel)
 {
     return child<QLabel>(panel, "label_6")->pixmap(Qt::ReturnByValue);
-}
-
-QImage cropView(const MakeAvatarWidget &panel)
-{
-    return child<QGraphicsView>(panel, "graphicsView")->viewport()->grab().toImage();
 }
 
 // The camera button of the panel's start page.
@@ -301,12 +297,11 @@ void TestMakeAvatarWidget::wideCoverOpensOnCoverCrop()
     panel.show();
     const auto *view = child<QGraphicsView>(panel, "graphicsView");
     QCOMPARE(view->size(), QSize(298, 169));
-    // The built-in default cover is fitted so that it covers the 296 × 167 window.
-    const QRectF scene = view->sceneRect();
-    QVERIFY(!scene.isEmpty());
-    const double fit = qMax(296.0 / scene.width(), 167.0 / scene.height());
-    QCOMPARE(view->transform().m11(), fit);
-    QCOMPARE(view->transform().m22(), fit);
+    // The built-in 300 × 169 default cover covers the 296 × 167 window by its height.
+    QCOMPARE(view->sceneRect(), QRectF(0, 0, 300, 169));
+    QVERIFY2(qFuzzyCompare(view->transform().m11(), 167.0 / 169),
+             qPrintable(QString::number(view->transform().m11())));
+    QVERIFY(qFuzzyCompare(view->transform().m22(), 167.0 / 169));
 }
 
 void TestMakeAvatarWidget::okAndCancelOnlyEmit()
@@ -569,10 +564,10 @@ void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
     // The live image is cleared, and the snapshot holds still: the test picture moves with
     // every frame, so a frame arriving now would change the crop view.
     QVERIFY(cameraFrame(panel).isNull());
-    const QImage snapshot = cropView(panel);
+    const QImage snapshot = cropViewShot(panel);
     QTest::qWait(300);
     QVERIFY(cameraFrame(panel).isNull());
-    QCOMPARE(cropView(panel), snapshot);
+    QCOMPARE(cropViewShot(panel), snapshot);
 
     // Retake: the camera runs again.
     button(panel, "pushButton_take")->click();
@@ -586,10 +581,10 @@ void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
     button(panel, "pushButton_retake")->click();
     QCOMPARE(page(panel, "stackedCenter"), int(CropPage));
     QCOMPARE(ZibCamera::capturingCount(), 0);
-    const QImage second = cropView(panel);
+    const QImage second = cropViewShot(panel);
     QVERIFY(second != snapshot);
     QTest::qWait(300);
-    QCOMPARE(cropView(panel), second);
+    QCOMPARE(cropViewShot(panel), second);
 }
 
 void TestMakeAvatarWidget::leavingLiveStepStopsCamera()
@@ -637,7 +632,7 @@ void TestMakeAvatarWidget::testPatternFramesReachLabelCropAndPreviews()
     const auto check = [&](const QColor &left, const QColor &middle,
                            const QColor &right) -> QString {
         const QImage label = cameraFrame(panel).toImage();
-        const QImage view = cropView(panel);
+        const QImage view = cropViewShot(panel);
         const QPixmap previewPixmap =
             child<QLabel>(panel, "label_preview_large")->pixmap(Qt::ReturnByValue);
         const QImage preview = previewPixmap.toImage().scaled(80, 80);
@@ -702,20 +697,12 @@ void TestMakeAvatarWidget::emptyLibraryIsRefusedWithWarning()
     panel.show();
     QTRY_VERIFY(child<IconGroupWidget>(panel, "pIconGroupWidget")->isLoaded());
 
-    QString title;
-    QString text;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<ZibMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        title = box->title();
-        text = box->text();
-        box->reject();
-    });
+    ModalAnswers::WarningSeen warning;
+    ModalAnswers::answerWarning(&warning);
     button(panel, "pushButton_CoverLibrary")->click();
 
-    QCOMPARE(text, qtTrId("ID_NoCoverLibrary"));
-    QCOMPARE(title, ZibUtils::getMessageBoxTitle(QMessageBox::Warning));
+    QCOMPARE(warning.text, qtTrId("ID_NoCoverLibrary"));
+    QCOMPARE(warning.title, ZibUtils::getMessageBoxTitle(QMessageBox::Warning));
     QCOMPARE(page(panel, "stackedCenter"), int(CoverStartPage));
 }
 
