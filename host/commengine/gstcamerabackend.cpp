@@ -244,6 +244,13 @@ void GstCameraBackend::update()
         return;
     }
     teardown();
+    if (!registry.isAvailable()) {
+        // Only pipeline devices are listed then: real ones need the monitor.
+        qWarning("Camera \"%s\": GStreamer is not available", qPrintable(m_deviceId));
+        m_failedSignature = source.signature;
+        m_failed = true;
+        return;
+    }
     m_failed = false;
     launch(source);
 }

@@ -84,8 +84,10 @@ GstCameraRegistry &GstCameraRegistry::instance()
 }
 
 GstCameraRegistry::GstCameraRegistry()
-    : m_initialiser(&GstCameraRegistry::initialise, this)
-{}
+{
+    // Started last: the thread uses every member.
+    m_initialiser = std::thread(&GstCameraRegistry::initialise, this);
+}
 
 GstCameraRegistry::~GstCameraRegistry()
 {
@@ -104,6 +106,7 @@ GstCameraRegistry::~GstCameraRegistry()
 
 void GstCameraRegistry::initialise()
 {
+    bool available = false;
     GError *error = nullptr;
     if (gst_init_check(nullptr, nullptr, &error)) {
         GstDeviceMonitor *monitor = gst_device_monitor_new();
@@ -119,6 +122,7 @@ void GstCameraRegistry::initialise()
             g_list_free_full(present, gst_object_unref);
         }
         m_monitor = monitor;
+        available = true;
     } else {
         qWarning("Cameras: GStreamer is not available: %s",
                  error ? error->message : "initialisation failed");
@@ -128,6 +132,7 @@ void GstCameraRegistry::initialise()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ready = true;
+        m_available = available;
         anyDevice = !m_realDevices.empty();
     }
     m_readyChanged.notify_all();
@@ -202,6 +207,12 @@ bool GstCameraRegistry::isReady() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_ready;
+}
+
+bool GstCameraRegistry::isAvailable() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_available;
 }
 
 bool GstCameraRegistry::waitUntilReady(int timeoutMs) const

@@ -43,6 +43,8 @@ public:
     bool lookUp(const QString &deviceId, Source *source) const;
     /** True once GStreamer was initialised (or found missing) and the monitor started. */
     bool isReady() const;
+    /** True once GStreamer was initialised; false before, and for good where it cannot be. */
+    bool isAvailable() const;
     /** Waits at most @p timeoutMs for isReady. */
     bool waitUntilReady(int timeoutMs) const;
 
@@ -80,6 +82,7 @@ private:
     std::map<QString, RealDevice> m_realDevices;
     std::map<QString, QString> m_pipelineDevices;
     bool m_ready = false;
+    bool m_available = false;
     GstDeviceMonitor *m_monitor = nullptr;
     std::thread m_initialiser;
 

@@ -1,3 +1,4 @@
+#include <childprocess.h>
 #include <gstcameraregistry.h>
 #include <pixelhelpers.h>
 #include <zibcamera.h>
@@ -7,9 +8,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,7 @@
 namespace {
 
 const QString kDevice = QStringLiteral("Test pattern");
+const char *const kWithoutPlugins = "--capture-without-plugins";
 
 // SMPTE bars: white, yellow, cyan, green, magenta, red, blue across the top two thirds, a strip of
 // blue, black, magenta, black, cyan, black, white below them, and noise at the bottom right.
@@ -91,6 +95,7 @@ private slots:
     void pipelineDevicesAreListedAndFollowed();
     void hundredStartStopCyclesLeaveNothingBehind();
     void withoutWebcamNothingIsListed();
+    void withoutPluginsNothingIsListedOrCaptured();
 };
 
 void TestGstCamera::initTestCase()
@@ -391,5 +396,48 @@ void TestGstCamera::withoutWebcamNothingIsListed()
     camera.stopCapture();
 }
 
-QTEST_MAIN(TestGstCamera)
+void TestGstCamera::withoutPluginsNothingIsListedOrCaptured()
+{
+    // A GStreamer that finds no plug-in at all, and has no registry cached: no device monitor,
+    // no source, no converter.
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    const QByteArray keys[] = {"GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_PATH_1_0",
+                               "GST_REGISTRY_1_0"};
+    const QByteArray values[] = {empty.path().toUtf8(), empty.path().toUtf8(),
+                                 empty.filePath(QStringLiteral("registry.bin")).toUtf8()};
+    for (int i = 0; i < 3; ++i)
+        qputenv(keys[i].constData(), values[i]);
+    const ChildProcess::Result child = ChildProcess::runSelf({QLatin1String(kWithoutPlugins)});
+    for (const QByteArray &key : keys)
+        qunsetenv(key.constData());
+    QCOMPARE(child.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(child.output).trimmed(),
+             QStringLiteral("devices 1, frames 0, capturing 0"));
+}
+
+int main(int argc, char *argv[])
+{
+    // The second process of withoutPluginsNothingIsListedOrCaptured: lists, and captures from a
+    // test pattern for a while.
+    if (argc == 2 && qstrcmp(argv[1], kWithoutPlugins) == 0) {
+        QGuiApplication app(argc, argv);
+        ZibCamera camera(LocalPreviewChannel, false);
+        if (!GstCameraRegistry::instance().waitUntilReady(20000))
+            return 2;
+        ZibCamera::setPipelineDevices({{kDevice, barsOf(QSize(320, 240))}});
+        camera.setCurrentDevice(kDevice, false, false);
+        int frames = 0;
+        QObject::connect(&camera, &ZibCameraBase::imageReady, [&frames] { ++frames; });
+        camera.startCapture(0);
+        QTest::qWait(500);
+        std::cout << "devices " << camera.getDeviceList().size() << ", frames " << frames
+                  << ", capturing " << camera.isCapturing() << std::endl;
+        return 0;
+    }
+    QGuiApplication app(argc, argv);
+    TestGstCamera test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_gstcamera.moc"
