@@ -17,7 +17,7 @@ class CameraBackend : public QObject
     Q_OBJECT
 
 public:
-    /** Receives each frame, on a thread of the backend. */
+    /** Receives each frame, on a thread of the backend; it must not call back into the backend. */
     using FrameSink = std::function<void(const QImage &)>;
 
     explicit CameraBackend(QObject *parent = nullptr);

@@ -31,7 +31,6 @@ public:
 
 private:
     void run(FrameSink sink);
-    void joinWorker();
 
     // Guards the fields below, which the worker reads for every frame.
     mutable std::mutex m_mutex;
