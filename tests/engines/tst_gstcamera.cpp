@@ -33,6 +33,14 @@ QString barsOf(const QSize &size)
         .arg(size.height());
 }
 
+// Makes colour bars of @p source the only pipeline device, and @p camera ready to capture them.
+void aimAtBars(ZibCamera &camera, const QSize &source, const QSize &frameSize = QSize(300, 300))
+{
+    ZibCamera::setPipelineDevices({{kDevice, barsOf(source)}});
+    camera.setFrameSize(frameSize);
+    camera.setCurrentDevice(kDevice, false, false);
+}
+
 using Expected = QVector<QPair<QPoint, QColor>>;
 
 // Records the frames a camera delivers and the thread each came on.
@@ -149,10 +157,8 @@ void TestGstCamera::framesAreTheMiddleOfThePicture()
     QFETCH(QSize, frameSize);
     QFETCH(bool, mirrored);
     QFETCH(Expected, expected);
-    ZibCamera::setPipelineDevices({{kDevice, barsOf(source)}});
     ZibCamera camera(LocalPreviewChannel, mirrored);
-    camera.setFrameSize(frameSize);
-    camera.setCurrentDevice(kDevice, false, false);
+    aimAtBars(camera, source, frameSize);
     FrameRecorder recorder(camera);
     camera.startCapture(0);
     QVERIFY(camera.isCapturing());
@@ -179,10 +185,8 @@ void TestGstCamera::framesAreTheMiddleOfThePicture()
 
 void TestGstCamera::aboutThirtyFramesASecond()
 {
-    ZibCamera::setPipelineDevices({{kDevice, barsOf(QSize(640, 480))}});
     ZibCamera camera(LocalPreviewChannel, false);
-    camera.setFrameSize(QSize(300, 300));
-    camera.setCurrentDevice(kDevice, false, false);
+    aimAtBars(camera, QSize(640, 480));
     FrameRecorder recorder(camera);
     camera.startCapture(0);
     QTRY_VERIFY_WITH_TIMEOUT(recorder.count() >= 1, 10000);
@@ -197,10 +201,8 @@ void TestGstCamera::aboutThirtyFramesASecond()
 
 void TestGstCamera::stopReturnsPromptlyAndNothingFollows()
 {
-    ZibCamera::setPipelineDevices({{kDevice, barsOf(QSize(1280, 720))}});
     ZibCamera camera(LocalPreviewChannel, false);
-    camera.setFrameSize(QSize(300, 300));
-    camera.setCurrentDevice(kDevice, false, false);
+    aimAtBars(camera, QSize(1280, 720));
     FrameRecorder recorder(camera);
     for (int round = 0; round < 3; ++round) {
         const int before = recorder.count();
@@ -224,10 +226,8 @@ void TestGstCamera::stopReturnsPromptlyAndNothingFollows()
 
 void TestGstCamera::slowReceiverGetsOneFrameNotABacklog()
 {
-    ZibCamera::setPipelineDevices({{kDevice, barsOf(QSize(640, 480))}});
     ZibCamera camera(LocalPreviewChannel, false);
-    camera.setFrameSize(QSize(300, 300));
-    camera.setCurrentDevice(kDevice, false, false);
+    aimAtBars(camera, QSize(640, 480));
     FrameRecorder recorder(camera);
     camera.startCapture(0);
     QTRY_VERIFY_WITH_TIMEOUT(recorder.count() >= 2, 10000);
@@ -344,10 +344,8 @@ void TestGstCamera::pipelineDevicesAreListedAndFollowed()
 
 void TestGstCamera::hundredStartStopCyclesLeaveNothingBehind()
 {
-    ZibCamera::setPipelineDevices({{kDevice, barsOf(QSize(640, 480))}});
     ZibCamera camera(LocalPreviewChannel, false);
-    camera.setFrameSize(QSize(300, 300));
-    camera.setCurrentDevice(kDevice, false, false);
+    aimAtBars(camera, QSize(640, 480));
     // Counts only: keeping the frames would itself take memory.
     int frames = 0;
     connect(&camera, &ZibCameraBase::imageReady, this, [&frames] { ++frames; });
