@@ -123,6 +123,8 @@ private slots:
     void okAndSnapshotButtonColours();
 
     void noCameraShowsErrorPageAndErrorButtonRetries();
+    void errorIconStaysClearOfButtonAndTexts_data();
+    void errorIconStaysClearOfButtonAndTexts();
     void cameraListFollowsIdentifiers();
     void cameraKeepsChosenDeviceWhenReopened();
     void unpluggingCamerasKeepsLiveStep();
@@ -498,6 +500,44 @@ void TestMakeAvatarWidget::noCameraShowsErrorPageAndErrorButtonRetries()
     QTRY_VERIFY(!cameraFrame(panel).isNull());
     QCOMPARE(cameraFrame(panel).size(), QSize(300, 300));
     QVERIFY(button(panel, "pushButton_retake")->isEnabled());
+}
+
+void TestMakeAvatarWidget::errorIconStaysClearOfButtonAndTexts_data()
+{
+    QTest::addColumn<QString>("failure");
+    // Empty: the panel's own text. The long one leaves no room beside it, as a wordier
+    // catalogue may.
+    QTest::newRow("own text") << QString();
+    QTest::newRow("text as wide as the page")
+        << QStringLiteral("Die Kamera konnte nicht geöffnet werden, bitte prüfen");
+}
+
+void TestMakeAvatarWidget::errorIconStaysClearOfButtonAndTexts()
+{
+    QFETCH(QString, failure);
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    QVERIFY(walk(panel, SquareAvatar, NoCamera));
+    QCOMPARE(centrePage(panel), int(ErrorPage));
+    auto *desc1 = child<QLabel>(panel, "label_error_desc1");
+    if (!failure.isEmpty())
+        desc1->setText(failure);
+    QCoreApplication::processEvents();
+
+    const QWidget *icon = child(panel, "label_error_icon");
+    const QWidget *errorPage = icon->parentWidget();
+    QVERIFY(icon->isVisible());
+    QVERIFY2(errorPage->rect().contains(icon->geometry()), "icon leaves its page");
+    QVERIFY2(!icon->geometry().intersects(button(panel, "pushButton_error")->geometry()),
+             "icon covers the camera button");
+    for (const char *name : {"label_error_desc1", "label_error_desc2"}) {
+        const auto *label = child<QLabel>(panel, name);
+        // Where the centred text itself is drawn, not the label's whole rectangle.
+        const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+        const QRect text(label->x() + (label->width() - textWidth) / 2, label->y(), textWidth,
+                         label->height());
+        QVERIFY2(!icon->geometry().intersects(text), name);
+    }
 }
 
 void TestMakeAvatarWidget::cameraListFollowsIdentifiers()
