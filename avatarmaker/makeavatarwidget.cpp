@@ -628,6 +628,11 @@ void MakeAvatarWidget::onCurrentIndexChanged(int index)
 void MakeAvatarWidget::onCameraListChanged()
 {
     updateCameraList();
+    // The refilled list shows its first camera: it names the live one again, and a camera that
+    // went is replaced by a listed one, as the camera button does. With nothing listed the
+    // device is kept, so that the same camera plugged back in resumes.
+    if (ui->comboBox_camera->count() > 0)
+        updateCurrentDevice();
 }
 
 void MakeAvatarWidget::onCameraImage(const QImage &image)

@@ -128,6 +128,7 @@ private slots:
     void cameraListFollowsIdentifiers();
     void cameraKeepsChosenDeviceWhenReopened();
     void unpluggingCamerasKeepsLiveStep();
+    void pluggedCameraListShowsTheCameraThatDelivers();
     void takeRetakeTakeStopsAndRestartsFrames();
     void leavingLiveStepStopsCamera();
     void testPatternFramesReachLabelCropAndPreviews();
@@ -594,6 +595,52 @@ void TestMakeAvatarWidget::unpluggingCamerasKeepsLiveStep()
     ZibCamera::setVirtualDevices({{QStringLiteral("cam-new"), QStringLiteral("New")}});
     QTRY_COMPARE(cameras->count(), 1);
     QCOMPARE(cameras->itemText(0), QStringLiteral("New"));
+}
+
+void TestMakeAvatarWidget::pluggedCameraListShowsTheCameraThatDelivers()
+{
+    const QString first = QStringLiteral("a-cam");
+    const QString second = QStringLiteral("b-cam");
+    ZibCamera::setVirtualDevices(
+        {{first, QStringLiteral("First")}, {second, QStringLiteral("Second")}});
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    button(panel, "pushButton_camera")->click();
+    auto *cameras = child<QComboBox>(panel, "comboBox_camera");
+    cameras->setCurrentIndex(1);
+    const auto frameKey = [&] { return cameraFrame(panel).cacheKey(); };
+    QTRY_VERIFY(!cameraFrame(panel).isNull());
+
+    // Another camera arrives: the list is refilled, and still names the one that is live.
+    ZibCamera::setVirtualDevices({{first, QStringLiteral("First")},
+                                  {second, QStringLiteral("Second")},
+                                  {QStringLiteral("c-cam"), QStringLiteral("Third")}});
+    QTRY_COMPARE(cameras->count(), 3);
+    QCOMPARE(cameras->currentData().toString(), second);
+
+    // The live camera goes: its frames end.
+    ZibCamera::setVirtualDevices({{first, QStringLiteral("First")}});
+    QTRY_COMPARE(cameras->count(), 1);
+    QTest::qWait(200);
+    qint64 last = frameKey();
+    // The remaining camera is taken, as the camera button would, and delivers.
+    QCOMPARE(cameras->currentData().toString(), first);
+    QTRY_VERIFY(frameKey() != last);
+
+    // All go, then the live one comes back beside one that sorts first: the live image resumes
+    // on the camera the user had.
+    ZibCamera::setVirtualDevices({});
+    QTRY_COMPARE(cameras->count(), 0);
+    QTest::qWait(200);
+    last = frameKey();
+    QTest::qWait(200);
+    QCOMPARE(frameKey(), last);
+    ZibCamera::setVirtualDevices(
+        {{QStringLiteral("0-cam"), QStringLiteral("Zero")}, {first, QStringLiteral("First")}});
+    QTRY_COMPARE(cameras->count(), 2);
+    QCOMPARE(cameras->currentData().toString(), first);
+    QTRY_VERIFY(frameKey() != last);
+    QCOMPARE(page(panel, "stackedCenter"), int(CameraPage));
 }
 
 void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
