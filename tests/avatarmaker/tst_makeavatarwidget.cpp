@@ -409,6 +409,16 @@ void TestMakeAvatarWidget::wheelConsumedOnlyInCropSteps()
     // The live step disables the view, so there the event goes nowhere either way.
     if (view->isEnabled())
         QCOMPARE(counter.count, cropStep ? 0 : 1);
+
+    // A left release over a crop window ends a drag: the previews are made afresh, even when
+    // nothing moved.
+    if (cropStep) {
+        const auto *preview =
+            child<QLabel>(panel, type == WideCover ? "label_preview_cover" : "label_preview_large");
+        const qint64 before = preview->pixmap(Qt::ReturnByValue).cacheKey();
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton);
+        QVERIFY(preview->pixmap(Qt::ReturnByValue).cacheKey() != before);
+    }
 }
 
 void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep_data()
