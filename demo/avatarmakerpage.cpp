@@ -1,17 +1,16 @@
 #include "avatarmakerpage.h"
 
+#include "receivedpicture.h"
+
 #include <makeavatarwidget.h>
 #include <nicknameavatarmanager.h>
 #include <zibcamera.h>
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -25,11 +24,9 @@ const std::map<QString, QString> kDemoCameras = {
 
 } // namespace
 
-AvatarMakerPage::AvatarMakerPage(QWidget *parent)
+AvatarMakerPage::AvatarMakerPage(const QString &cameraChoice, QWidget *parent)
     : QWidget(parent)
-    , m_status(new QLabel)
-    , m_picture(new QLabel)
-    , m_save(new QPushButton(tr("Save as PNG…")))
+    , m_received(new ReceivedPicture)
 {
     auto *layout = new QVBoxLayout(this);
 
@@ -65,7 +62,7 @@ AvatarMakerPage::AvatarMakerPage(QWidget *parent)
     connect(cameras, &QCheckBox::toggled, this, [](bool present) {
         ZibCamera::setVirtualDevices(present ? kDemoCameras : std::map<QString, QString>());
     });
-    cameras->setChecked(true);
+    cameras->setChecked(cameraChoice.isEmpty() || cameraChoice == QLatin1String("virtual"));
     layout->addWidget(cameras);
 
     // The preference belongs to the signed-in user; the store is read afresh each time.
@@ -75,16 +72,7 @@ AvatarMakerPage::AvatarMakerPage(QWidget *parent)
             [](bool on) { NickNameAvatarManager::instance()->restore(on); });
     layout->addWidget(autoCreate);
 
-    m_status->setWordWrap(true);
-    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_status);
-    // Shown at its own pixel size: the host gets exactly this picture.
-    m_picture->setMinimumSize(320, 300);
-    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(m_picture);
-    m_save->setEnabled(false);
-    connect(m_save, &QPushButton::clicked, this, &AvatarMakerPage::savePicture);
-    layout->addWidget(m_save, 0, Qt::AlignLeft);
+    layout->addWidget(m_received);
     layout->addStretch(1);
 }
 
@@ -104,7 +92,7 @@ void AvatarMakerPage::openMaker(int avatarType, const QString &title)
     connect(maker, &MakeAvatarWidget::clickBtnCancel, &dialog, &QDialog::reject);
 
     if (dialog.exec() != QDialog::Accepted) {
-        m_status->setText(tr("%1: cancelled.").arg(title));
+        m_received->showCancelled(title);
         return;
     }
     // What a host does after OK: a library pick comes with its address, anything else is the
@@ -112,44 +100,8 @@ void AvatarMakerPage::openMaker(int avatarType, const QString &title)
     QPixmap picture;
     QUrl address;
     if (maker->getPixmapAndUrl(picture, address))
-        showResult(title, picture, address.toString());
+        m_received->showReceived(title, picture, address.toString());
     else
-        showResult(title, maker->getPixmap(), QString());
+        m_received->showReceived(title, maker->getPixmap(), QString());
     // The dialog, and with it the maker and its camera, goes when this returns.
-}
-
-void AvatarMakerPage::showResult(const QString &title, const QPixmap &picture,
-                                 const QString &address)
-{
-    m_received = picture;
-    m_save->setEnabled(!picture.isNull());
-    if (picture.isNull()) {
-        m_picture->clear();
-        m_status->setText(tr("%1: OK pressed, but there is no picture.").arg(title));
-        return;
-    }
-    QString text =
-        tr("%1: received a %2 × %3 picture.").arg(title).arg(picture.width()).arg(picture.height());
-    if (!address.isEmpty())
-        text += QLatin1Char(' ') + tr("Picked in the cover library: %1").arg(address);
-    m_status->setText(text);
-    m_picture->setPixmap(picture);
-}
-
-void AvatarMakerPage::savePicture()
-{
-    if (m_received.isNull())
-        return;
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QString path = QFileDialog::getSaveFileName(
-        this, tr("Save the picture"), QDir(pictures).filePath(QStringLiteral("avatar.png")),
-        tr("PNG pictures (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        path += QLatin1String(".png");
-    if (m_received.save(path, "PNG"))
-        m_status->setText(tr("Saved to %1.").arg(QDir::toNativeSeparators(path)));
-    else
-        m_status->setText(tr("Could not save to %1.").arg(QDir::toNativeSeparators(path)));
 }

@@ -6,8 +6,6 @@
 #include <icongroupwidget.h>
 #include <zibcamera.h>
 
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTranslator>
 #include <QtTest>
@@ -20,24 +18,6 @@ using namespace PanelProbe;
 
 // How the test reaches the step whose caption it checks.
 enum Path { Open, NoCamera, LiveCamera, Snapshot, LocalPicture };
-
-// Answers the coming open-picture dialog with @p path, typed as a user would.
-void answerFileDialog(const QString &path)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->deleteLater();
-        timer->stop();
-        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    timer->start();
-}
 
 } // namespace
 
