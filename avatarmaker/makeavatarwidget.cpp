@@ -6,9 +6,9 @@
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
 #include "previewscaler.h"
+#include "previewshaper.h"
 
 #include <avatarmanager.h>
-#include <imageop.h>
 #include <thememessagebox.h>
 #include <zibsettings.h>
 #include <zibutils.h>
@@ -17,8 +17,6 @@
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -30,8 +28,6 @@ constexpr QSize kWideCoverViewSize(298, 169);
 constexpr QSize kSmallPreviewSize(40, 40);
 constexpr QSize kLargePreviewSize(80, 80);
 constexpr QSize kCoverPreviewSize(160, 90);
-// Corner radii of the square previews, in per cent of half the side.
-constexpr qreal kPreviewCornerRadius = 20;
 constexpr int kCameraPopupWidth = 221;
 constexpr int kCameraListVisibleItems = 5;
 constexpr int kSliderSteps = 20;
@@ -298,6 +294,16 @@ void MakeAvatarWidget::gotoStep(Step step)
     case LocalCrop:
         ui->pushButton_take->setText(m_localTakeText);
         break;
+    case CoverLibrary: {
+        // The picture was cleared and OK is off: an earlier pick must not stay marked as if it
+        // could be confirmed.
+        int package = -1;
+        int image = -1;
+        ui->pIconGroupWidget->getCurrentSelected(package, image);
+        if (package >= 0)
+            ui->pIconGroupWidget->setCurrentSelected(package, -1);
+        break;
+    }
     case WideCoverCrop:
         ui->graphicsView->setFixedSize(kWideCoverViewSize);
         ui->pushButton_take->setText(m_coverTakeText);
@@ -374,11 +380,12 @@ void MakeAvatarWidget::onCurrentSelectedImageChanged(const QPixmap &displayPixma
                                                      const QUrl &selectUrl)
 {
     ui->pushButton_ok->setEnabled(true);
-    m_cropPixmap = displayPixmap;
     m_selectUrl = selectUrl;
     // The library pick is taken whole: the crop view is hidden in the library step and its
-    // scene and zoom stay as they were.
+    // scene and zoom stay as they were. The host gets it as the item holds it, in its own
+    // pixels.
     m_pixmapItem->setPixmap(displayPixmap);
+    m_cropPixmap = m_pixmapItem->pixmap();
     updatePreview();
 }
 
@@ -518,36 +525,14 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source)
 QPixmap MakeAvatarWidget::GenerateAvatarPreviewImage(const QPixmap &source, QSize size,
                                                      double ratio)
 {
-    // Every preview is averaged down to its own device pixels before it is shaped: a painter or
-    // a shape operation that shrinks a large picture samples it and shows moiré.
     switch (m_avatarType) {
     case SquareAvatar:
-    case SquareCover: {
-        const QSize device = PreviewScaler::deviceSize(size, ZibUtils::screenDeviceRatio(this));
-        QImage image(device, QImage::Format_ARGB32);
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(image.rect(), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(image.rect()), kPreviewCornerRadius, kPreviewCornerRadius,
-                            Qt::RelativeSize);
-        painter.setClipPath(clip, Qt::ReplaceClip);
-        painter.drawPixmap(image.rect(), PreviewScaler::reduce(source, device));
-        painter.end();
-        return QPixmap::fromImage(image);
-    }
+    case SquareCover:
+        return PreviewShaper::roundedSquare(source, size, ZibUtils::screenDeviceRatio(this));
     case WideCover:
-        return ImageOp::roundedRectCoursePixmap(
-            PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(size, ratio)),
-            QSizeF(size), ratio);
-    default: {
-        const double screenRatio = ZibUtils::screenDeviceRatio(this);
-        return ImageOp::magicAvatarSvg(
-            PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(size, screenRatio)),
-            size, screenRatio);
-    }
+        return PreviewShaper::roundedCover(source, size, ratio);
+    default:
+        return PreviewShaper::circle(source, size, ZibUtils::screenDeviceRatio(this));
     }
 }
 

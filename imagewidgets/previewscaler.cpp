@@ -1,10 +1,12 @@
 #include "previewscaler.h"
 
+#include <imageop.h>
+
 #include <QImage>
 
 QSize PreviewScaler::deviceSize(const QSize &logicalSize, double ratio)
 {
-    return QSize(qRound(logicalSize.width() * ratio), qRound(logicalSize.height() * ratio));
+    return ImageOp::deviceSize(QSizeF(logicalSize), ratio);
 }
 
 QPixmap PreviewScaler::reduce(const QPixmap &crop, const QSize &deviceSize)
@@ -27,4 +29,20 @@ QPixmap PreviewScaler::reduceToCover(const QPixmap &crop, const QSize &deviceSiz
     if (target.width() >= crop.width() || target.height() >= crop.height())
         return crop;
     return reduce(crop, target);
+}
+
+QPixmap PreviewScaler::reduceToFill(const QPixmap &crop, const QSize &deviceSize)
+{
+    if (crop.isNull() || deviceSize.isEmpty())
+        return QPixmap();
+    const QPixmap covering = reduceToCover(crop, deviceSize);
+    const QSize centre = deviceSize.scaled(covering.size(), Qt::KeepAspectRatio);
+    const QRect centreRect(
+        QPoint((covering.width() - centre.width()) / 2, (covering.height() - centre.height()) / 2),
+        centre);
+    QImage filled = covering.toImage().copy(centreRect);
+    if (filled.size() != deviceSize)
+        filled = filled.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    filled.setDevicePixelRatio(1.0);
+    return QPixmap::fromImage(filled);
 }

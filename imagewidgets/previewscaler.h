@@ -34,4 +34,11 @@ public:
      * cut their own centre out of what they get: they then draw it nearly 1:1, without sampling.
      */
     static QPixmap reduceToCover(const QPixmap &crop, const QSize &deviceSize);
+
+    /**
+     * @p crop at exactly @p deviceSize without distortion: shrunk as reduceToCover does, then its
+     * centre cut out to the size's aspect ratio (and scaled smoothly where the crop is smaller
+     * than the size). Device pixel ratio 1; a null pixmap for a null crop or an empty size.
+     */
+    static QPixmap reduceToFill(const QPixmap &crop, const QSize &deviceSize);
 };

@@ -4,6 +4,7 @@
 #include "makeavatarwidget.h"
 
 #include "childprocess.h"
+#include "pixelhelpers.h"
 #include "picturebytes.h"
 
 #include <avatarmanager.h>
@@ -14,6 +15,7 @@
 #include <zibsettings.h>
 #include <zibutils.h>
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGraphicsView>
@@ -69,6 +71,39 @@ QImage regionsPicture(const QSize &size)
         }
     }
     return image;
+}
+
+// The part of regionsPicture(@p pictureSize) that @p finished shows, read back from its
+// colours: red at its left and right edges, green at its top and bottom. Accurate to a few
+// picture pixels, which is enough to tell one zoom step or scroll position from another.
+QRectF shownSpan(const QImage &finished, const QSize &pictureSize)
+{
+    const int w = finished.width();
+    const int h = finished.height();
+    const auto x = [&](int column) {
+        return finished.pixelColor(column, h / 2).red() * pictureSize.width() / 255.0;
+    };
+    const auto y = [&](int row) {
+        return finished.pixelColor(w / 2, row).green() * pictureSize.height() / 255.0;
+    };
+    return QRectF(QPointF(x(0), y(0)), QPointF(x(w - 1), y(h - 1)));
+}
+
+bool spanNear(const QRectF &actual, const QRectF &expected, double tolerance)
+{
+    return qAbs(actual.left() - expected.left()) <= tolerance &&
+           qAbs(actual.right() - expected.right()) <= tolerance &&
+           qAbs(actual.top() - expected.top()) <= tolerance &&
+           qAbs(actual.bottom() - expected.bottom()) <= tolerance;
+}
+
+QString describe(const QRectF &r)
+{
+    return QStringLiteral("(%1, %2)-(%3, %4)")
+        .arg(r.left(), 0, 'f', 1)
+        .arg(r.top(), 0, 'f', 1)
+        .arg(r.right(), 0, 'f', 1)
+        .arg(r.bottom(), 0, 'f', 1);
 }
 
 QImage checkerboard(const QSize &size)
@@ -172,6 +207,7 @@ private slots:
     void emptyPictureKeepsScaleAndGivesNothing();
     void newCoverStartsUnzoomed_data();
     void newCoverStartsUnzoomed();
+    void coverOfRatioTwoUsesItsOwnPixels();
 
     void previewsOfFinePatternAreEvenGrey_data();
     void previewsOfFinePatternAreEvenGrey();
@@ -181,6 +217,7 @@ private slots:
     void setCoverBeforeShown();
     void hostReadsAfterClosingItsDialog();
     void libraryPickAcrossStepChanges();
+    void squarePreviewsKeepAWidePick();
 
     void localPictureThroughDialog();
     void cancelledDialogKeepsCrop();
@@ -313,8 +350,13 @@ void TestMakeAvatarCrop::zoomStepsAtBothEnds()
     // Each step refreshes the previews at once; none was made where the value stayed.
     const QImage after = labelPicture(panel, "label_preview_large");
     QCOMPARE(after == before, endValue == startValue);
-    // The host gets what the zoomed window shows: 298 view pixels are 298 ÷ scale picture ones.
-    QCOMPARE(panel.getPixmap().size(), QSize(300, 300));
+    // The host gets what the zoomed window shows: 298 view pixels are 298 ÷ scale picture ones
+    // each way around the picture's middle (400, 296), no more than the picture's 592 rows.
+    const double side = 298 / scale;
+    const QRectF expected(400 - side / 2, qMax(0.0, 296 - side / 2), side, qMin(592.0, side));
+    const QRectF shown = shownSpan(panel.getPixmap().toImage(), QSize(800, 592));
+    QVERIFY2(spanNear(shown, expected, 8),
+             qPrintable(describe(shown) + QLatin1String(" instead of ") + describe(expected)));
 }
 
 void TestMakeAvatarCrop::cropFollowsEveryScroll_data()
@@ -517,8 +559,39 @@ void TestMakeAvatarCrop::newCoverStartsUnzoomed()
     child<QPushButton>(panel, "pushButton_zoomout")->click();
     QVERIFY2(qFuzzyCompare(cropView(panel)->transform().m11(), fit + 0.05),
              qPrintable(QString::number(cropView(panel)->transform().m11())));
-    // What the host gets is the fitted cover's middle at that zoom, not the whole picture.
-    QCOMPARE(panel.getPixmap().size(), QSize(320, 180));
+    // What the host gets is the cover's middle at that zoom, not the whole picture: the 298 ×
+    // 169 view over (500, 150) at 167 ÷ 300 + 0.05.
+    const double scale = fit + 0.05;
+    const QRectF expected(500 - 149 / scale, 150 - 84.5 / scale, 298 / scale, 169 / scale);
+    const QImage finished = panel.getPixmap().toImage();
+    QCOMPARE(finished.size(), QSize(320, 180));
+    const QRectF shown = shownSpan(finished, QSize(1000, 300));
+    QVERIFY2(spanNear(shown, expected, 8),
+             qPrintable(describe(shown) + QLatin1String(" instead of ") + describe(expected)));
+}
+
+void TestMakeAvatarCrop::coverOfRatioTwoUsesItsOwnPixels()
+{
+    // A HiDPI host hands over a picture tagged with ratio 2: 1000 × 600 device pixels.
+    MakeAvatarWidget panel(nullptr, WideCover);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.setCover(PixelHelpers::quadrants(QSize(1000, 600), 2.0));
+    QGraphicsView *view = cropView(panel);
+    QCOMPARE(view->sceneRect(), QRectF(0, 0, 1000, 600));
+    for (int i = 0; i < 20; ++i)
+        child<QPushButton>(panel, "pushButton_zoomout")->click();
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+
+    // The bottom right quadrant is yellow in the window and in what the host gets.
+    QWidget *viewport = view->viewport();
+    const QImage shown = viewport->grab().toImage();
+    const QColor middle = shown.pixelColor(shown.rect().center());
+    QVERIFY2(PixelHelpers::near(middle, QColor(Qt::yellow)), qPrintable(middle.name()));
+    const QImage finished = panel.getPixmap().toImage();
+    const QColor result = finished.pixelColor(finished.rect().center());
+    QVERIFY2(PixelHelpers::near(result, QColor(Qt::yellow)), qPrintable(result.name()));
 }
 
 void TestMakeAvatarCrop::previewsOfFinePatternAreEvenGrey_data()
@@ -701,34 +774,92 @@ void TestMakeAvatarCrop::libraryPickAcrossStepChanges()
     QCOMPARE(centrePage(loaded), int(LibraryPage));
     QPixmap picked;
     QUrl url;
-    emit library->currentSelectedImageChanged(QPixmap::fromImage(first), firstUrl);
-    emit library->currentSelectedImageChanged(QPixmap::fromImage(second), secondUrl);
+    // Two picks in the grid: the second one counts.
+    child<QAbstractButton>(loaded, "cover_0")->click();
+    child<QAbstractButton>(loaded, "cover_1")->click();
     QVERIFY(loaded.getPixmapAndUrl(picked, url));
     QCOMPARE(url, secondUrl);
     QCOMPARE(picked.toImage().convertToFormat(QImage::Format_RGB32), second);
+    QVERIFY(child<QPushButton>(loaded, "pushButton_ok")->isEnabled());
     // The library step has no crop to finish: the pick is read through getPixmapAndUrl only.
     QVERIFY(loaded.getPixmap().isNull());
-    // The square previews show the whole pick.
-    QVERIFY(!labelPicture(loaded, "label_preview_large").isNull());
+    // The square previews show the pick: the checkerboard's even grey, not the avatar.
+    const auto grey = opaqueGrey(labelPicture(loaded, "label_preview_large"));
+    QVERIFY2(qAbs(grey.first - 127.5) < 8,
+             qPrintable(QStringLiteral("mean %1").arg(grey.first)));
+
+    // A host's grid may hand a picture tagged for a HiDPI screen; the host gets its pixels.
+    QPixmap tagged = QPixmap::fromImage(first);
+    tagged.setDevicePixelRatio(2.0);
+    emit library->currentSelectedImageChanged(tagged, firstUrl);
+    QVERIFY(loaded.getPixmapAndUrl(picked, url));
+    QCOMPARE(picked.devicePixelRatio(), 1.0);
+    QCOMPARE(picked.size(), QSize(320, 180));
+    QCOMPARE(picked.toImage().convertToFormat(QImage::Format_RGB32), first);
 
     child<QPushButton>(loaded, "pushButton_back")->click();
     QVERIFY(!loaded.getPixmapAndUrl(picked, url));
 
-    // Back in the library, before a new pick: no picture, but the last address.
+    // Back in the library, before a new pick: no picture, but the last address, and no cover
+    // marked in the grid that OK could not confirm.
     child<QPushButton>(loaded, "pushButton_CoverLibrary")->click();
     picked = QPixmap(1, 1);
     url = QUrl();
     QVERIFY(loaded.getPixmapAndUrl(picked, url));
     QVERIFY(picked.isNull());
-    QCOMPARE(url, secondUrl);
+    QCOMPARE(url, firstUrl);
     QVERIFY(!child<QPushButton>(loaded, "pushButton_ok")->isEnabled());
+    int package = -1;
+    int image = -1;
+    library->getCurrentSelected(package, image);
+    QCOMPARE(package, 0);
+    QCOMPARE(image, -1);
 
     // A local picture from the cover start page ends the library answers.
     child<QPushButton>(loaded, "pushButton_back")->click();
     openLocal(loaded, savedPicture(m_dir, QStringLiteral("local.png"), first));
     QCOMPARE(centrePage(loaded), int(CropPage));
     QVERIFY(!loaded.getPixmapAndUrl(picked, url));
-    QCOMPARE(loaded.getPixmap().size(), QSize(300, 300));
+    // 320 × 180 fitted by its height (296 ÷ 180): the window keeps the middle 181 columns.
+    const int difference = maxDifference(
+        loaded.getPixmap().toImage(), expectedFinished(first, QRect(70, 0, 181, 180), {300, 300}));
+    QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
+}
+
+void TestMakeAvatarCrop::squarePreviewsKeepAWidePick()
+{
+    QTemporaryDir covers;
+    QVERIFY(QDir(covers.path()).mkdir(QStringLiteral("pack")));
+    // A 640 x 360 cover whose middle 360 x 360 is red between two blue bands.
+    QImage wide(640, 360, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QPainter(&wide).fillRect(QRect(140, 0, 360, 360), Qt::red);
+    const QUrl url = QUrl::fromLocalFile(savedPicture(covers, QStringLiteral("pack/w.png"), wide));
+    IconGroupWidget::setPackageDirectory(covers.path());
+    MakeAvatarWidget panel(nullptr, SquareCover);
+    IconGroupWidget::setPackageDirectory(m_emptyLibrary.path());
+    panel.show();
+    auto *library = child<IconGroupWidget>(panel, "pIconGroupWidget");
+    QTRY_VERIFY(library->isLoaded());
+    child<QPushButton>(panel, "pushButton_CoverLibrary")->click();
+    emit library->currentSelectedImageChanged(QPixmap::fromImage(wide), url);
+
+    // Squashed into the square, the blue bands would reach the previews' left and right edges.
+    for (const char *name : {"label_preview_small", "label_preview_large"}) {
+        const QImage preview = labelPicture(panel, name);
+        const int middle = preview.height() / 2;
+        for (const int x : {1, preview.width() / 2, preview.width() - 2}) {
+            const QRgb pixel = preview.pixel(x, middle);
+            QVERIFY2(
+                qRed(pixel) > 200 && qBlue(pixel) < 60,
+                qPrintable(QStringLiteral("%1 at x %2: %3").arg(name).arg(x).arg(pixel, 8, 16)));
+        }
+    }
+    // The host still receives the pick as delivered.
+    QPixmap picked;
+    QUrl pickedUrl;
+    QVERIFY(panel.getPixmapAndUrl(picked, pickedUrl));
+    QCOMPARE(picked.size(), QSize(640, 360));
 }
 
 void TestMakeAvatarCrop::localPictureThroughDialog()
@@ -749,6 +880,9 @@ void TestMakeAvatarCrop::localPictureThroughDialog()
         QVERIFY2(seen.filters.first().contains(QLatin1String(pattern)), pattern);
     QCOMPARE(centrePage(panel), int(CropPage));
     QVERIFY(child<QPushButton>(panel, "pushButton_ok")->isEnabled());
+    // The take button offers another file, not another snapshot.
+    QCOMPARE(child<QPushButton>(panel, "pushButton_take")->text(),
+             qtTrId("ID_MakeAvatar_ChooseAgain"));
 
     // A second picture from the crop step gets a fit of its own and the zoom starts again.
     child<QSlider>(panel, "horizontalSlider")->setValue(7);

@@ -296,12 +296,11 @@ void TestMakeAvatarWidget::wideCoverOpensOnCoverCrop()
     panel.show();
     const auto *view = child<QGraphicsView>(panel, "graphicsView");
     QCOMPARE(view->size(), QSize(298, 169));
-    // The built-in default cover is fitted so that it covers the 296 × 167 window.
-    const QRectF scene = view->sceneRect();
-    QVERIFY(!scene.isEmpty());
-    const double fit = qMax(296.0 / scene.width(), 167.0 / scene.height());
-    QCOMPARE(view->transform().m11(), fit);
-    QCOMPARE(view->transform().m22(), fit);
+    // The built-in 300 × 169 default cover covers the 296 × 167 window by its height.
+    QCOMPARE(view->sceneRect(), QRectF(0, 0, 300, 169));
+    QVERIFY2(qFuzzyCompare(view->transform().m11(), 167.0 / 169),
+             qPrintable(QString::number(view->transform().m11())));
+    QVERIFY(qFuzzyCompare(view->transform().m22(), 167.0 / 169));
 }
 
 void TestMakeAvatarWidget::okAndCancelOnlyEmit()

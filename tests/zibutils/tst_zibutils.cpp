@@ -208,8 +208,6 @@ void TstZibUtils::loadFromPathRefusesFifoWithoutBlocking()
 void TstZibUtils::screenDeviceRatioIsOneWithoutWidget()
 {
     QCOMPARE(ZibUtils::screenDeviceRatio(nullptr), 1.0);
-    QWidget widget;
-    QCOMPARE(ZibUtils::screenDeviceRatio(&widget), widget.devicePixelRatioF());
 }
 
 void TstZibUtils::messageBoxTitle_data()

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include "coverpackageloader.h"
 #include "pixelhelpers.h"
 
 namespace {
@@ -106,6 +107,7 @@ private slots:
     void pickDeliversFullPictureAndAddress();
     void selectionSetBeforeLoadingIsApplied();
     void destroyingWhileLoadingIsSafe();
+    void loaderStopsOnceCancelled();
     void installedSampleCoversAreTheFallback();
 };
 
@@ -199,6 +201,10 @@ void TestIconGroupWidget::entriesLeavingTheirPackageAreSkipped_data()
     QTest::newRow("symlinked package folder") << ""
                                               << "linked"
                                               << "elsewhere";
+    // Its path begins with the covers directory's, but it is no folder in it.
+    QTest::newRow("package folder linked to a sibling named alike") << ""
+                                                                    << "linked"
+                                                                    << "covers-evil";
 }
 
 void TestIconGroupWidget::entriesLeavingTheirPackageAreSkipped()
@@ -213,6 +219,7 @@ void TestIconGroupWidget::entriesLeavingTheirPackageAreSkipped()
     QVERIFY(writePicture(covers + "/p/ok.png"));
     QVERIFY(writePicture(covers + "/outside.png"));
     QVERIFY(writePicture(secret));
+    QVERIFY(writePicture(base.filePath("covers-evil/evil.png")));
     QDir().mkpath(covers + "/p/sub");
     if (!manifest.isEmpty())
         QVERIFY(writeFile(covers + "/p/package.json", manifest.arg(secret).toUtf8()));
@@ -362,6 +369,20 @@ void TestIconGroupWidget::destroyingWhileLoadingIsSafe()
     // the dead widget).
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCoreApplication::processEvents();
+}
+
+void TestIconGroupWidget::loaderStopsOnceCancelled()
+{
+    // What the widget's destructor relies on: a cancelled load decodes no further picture.
+    QTemporaryDir dir;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(writePicture(dir.filePath(QString("p/%1.png").arg(i))));
+    std::atomic_bool cancelled(false);
+    const QVector<CoverPackage> all = CoverPackageLoader::load(dir.path(), {32, 32}, cancelled);
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first().entries.size(), 3);
+    cancelled = true;
+    QVERIFY(CoverPackageLoader::load(dir.path(), {32, 32}, cancelled).isEmpty());
 }
 
 void TestIconGroupWidget::installedSampleCoversAreTheFallback()
