@@ -9,11 +9,11 @@
     </message>
     <message>
         <source>Autodyne</source>
-        <translation>Use camera</translation>
+        <translation>Camera</translation>
     </message>
     <message>
         <source>Cover Library</source>
-        <translation>Cover library</translation>
+        <translation>Library</translation>
     </message>
     <message>
         <source>avatar preview</source>

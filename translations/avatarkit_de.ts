@@ -8,7 +8,7 @@
         <translation>Zurück</translation>
     </message>
     <message id="ID_Camera_Selfie">
-        <source>Use camera</source>
+        <source>Camera</source>
         <translation>Kamera</translation>
     </message>
     <message id="ID_cancel">
@@ -56,7 +56,7 @@
         <translation>Kamera:</translation>
     </message>
     <message id="ID_MakeAvatar_ChangeCover">
-        <source>Change cover</source>
+        <source>New cover</source>
         <translation>Ändern</translation>
     </message>
     <message id="ID_MakeAvatar_CheckYouDevic">
@@ -64,7 +64,7 @@
         <translation>Bitte prüfen Sie Ihre Kamera.</translation>
     </message>
     <message id="ID_MakeAvatar_ChooseAgain">
-        <source>Choose again</source>
+        <source>Other file</source>
         <translation>Ändern</translation>
     </message>
     <message id="ID_MakeAvatar_ChooseLocalOrCameraTake">
@@ -73,7 +73,7 @@
     </message>
     <message id="ID_MakeAvatar_Local">
         <source>Open file</source>
-        <translation>Bild öffnen</translation>
+        <translation>Öffnen</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
         <source>Only JPG, PNG and GIF pictures are supported</source>

@@ -6,10 +6,10 @@
 
 #include <icongroupwidget.h>
 #include <zibcamera.h>
+#include <zibutils.h>
 
-#include <QPushButton>
 #include <QDir>
-#include <QTranslator>
+#include <QPushButton>
 #include <QtTest>
 
 #include "panelprobe.h"
@@ -54,7 +54,7 @@ void TestCaptions::cleanup()
 
 void TestCaptions::captionFitsItsButton_data()
 {
-    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("language");
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("path");
     QTest::addColumn<QByteArray>("button");
@@ -81,31 +81,29 @@ void TestCaptions::captionFitsItsButton_data()
         {"OK", SquareAvatar, Open, "pushButton_ok"},
         {"cancel", SquareAvatar, Open, "pushButton_cancel"},
     };
-    // Every catalogue the build compiles; a language added later is checked as it lands.
-    const QDir catalogues(QStringLiteral(AVATARKIT_CATALOGUE_DIR));
-    const QStringList files = catalogues.entryList({QStringLiteral("*.qm")}, QDir::Files);
+    // Every language the build compiles a catalogue for; one added later is checked as it lands.
+    const QString prefix = QStringLiteral("avatarkit_");
+    const QStringList files = QDir(QStringLiteral(AVATARKIT_CATALOGUE_DIR))
+                                  .entryList({prefix + QStringLiteral("*.qm")}, QDir::Files);
     QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
     for (const QString &file : files) {
+        const QString language = file.mid(prefix.size()).chopped(3);
         for (const Case &c : cases) {
-            QTest::addRow("%s: %s", qPrintable(file), c.name)
-                << catalogues.filePath(file) << int(c.type) << int(c.path)
-                << QByteArray(c.button);
+            QTest::addRow("%s: %s", qPrintable(language), c.name)
+                << language << int(c.type) << int(c.path) << QByteArray(c.button);
         }
     }
 }
 
 void TestCaptions::captionFitsItsButton()
 {
-    QFETCH(QString, catalogue);
+    QFETCH(QString, language);
     QFETCH(int, type);
     QFETCH(int, path);
     QFETCH(QByteArray, button);
 
-    QTranslator translator;
-    QVERIFY2(translator.load(catalogue), qPrintable(catalogue));
-    QCoreApplication::installTranslator(&translator);
-    const auto uninstall =
-        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    // As a host installs them: the identifier texts with the form's and host widgets' captions.
+    QVERIFY2(ZibUtils::installTranslations(QLocale(language)), qPrintable(language));
 
     MakeAvatarWidget panel(nullptr, AvatarType(type));
     panel.show();
@@ -148,15 +146,12 @@ void TestCaptions::captionFitsItsButton()
     if (!target->icon().isNull())
         textWidth += target->iconSize().width() + 4;
     const int padding = (target->width() - textWidth) / 2;
-    // The cover start page's buttons are 104 pixels wide, fixed, in 14-pixel type, and keep
-    // the form's own English texts in every language: "Cover Library" leaves 5 pixels a side.
-    if (button == "pushButton_CoverLibrary" && target->text() == QLatin1String("Cover Library"))
-        QEXPECT_FAIL("", "the form fixes this button's width, type and text", Continue);
-    QVERIFY2(padding >= kMinPadding,
-             qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
-                            .arg(target->text())
-                            .arg(textWidth + 2 * kMinPadding)
-                            .arg(target->width())));
+    // The cover start page's buttons (104 pixels, fixed) show the form's own texts, which the
+    // caption catalogues translate: the form's "Cover Library" would leave only 5 pixels a side.
+    QVERIFY2(padding >= kMinPadding, qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
+                                                    .arg(target->text())
+                                                    .arg(textWidth + 2 * kMinPadding)
+                                                    .arg(target->width())));
 }
 
 QTEST_MAIN(TestCaptions)

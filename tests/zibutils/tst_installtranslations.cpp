@@ -45,7 +45,7 @@ void TestInstallTranslations::installsLanguageOfLocale_data()
     QTest::addColumn<QString>("camera"); // a caption of the avatar maker's form
     QTest::addColumn<QString>("busy");   // a caption of a host widget
 
-    const QString english[] = {QStringLiteral("Back"), QStringLiteral("Use camera"),
+    const QString english[] = {QStringLiteral("Back"), QStringLiteral("Camera"),
                                QStringLiteral("Loading covers…")};
     const QString german[] = {QStringLiteral("Zurück"), QStringLiteral("Kamera"),
                               QStringLiteral("Titelbilder werden geladen…")};
