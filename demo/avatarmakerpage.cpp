@@ -50,6 +50,7 @@ AvatarMakerPage::AvatarMakerPage(const QString &cameraChoice, QWidget *parent)
     for (const auto &maker : makers) {
         const QString title = tr(maker.title);
         auto *button = new QPushButton(title);
+        button->setObjectName(QStringLiteral("openMaker_%1").arg(maker.type));
         const int type = maker.type;
         connect(button, &QPushButton::clicked, this,
                 [this, type, title] { openMaker(type, title); });

@@ -26,7 +26,11 @@ DemoWindow::~DemoWindow() = default;
 
 void DemoWindow::addPage(QWidget *page, const QString &title)
 {
-    m_pages->addTab(page, title);
+    // The panels' pages come first, the host libraries' page stays last.
+    const int index = m_pages->count() - 1;
+    m_pages->insertTab(index, page, title);
+    if (index == 0)
+        m_pages->setCurrentIndex(0);
 }
 
 QWidget *DemoWindow::createHostLibrariesPage()

@@ -13,7 +13,7 @@ public:
     explicit DemoWindow(QWidget *parent = nullptr);
     ~DemoWindow() override;
 
-    /** Adds a page to the window; pages are built by their own classes. */
+    /** Adds a page before the host libraries' page; pages are built by their own classes. */
     void addPage(QWidget *page, const QString &title);
 
 private:

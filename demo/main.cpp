@@ -2,6 +2,7 @@
 #include "democommandline.h"
 #include "demowindow.h"
 #include "headlessrender.h"
+#include "screenshottour.h"
 
 #include <coreengine.h>
 #include <icongroupwidget.h>
@@ -89,6 +90,14 @@ int main(int argc, char *argv[])
     }
     installLanguage(app, commandLine.language(), errors);
     ZibEngine::CoreEngine::instance()->setCurrentUserId(commandLine.userId());
+
+    if (!commandLine.screenshotDirectory().isEmpty()) {
+        // The camera list of the pages the tour opens comes from the avatar maker page.
+        AvatarMakerPage cameras(commandLine.camera());
+        const QString sample = QDir(IconGroupWidget::packageDirectory())
+                                   .filePath(QStringLiteral("landscapes/meadow.png"));
+        return ScreenshotTour::run(commandLine.screenshotDirectory(), sample, out);
+    }
 
     DemoWindow window;
     window.addPage(new AvatarMakerPage(commandLine.camera()), QObject::tr("Avatar maker"));
