@@ -28,7 +28,7 @@ QStringList rawArguments(int argc, char *argv[])
 }
 
 // The demo plays the host client: it installs the module's catalogues in the language asked
-// for, and Qt's own (the file dialog's) where the system has them.
+// for, its own texts, and Qt's (the file dialog's) where the system has them.
 void installLanguage(QApplication &app, const QString &language, QTextStream &errors)
 {
     const QLocale locale = language.isEmpty() ? QLocale() : QLocale(language);
@@ -36,12 +36,22 @@ void installLanguage(QApplication &app, const QString &language, QTextStream &er
         QLocale::setDefault(locale);
     if (!ZibUtils::installTranslations(locale) && !language.isEmpty())
         errors << "avatarkit-demo: no texts in '" << language << "'; showing English\n";
-    auto *qt = new QTranslator(&app);
-    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
-    else
-        delete qt;
+    const struct
+    {
+        const char *name;
+        QString directory;
+    } catalogues[] = {
+        {"avatarkit-demo", QStringLiteral(":/avatarkit-demo/translations")},
+        {"qtbase", QLibraryInfo::location(QLibraryInfo::TranslationsPath)},
+    };
+    for (const auto &catalogue : catalogues) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(locale, QLatin1String(catalogue.name), QStringLiteral("_"),
+                             catalogue.directory))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 } // namespace
