@@ -126,9 +126,10 @@ private:
         }
     }
 
-    void missed(const char *step)
+    // The step of the picture @p name could not be reached.
+    void missed(const char *name)
     {
-        m_log << "could not reach " << step << '\n';
+        m_log << "could not reach the step of " << name << '\n';
         m_failed = true;
     }
 
@@ -143,7 +144,7 @@ private:
         auto *open =
             page->findChild<QPushButton *>(QStringLiteral("openMaker_%1").arg(SquareAvatar));
         if (!open) {
-            missed("the demo's square avatar button");
+            missed("demo-window");
             return;
         }
         QTimer::singleShot(300, [this] {
@@ -151,7 +152,7 @@ private:
             QAbstractButton *local =
                 dialog ? visibleChild(*dialog, QStringLiteral("pushButton_local")) : nullptr;
             if (!local) {
-                missed("the demo's avatar maker");
+                missed("demo-window");
                 if (dialog)
                     dialog->close();
                 return;
@@ -166,28 +167,26 @@ private:
         save(window, "demo-window");
     }
 
+    // Opens the sample picture through the button @p button of @p panel and saves the crop step.
+    void cropStep(AvatarType type, const char *button, const char *name)
+    {
+        MakerDialog panel(type);
+        QAbstractButton *open = visibleChild(panel.dialog, QLatin1String(button));
+        if (!open) {
+            missed(name);
+            return;
+        }
+        openThrough(open, m_sample);
+        settle(200);
+        save(panel.dialog, name);
+    }
+
     void avatarMaker()
     {
-        MakerDialog square(SquareAvatar);
-        save(square.dialog, "avatar-start");
-        if (QAbstractButton *local =
-                visibleChild(square.dialog, QStringLiteral("pushButton_local"))) {
-            openThrough(local, m_sample);
-            settle(200);
-            save(square.dialog, "avatar-crop");
-        } else {
-            missed("the square avatar's local picture");
-        }
-
-        MakerDialog circle(CircleAvatar);
-        if (QAbstractButton *local =
-                visibleChild(circle.dialog, QStringLiteral("pushButton_local"))) {
-            openThrough(local, m_sample);
-            settle(200);
-            save(circle.dialog, "avatar-circle");
-        } else {
-            missed("the circular avatar's local picture");
-        }
+        MakerDialog start(SquareAvatar);
+        save(start.dialog, "avatar-start");
+        cropStep(SquareAvatar, "pushButton_local", "avatar-crop");
+        cropStep(CircleAvatar, "pushButton_local", "avatar-circle");
 
         MakerDialog camera(SquareAvatar);
         if (QAbstractButton *open =
@@ -197,7 +196,7 @@ private:
             settle(1500);
             save(camera.dialog, "avatar-camera");
         } else {
-            missed("the camera");
+            missed("avatar-camera");
         }
     }
 
@@ -208,7 +207,7 @@ private:
         QAbstractButton *library =
             visibleChild(cover.dialog, QStringLiteral("pushButton_CoverLibrary"));
         if (!library) {
-            missed("the cover library");
+            missed("cover-library");
             return;
         }
         library->click();
@@ -220,7 +219,7 @@ private:
             return pick != nullptr;
         });
         if (!pick) {
-            missed("a cover in the library");
+            missed("cover-library");
             return;
         }
         pick->click();
@@ -228,18 +227,7 @@ private:
         save(cover.dialog, "cover-library");
     }
 
-    void wideCover()
-    {
-        MakerDialog wide(WideCover);
-        if (QAbstractButton *change =
-                visibleChild(wide.dialog, QStringLiteral("pushButton_take"))) {
-            openThrough(change, m_sample);
-            settle(200);
-            save(wide.dialog, "wide-cover");
-        } else {
-            missed("the 16:9 cover's picture");
-        }
-    }
+    void wideCover() { cropStep(WideCover, "pushButton_take", "wide-cover"); }
 
     QString m_directory;
     QString m_sample;

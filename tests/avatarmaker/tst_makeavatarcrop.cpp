@@ -4,8 +4,8 @@
 #include "makeavatarwidget.h"
 
 #include "childprocess.h"
-#include "pixelhelpers.h"
 #include "picturebytes.h"
+#include "pixelhelpers.h"
 
 #include <avatarmanager.h>
 #include <coreengine.h>
@@ -173,15 +173,6 @@ QString savedPicture(const QTemporaryDir &dir, const QString &name, const QImage
 {
     const QString path = dir.filePath(name);
     if (!image.save(path))
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-QString savedBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
@@ -785,8 +776,7 @@ void TestMakeAvatarCrop::libraryPickAcrossStepChanges()
     QVERIFY(loaded.getPixmap().isNull());
     // The square previews show the pick: the checkerboard's even grey, not the avatar.
     const auto grey = opaqueGrey(labelPicture(loaded, "label_preview_large"));
-    QVERIFY2(qAbs(grey.first - 127.5) < 8,
-             qPrintable(QStringLiteral("mean %1").arg(grey.first)));
+    QVERIFY2(qAbs(grey.first - 127.5) < 8, qPrintable(QStringLiteral("mean %1").arg(grey.first)));
 
     // A host's grid may hand a picture tagged for a HiDPI screen; the host gets its pixels.
     QPixmap tagged = QPixmap::fromImage(first);
@@ -945,7 +935,7 @@ void TestMakeAvatarCrop::refusedFileWarnsAndKeepsState()
     const int pageBefore = centrePage(panel);
     const QRectF sceneBefore = cropView(panel)->sceneRect();
 
-    const QString path = savedBytes(m_dir, QStringLiteral("bad.png"), bytes);
+    const QString path = PictureBytes::savedBytes(m_dir, QStringLiteral("bad.png"), bytes);
     WarningSeen warning;
     answerWarning(&warning);
     openLocal(panel, path);
@@ -968,8 +958,8 @@ void TestMakeAvatarCrop::uprightPhotoShowsUpright()
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(stored.save(&buffer, "JPEG", 95));
-    const QString path = savedBytes(m_dir, QStringLiteral("phone.jpg"),
-                                    PictureBytes::withExifOrientation(buffer.data(), 6));
+    const QString path = PictureBytes::savedBytes(
+        m_dir, QStringLiteral("phone.jpg"), PictureBytes::withExifOrientation(buffer.data(), 6));
 
     MakeAvatarWidget panel(nullptr, SquareAvatar);
     panel.show();

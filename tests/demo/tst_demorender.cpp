@@ -24,15 +24,6 @@ ChildProcess::Result runDemo(const QStringList &arguments)
     return ChildProcess::run(QStringLiteral(AVATARKIT_DEMO), arguments);
 }
 
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 } // namespace
 
 class TestDemoRender : public QObject
@@ -124,11 +115,14 @@ void TestDemoRender::badPictureFailsWithoutWriting_data()
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.png")));
     QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing.png")) << QStringList();
     QTest::newRow("folder") << m_dir.filePath(QStringLiteral("folder.png")) << QStringList();
-    QTest::newRow("empty") << writeFile(m_dir, QStringLiteral("empty.png"), {}) << QStringList();
-    QTest::newRow("text") << writeFile(m_dir, QStringLiteral("notes.jpg"), "just some words\n")
+    QTest::newRow("empty") << PictureBytes::savedBytes(m_dir, QStringLiteral("empty.png"), {})
+                           << QStringList();
+    QTest::newRow("text") << PictureBytes::savedBytes(m_dir, QStringLiteral("notes.jpg"),
+                                                      "just some words\n")
                           << QStringList();
-    QTest::newRow("absurd size") << writeFile(m_dir, QStringLiteral("huge.png"),
-                                              PictureBytes::pngHeaderOnly(40000, 40000))
+    QTest::newRow("absurd size") << PictureBytes::savedBytes(
+                                        m_dir, QStringLiteral("huge.png"),
+                                        PictureBytes::pngHeaderOnly(40000, 40000))
                                  << QStringList();
     QTest::newRow("message stays English in German")
         << m_dir.filePath(QStringLiteral("missing.png"))
