@@ -1,4 +1,4 @@
-// The captions of every catalogue, shown on the avatar maker's buttons: the form bounds the
+// The captions of every shipped language, shown on the avatar maker's buttons: the form bounds the
 // buttons' widths, so a caption that needs more is cut off at both ends, and one that only just
 // fits touches the button's border.
 
@@ -9,14 +9,18 @@
 #include <zibutils.h>
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
+#include "modalanswers.h"
 #include "panelprobe.h"
 
 namespace {
 
 using namespace PanelProbe;
+using ModalAnswers::answerFileDialog;
 
 // Room a caption keeps to its button's border on either side.
 constexpr int kMinPadding = 8;

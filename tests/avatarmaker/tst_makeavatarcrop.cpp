@@ -4,6 +4,7 @@
 #include "makeavatarwidget.h"
 
 #include "childprocess.h"
+#include "modalanswers.h"
 #include "picturebytes.h"
 #include "pixelhelpers.h"
 
@@ -39,24 +40,12 @@
 
 namespace {
 
+using namespace ModalAnswers;
 using namespace PanelProbe;
+using PixelHelpers::checkerboard;
+using PixelHelpers::opaqueGrey;
 
 const char *const kPrintUploadPath = "--print-upload-path";
-
-QGraphicsView *cropView(const MakeAvatarWidget &panel)
-{
-    return child<QGraphicsView>(panel, "graphicsView");
-}
-
-QImage labelPicture(const MakeAvatarWidget &panel, const char *name)
-{
-    return child<QLabel>(panel, name)->pixmap(Qt::ReturnByValue).toImage();
-}
-
-int centrePage(const MakeAvatarWidget &panel)
-{
-    return page(panel, "stackedCenter");
-}
 
 // Which part of a picture a crop kept shows in its colours: red grows to the right, green
 // downwards, and blue flips between 40-pixel blocks, whose sharp edges move with any offset.
@@ -106,15 +95,6 @@ QString describe(const QRectF &r)
         .arg(r.bottom(), 0, 'f', 1);
 }
 
-QImage checkerboard(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000);
-    return image;
-}
-
 // The largest difference of any channel between two pictures of one size.
 int maxDifference(const QImage &a, const QImage &b)
 {
@@ -143,30 +123,6 @@ QImage expectedFinished(const QImage &picture, const QRect &kept, const QSize &s
     painter.drawImage(
         0, 0, picture.copy(kept).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return out;
-}
-
-// Mean and standard deviation of the grey of the fully opaque pixels.
-std::pair<double, double> opaqueGrey(const QImage &picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    double sum = 0;
-    double squares = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qAlpha(pixel) != 255)
-                continue;
-            const double grey = qGray(pixel);
-            sum += grey;
-            squares += grey * grey;
-            ++count;
-        }
-    }
-    if (count == 0)
-        return {0, 1e9};
-    const double mean = sum / count;
-    return {mean, std::sqrt(qMax(0.0, squares / count - mean * mean))};
 }
 
 QString savedPicture(const QTemporaryDir &dir, const QString &name, const QImage &image)

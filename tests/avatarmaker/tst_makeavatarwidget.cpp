@@ -15,6 +15,7 @@
 
 #include "panelprobe.h"
 
+#include "modalanswers.h"
 #include "pixelhelpers.h"
 
 namespace {
@@ -44,11 +45,6 @@ QPushButton *button(const MakeAvatarWidget &panel, const char *name)
 QPixmap cameraFrame(const MakeAvatarWidget &panel)
 {
     return child<QLabel>(panel, "label_6")->pixmap(Qt::ReturnByValue);
-}
-
-QImage cropView(const MakeAvatarWidget &panel)
-{
-    return child<QGraphicsView>(panel, "graphicsView")->viewport()->grab().toImage();
 }
 
 // The camera button of the panel's start page.
@@ -558,10 +554,10 @@ void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
     // The live image is cleared, and the snapshot holds still: the test picture moves with
     // every frame, so a frame arriving now would change the crop view.
     QVERIFY(cameraFrame(panel).isNull());
-    const QImage snapshot = cropView(panel);
+    const QImage snapshot = cropViewShot(panel);
     QTest::qWait(300);
     QVERIFY(cameraFrame(panel).isNull());
-    QCOMPARE(cropView(panel), snapshot);
+    QCOMPARE(cropViewShot(panel), snapshot);
 
     // Retake: the camera runs again.
     button(panel, "pushButton_take")->click();
@@ -573,10 +569,10 @@ void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
     // Take again: frames stop once more.
     button(panel, "pushButton_retake")->click();
     QCOMPARE(page(panel, "stackedCenter"), int(CropPage));
-    const QImage second = cropView(panel);
+    const QImage second = cropViewShot(panel);
     QVERIFY(second != snapshot);
     QTest::qWait(300);
-    QCOMPARE(cropView(panel), second);
+    QCOMPARE(cropViewShot(panel), second);
 }
 
 void TestMakeAvatarWidget::leavingLiveStepStopsFrames()
@@ -599,20 +595,12 @@ void TestMakeAvatarWidget::emptyLibraryIsRefusedWithWarning()
     panel.show();
     QTRY_VERIFY(child<IconGroupWidget>(panel, "pIconGroupWidget")->isLoaded());
 
-    QString title;
-    QString text;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<ZibMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        title = box->title();
-        text = box->text();
-        box->reject();
-    });
+    ModalAnswers::WarningSeen warning;
+    ModalAnswers::answerWarning(&warning);
     button(panel, "pushButton_CoverLibrary")->click();
 
-    QCOMPARE(text, qtTrId("ID_NoCoverLibrary"));
-    QCOMPARE(title, ZibUtils::getMessageBoxTitle(QMessageBox::Warning));
+    QCOMPARE(warning.text, qtTrId("ID_NoCoverLibrary"));
+    QCOMPARE(warning.title, ZibUtils::getMessageBoxTitle(QMessageBox::Warning));
     QCOMPARE(page(panel, "stackedCenter"), int(CoverStartPage));
 }
 

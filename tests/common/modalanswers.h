@@ -1,50 +1,22 @@
 #pragma once
 
-#include "makeavatarwidget.h"
-
 #include <zibmessagebox.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QStringList>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
 
-// What the avatar maker tests reach of the panel: its form's widgets by object name, as a host
-// style or an accessibility tool would, and the input a user gives it.
-namespace PanelProbe {
-
-// Pages of stackedCenter.
-enum { StartPage, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
-
-template<typename T = QWidget>
-T *child(const MakeAvatarWidget &panel, const char *name)
-{
-    T *widget = panel.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
-
-inline int page(const MakeAvatarWidget &panel, const char *stack)
-{
-    return child<QStackedWidget>(panel, stack)->currentIndex();
-}
-
-// One wheel event of @p verticalDelta eighths of a degree over the middle of @p target.
-inline void sendWheel(QWidget *target, int verticalDelta)
-{
-    const QPointF centre = QRectF(target->rect()).center();
-    QWheelEvent wheel(centre, target->mapToGlobal(centre.toPoint()), QPoint(),
-                      QPoint(0, verticalDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(target, &wheel);
-}
+// Answers to the modal dialogs a test makes the code under test open: queued before the call
+// that opens them, they find the dialog as QApplication::activeModalWidget() inside its event
+// loop.
+namespace ModalAnswers {
 
 // Polls for the next modal widget of type T and hands it to @p answer; gives up after 5 s.
 template<typename T>
@@ -117,16 +89,4 @@ inline void answerWarning(WarningSeen *seen)
     });
 }
 
-// Opens @p path through the button that offers local pictures in the panel's current step.
-inline void openLocal(MakeAvatarWidget &panel, const QString &path, DialogSeen *seen = nullptr)
-{
-    answerFileDialog(path, seen);
-    const char *button = "pushButton_local";
-    if (page(panel, "stackedCenter") == CropPage)
-        button = "pushButton_take";
-    else if (page(panel, "stackedCenter") == CoverStartPage)
-        button = "pushButton_LoadImage";
-    child<QPushButton>(panel, button)->click();
-}
-
-} // namespace PanelProbe
+} // namespace ModalAnswers
