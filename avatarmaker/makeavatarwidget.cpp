@@ -5,6 +5,7 @@
 #include "cropgeometry.h"
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
+#include "pictureformats.h"
 #include "previewscaler.h"
 #include "previewshaper.h"
 
@@ -37,22 +38,11 @@ constexpr double kScalePerStep = 0.05;
 constexpr int kViewBorders = 2;
 
 const char *const kDefaultCover = ":/images/microlecture_default_cover.png";
-// Offered whenever the catalogue's filter text names no file patterns of its own: a filter
-// without patterns would hide every file.
-const char *const kPicturePatterns = "*.png *.jpg *.jpeg *.gif *.bmp *.webp";
 
 // Indices of the pages of the three stacked widgets, in the form's page order.
 enum CenterPage { StartPage = 0, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
 enum LowPage { HintPage = 0, SnapshotPage, TakeAndZoomPage };
 enum PreviewPage { SquarePreviewPage = 0, WidePreviewPage };
-
-QString pictureFilter()
-{
-    const QString filter = qtTrId("ID_OpenImage_FilterJpgGifPng");
-    if (filter.contains(QLatin1Char('(')) && filter.contains(QLatin1Char('*')))
-        return filter;
-    return QStringLiteral("%1 (%2)").arg(filter, QLatin1String(kPicturePatterns));
-}
 
 } // namespace
 
@@ -216,7 +206,9 @@ void MakeAvatarWidget::initDisplay()
     ui->label_error_desc1->setText(qtTrId("ID_MakeAvatar_CameraOpenFailed"));
     ui->label_error_desc2->setText(qtTrId("ID_MakeAvatar_CheckYouDevic"));
     ui->label_preview_desc->setText(qtTrId("ID_MakeAvatar_AvatarPreview"));
-    ui->label_3->setText(qtTrId("ID_MakeAvatar_OnlySupport"));
+    ui->label_3->setText(PictureFormats::supportHint());
+    // The list grows with the plugins present and the words with the language: wrap, never clip.
+    ui->label_3->setWordWrap(true);
     ui->label_5->setText(qtTrId("ID_MakeAvatar_Carema"));
     ui->pushButton_retake->setText(qtTrId("ID_MakeAvatar_Take"));
     ui->pushButton_back->setText(qtTrId("ID_back"));
@@ -340,8 +332,9 @@ void MakeAvatarWidget::on_pushButton_back_clicked()
 void MakeAvatarWidget::on_pushButton_local_clicked()
 {
     ZibSettings *settings = ZibSettings::instance();
-    const QString path = QFileDialog::getOpenFileName(
-        this, qtTrId("ID_OpenImage"), settings->getUploadFilesPath(), pictureFilter());
+    const QString path =
+        QFileDialog::getOpenFileName(this, qtTrId("ID_OpenImage"), settings->getUploadFilesPath(),
+                                     PictureFormats::dialogFilter());
     if (path.isEmpty())
         return;
     // Remembered before reading: the next dialog opens beside this file even if it is refused.

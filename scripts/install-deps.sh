@@ -7,6 +7,7 @@ packages=(
     cmake make g++ pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools libqt5x11extras5-dev
     fonts-dejavu-core
+    qt5-image-formats-plugins kimageformat-plugins
     # Qt's own texts (the file dialog's) for the demo's other language.
     qttranslations5-l10n
 )

@@ -76,8 +76,8 @@
         <translation>Öffnen</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
-        <source>Only JPG, PNG and GIF pictures are supported</source>
-        <translation>Unterstützt werden nur Bilder im Format JPG, PNG und GIF</translation>
+        <source>Formats: %1</source>
+        <translation>Formate: %1</translation>
     </message>
     <message id="ID_MakeAvatar_Retake">
         <source>Retake</source>
@@ -120,8 +120,8 @@
         <translation>Bild öffnen</translation>
     </message>
     <message id="ID_OpenImage_FilterJpgGifPng">
-        <source>Pictures (*.jpg *.jpeg *.png *.gif)</source>
-        <translation>Bilder (*.jpg *.jpeg *.png *.gif)</translation>
+        <source>Pictures</source>
+        <translation>Bilder</translation>
     </message>
     <message id="ID_Upload_Image">
         <source>Upload a picture</source>

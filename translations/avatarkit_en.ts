@@ -76,8 +76,8 @@
         <translation>Open file</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
-        <source>Only JPG, PNG and GIF pictures are supported</source>
-        <translation>Only JPG, PNG and GIF pictures are supported</translation>
+        <source>Formats: %1</source>
+        <translation>Formats: %1</translation>
     </message>
     <message id="ID_MakeAvatar_Retake">
         <source>Retake</source>
@@ -120,8 +120,8 @@
         <translation>Open a picture</translation>
     </message>
     <message id="ID_OpenImage_FilterJpgGifPng">
-        <source>Pictures (*.jpg *.jpeg *.png *.gif)</source>
-        <translation>Pictures (*.jpg *.jpeg *.png *.gif)</translation>
+        <source>Pictures</source>
+        <translation>Pictures</translation>
     </message>
     <message id="ID_Upload_Image">
         <source>Upload a picture</source>

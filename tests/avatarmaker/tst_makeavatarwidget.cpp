@@ -1,4 +1,5 @@
 #include "makeavatarwidget.h"
+#include "pictureformats.h"
 
 #include <icongroupwidget.h>
 #include <zibcamera.h>
@@ -337,7 +338,6 @@ void TestMakeAvatarWidget::initDisplayReplacesFormTexts()
         {"label_error_desc1", "TextLabel", "ID_MakeAvatar_CameraOpenFailed"},
         {"label_error_desc2", "TextLabel", "ID_MakeAvatar_CheckYouDevic"},
         {"label_preview_desc", "avatar preview", "ID_MakeAvatar_AvatarPreview"},
-        {"label_3", "TextLabel", "ID_MakeAvatar_OnlySupport"},
         {"label_5", "camera:", "ID_MakeAvatar_Carema"},
         {"pushButton_retake", "PushButton", "ID_MakeAvatar_Take"},
         {"pushButton_back", "back", "ID_back"},
@@ -351,6 +351,8 @@ void TestMakeAvatarWidget::initDisplayReplacesFormTexts()
         QCOMPARE(text, qtTrId(t.id));
     }
     QVERIFY(!button(panel, "pushButton_retake")->isEnabled());
+    // The hint names the formats that the dialog offers.
+    QCOMPARE(child<QLabel>(panel, "label_3")->text(), PictureFormats::supportHint());
 
     // The cover start page and the preview captions keep the form's own English.
     QCOMPARE(button(panel, "pushButton_LoadImage")->text(), QStringLiteral("Local image"));
