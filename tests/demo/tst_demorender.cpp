@@ -179,6 +179,8 @@ void TestDemoRender::badOptionPrintsUsage_data()
         << QStringList{QStringLiteral("--user"), QStringLiteral("me")};
     QTest::newRow("unknown camera choice")
         << QStringList{QStringLiteral("--camera"), QStringLiteral("thermal")};
+    QTest::newRow("covers folder missing")
+        << QStringList{QStringLiteral("--covers"), m_dir.filePath(QStringLiteral("no-covers"))};
     QTest::newRow("stray argument") << QStringList{QStringLiteral("photo.jpg")};
 }
 
