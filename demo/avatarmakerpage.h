@@ -6,7 +6,7 @@ class ReceivedPicture;
 
 /**
  * The demo's avatar maker page: one button per avatar type, each opening the avatar maker in a
- * dialog of the demo's own (as a host client does), a switch for the demo's virtual cameras and
+ * dialog of the demo's own (as a host client does), a choice of which cameras it lists and
  * the user's auto-create avatar preference. After OK it shows what the host received (the
  * picture, its size and, for a cover library pick, its address), can save it as PNG and make it
  * the user's avatar.
@@ -16,11 +16,16 @@ class AvatarMakerPage : public QWidget
     Q_OBJECT
 
 public:
-    /**
-     * @p cameraChoice is what the avatar maker's camera list offers: "virtual" (the default) for
-     * the demo's generated cameras, "real" or "test" for the machine's own.
-     */
-    explicit AvatarMakerPage(const QString &cameraChoice = QString(), QWidget *parent = nullptr);
+    /** The cameras the avatar maker lists besides the machine's real ones. */
+    enum CameraChoice {
+        RealCameras,               ///< none
+        RealCamerasAndTestPattern, ///< a GStreamer test pattern, captured like a webcam
+        VirtualCameras,            ///< two cameras drawn in this process (instead of a pattern)
+    };
+
+    /** @p cameraChoice is the choice the page starts with; the user can change it. */
+    explicit AvatarMakerPage(CameraChoice cameraChoice = RealCamerasAndTestPattern,
+                             QWidget *parent = nullptr);
     ~AvatarMakerPage() override;
 
 private:

@@ -3,12 +3,16 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <map>
+
 namespace {
 
-// The camera choices: the machine's cameras, the same plus a generated test pattern, or the
-// demo's own virtual cameras.
-const QStringList kCameraChoices = {QStringLiteral("real"), QStringLiteral("test"),
-                                    QStringLiteral("virtual")};
+// The names of the camera choices on the command line.
+const std::map<QString, AvatarMakerPage::CameraChoice> kCameraChoices = {
+    {QStringLiteral("real"), AvatarMakerPage::RealCameras},
+    {QStringLiteral("test"), AvatarMakerPage::RealCamerasAndTestPattern},
+    {QStringLiteral("virtual"), AvatarMakerPage::VirtualCameras},
+};
 
 struct Options
 {
@@ -28,7 +32,8 @@ struct Options
     QCommandLineOption camera{
         QStringLiteral("camera"),
         QStringLiteral("Which cameras the avatar maker offers: real (the machine's), test (the "
-                       "machine's and a test pattern) or virtual (two generated cameras)."),
+                       "machine's and a GStreamer test pattern; the default) or virtual (two "
+                       "cameras drawn by the demo)."),
         QStringLiteral("choice")};
     QCommandLineOption screenshot{QStringLiteral("screenshot"),
                                   QStringLiteral("Open every panel in its main steps, save a "
@@ -92,11 +97,15 @@ DemoCommandLine::DemoCommandLine(const QStringList &arguments)
             return;
         }
     }
-    m_camera = parser.value(options.camera);
-    if (parser.isSet(options.camera) && !kCameraChoices.contains(m_camera)) {
-        fail(QStringLiteral("The camera choice must be one of %1, not '%2'.")
-                 .arg(kCameraChoices.join(QStringLiteral(", ")), m_camera));
-        return;
+    if (parser.isSet(options.camera)) {
+        const QString camera = parser.value(options.camera);
+        const auto choice = kCameraChoices.find(camera);
+        if (choice == kCameraChoices.end()) {
+            fail(QStringLiteral("The camera choice must be real, test or virtual, not '%1'.")
+                     .arg(camera));
+            return;
+        }
+        m_cameraChoice = choice->second;
     }
 
     const bool render =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "avatarmakerpage.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +33,7 @@ public:
     QString coversDirectory() const { return m_coversDirectory; }
     QString language() const { return m_language; }
     quint64 userId() const { return m_userId; }
-    QString camera() const { return m_camera; }
+    AvatarMakerPage::CameraChoice cameraChoice() const { return m_cameraChoice; }
     QString screenshotDirectory() const { return m_screenshotDirectory; }
 
     int avatarType() const { return m_avatarType; }
@@ -46,7 +48,7 @@ private:
     QString m_coversDirectory;
     QString m_language;
     quint64 m_userId = 10001;
-    QString m_camera;
+    AvatarMakerPage::CameraChoice m_cameraChoice = AvatarMakerPage::RealCamerasAndTestPattern;
     QString m_screenshotDirectory;
     int m_avatarType = -1;
     QString m_input;

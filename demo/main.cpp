@@ -102,15 +102,14 @@ int main(int argc, char *argv[])
     ZibEngine::CoreEngine::instance()->setCurrentUserId(commandLine.userId());
 
     if (!commandLine.screenshotDirectory().isEmpty()) {
-        // The camera list of the pages the tour opens comes from the avatar maker page.
-        AvatarMakerPage cameras(commandLine.camera());
         const QString sample = QDir(IconGroupWidget::packageDirectory())
                                    .filePath(QStringLiteral("landscapes/meadow.png"));
-        return ScreenshotTour::run(commandLine.screenshotDirectory(), sample, out);
+        return ScreenshotTour::run(commandLine.screenshotDirectory(), sample,
+                                   commandLine.cameraChoice(), out);
     }
 
     DemoWindow window;
-    window.addPage(new AvatarMakerPage(commandLine.camera()), QObject::tr("Avatar maker"));
+    window.addPage(new AvatarMakerPage(commandLine.cameraChoice()), QObject::tr("Avatar maker"));
     window.show();
     return app.exec();
 }

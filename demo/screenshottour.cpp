@@ -94,9 +94,11 @@ struct MakerDialog
 class Tour
 {
 public:
-    Tour(const QString &directory, const QString &samplePicture, QTextStream &log)
+    Tour(const QString &directory, const QString &samplePicture,
+         AvatarMakerPage::CameraChoice cameras, QTextStream &log)
         : m_directory(directory)
         , m_sample(samplePicture)
+        , m_cameras(cameras)
         , m_log(log)
     {}
 
@@ -137,7 +139,8 @@ private:
     void demoWindow()
     {
         DemoWindow window;
-        auto *page = new AvatarMakerPage;
+        // The page also sets up the cameras the later camera step lists.
+        auto *page = new AvatarMakerPage(m_cameras);
         window.addPage(page, QObject::tr("Avatar maker"));
         window.show();
         settle(300);
@@ -231,13 +234,15 @@ private:
 
     QString m_directory;
     QString m_sample;
+    AvatarMakerPage::CameraChoice m_cameras;
     QTextStream &m_log;
     bool m_failed = false;
 };
 
 } // namespace
 
-int ScreenshotTour::run(const QString &directory, const QString &samplePicture, QTextStream &log)
+int ScreenshotTour::run(const QString &directory, const QString &samplePicture,
+                        AvatarMakerPage::CameraChoice cameras, QTextStream &log)
 {
-    return Tour(directory, samplePicture, log).run();
+    return Tour(directory, samplePicture, cameras, log).run();
 }

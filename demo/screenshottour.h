@@ -1,5 +1,7 @@
 #pragma once
 
+#include "avatarmakerpage.h"
+
 #include <QString>
 
 class QTextStream;
@@ -14,8 +16,9 @@ class ScreenshotTour
 public:
     /**
      * Saves the pictures into @p directory (created if needed), reporting each file on @p log.
-     * @p samplePicture is the photo the crop steps open. Returns 0, or 1 when a picture could
-     * not be saved or a step could not be reached.
+     * @p samplePicture is the photo the crop steps open; @p cameras what the camera step lists.
+     * Returns 0, or 1 when a picture could not be saved or a step could not be reached.
      */
-    static int run(const QString &directory, const QString &samplePicture, QTextStream &log);
+    static int run(const QString &directory, const QString &samplePicture,
+                   AvatarMakerPage::CameraChoice cameras, QTextStream &log);
 };

@@ -27,7 +27,7 @@ shoot() {
     rm -rf "$dir"
     HOME="$home" XDG_RUNTIME_DIR="$home" LANG=C.UTF-8 \
         xvfb-run -a -s "-screen 0 1280x1024x24" \
-        build/bin/avatarkit-demo --lang "$lang" --camera "${CAMERA:-virtual}" --screenshot "$dir"
+        build/bin/avatarkit-demo --lang "$lang" --camera "${CAMERA:-test}" --screenshot "$dir"
 }
 shoot en "$out/en"
 shoot de "$out/de"

@@ -24,12 +24,24 @@
         <translation>Titelbild 16:9</translation>
     </message>
     <message>
-        <source>Virtual cameras present</source>
-        <translation>Virtuelle Kameras vorhanden</translation>
-    </message>
-    <message>
         <source>Create an avatar automatically for me</source>
         <translation>Automatisch einen Avatar für mich erstellen</translation>
+    </message>
+    <message>
+        <source>Cameras:</source>
+        <translation>Kameras:</translation>
+    </message>
+    <message>
+        <source>Real cameras</source>
+        <translation>Echte Kameras</translation>
+    </message>
+    <message>
+        <source>Real cameras + test pattern (GStreamer)</source>
+        <translation>Echte Kameras + Testbild (GStreamer)</translation>
+    </message>
+    <message>
+        <source>Virtual cameras</source>
+        <translation>Virtuelle Kameras</translation>
     </message>
 </context>
 <context>
