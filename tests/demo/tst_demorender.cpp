@@ -40,6 +40,7 @@ private slots:
     void badOptionPrintsUsage_data();
     void badOptionPrintsUsage();
     void helpListsEveryOption();
+    void screenshotTourSavesEveryStep();
 
 private:
     QTemporaryDir m_dir;
@@ -200,6 +201,26 @@ void TestDemoRender::helpListsEveryOption()
     for (const char *option : {"--covers", "--lang", "--user", "--camera", "--screenshot", "--type",
                                "--input", "--output", "--help"})
         QVERIFY2(result.output.contains(option), option);
+}
+
+void TestDemoRender::screenshotTourSavesEveryStep()
+{
+    // The README's pictures: the tour must reach each step it names, or say which it missed.
+    const QString directory = m_dir.filePath(QStringLiteral("shots"));
+    // The tour opens files as a user does, which the settings store remembers: not the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+    const ChildProcess::Result result =
+        ChildProcess::run(QStringLiteral(AVATARKIT_DEMO),
+                          {QStringLiteral("--screenshot"), directory, QStringLiteral("--camera"),
+                           QStringLiteral("virtual")},
+                          120000);
+    QVERIFY2(result.exitCode == 0, result.output.constData());
+    for (const char *name : {"demo-window", "avatar-start", "avatar-crop", "avatar-circle",
+                             "avatar-camera", "cover-start", "cover-library", "wide-cover"}) {
+        const QImage shot(QDir(directory).filePath(QLatin1String(name) + QLatin1String(".png")));
+        QVERIFY2(shot.width() >= 500 && shot.height() >= 450, name);
+    }
 }
 
 QTEST_MAIN(TestDemoRender)
