@@ -1,12 +1,12 @@
 #include "headlessrender.h"
 
 #include <cropgeometry.h>
+#include <cropview.h>
+#include <customgraphicspixmapitem.h>
 #include <finishedpicture.h>
 #include <zibutils.h>
 
 #include <QDir>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QSaveFile>
 #include <QTextStream>
@@ -30,16 +30,12 @@ QPixmap HeadlessRender::finishedPicture(AvatarType type, const QPixmap &picture)
     if (picture.isNull())
         return {};
     const bool wide = type == WideCover;
-    QGraphicsScene scene;
-    QGraphicsPixmapItem *item = scene.addPixmap(picture);
-    item->setTransformationMode(Qt::SmoothTransformation);
-
-    QGraphicsView view(&scene);
+    QObject sceneOwner; // outlives the view, which leaves its scene when it goes
+    QGraphicsView view;
+    CropView::setUp(&view, type, &sceneOwner)->setPixmap(picture);
     view.setAttribute(Qt::WA_DontShowOnScreen);
+    // The panel's form gives its view these borders.
     view.setStyleSheet(QLatin1String(kViewStyle));
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setAlignment(Qt::AlignCenter);
     view.setFixedSize(wide ? kWideView : kSquareView);
     view.setSceneRect(0, 0, picture.width(), picture.height());
     // The fit of a new picture: the window covered, the picture's middle under it.

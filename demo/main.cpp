@@ -1,4 +1,5 @@
 #include "avatarmakerpage.h"
+#include "coverpickerpage.h"
 #include "democommandline.h"
 #include "demowindow.h"
 #include "headlessrender.h"
@@ -110,6 +111,7 @@ int main(int argc, char *argv[])
 
     DemoWindow window;
     window.addPage(new AvatarMakerPage(commandLine.cameraChoice()), QObject::tr("Avatar maker"));
+    window.addPage(new CoverPickerPage, QObject::tr("Cover picker"));
     window.show();
     return app.exec();
 }

@@ -10,12 +10,20 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-ReceivedPicture::ReceivedPicture(QWidget *parent)
+namespace {
+
+// The room the picture has: a finished picture fits at its own size.
+constexpr QSize kPictureRoom(320, 300);
+
+} // namespace
+
+ReceivedPicture::ReceivedPicture(const QString &suggestedFileName, QWidget *parent)
     : QWidget(parent)
     , m_status(new QLabel)
     , m_picture(new QLabel)
     , m_save(new QPushButton(tr("Save as PNG…")))
     , m_makeAvatar(new QPushButton(tr("Make it my avatar")))
+    , m_suggestedFileName(suggestedFileName)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -24,7 +32,7 @@ ReceivedPicture::ReceivedPicture(QWidget *parent)
     m_status->setText(tr("Nothing received yet."));
     layout->addWidget(m_status);
     // Shown at its own pixel size: the host gets exactly this picture.
-    m_picture->setMinimumSize(320, 300);
+    m_picture->setMinimumSize(kPictureRoom);
     m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(m_picture);
 
@@ -57,7 +65,12 @@ void ReceivedPicture::showReceived(const QString &title, const QPixmap &picture,
     if (!address.isEmpty())
         text += QLatin1Char(' ') + tr("Picked from the library: %1").arg(address);
     m_status->setText(text);
-    m_picture->setPixmap(picture);
+    // A library pick arrives at its own size, which may be far larger than the room here.
+    const bool fits =
+        picture.width() <= kPictureRoom.width() && picture.height() <= kPictureRoom.height();
+    m_picture->setPixmap(
+        fits ? picture
+             : picture.scaled(kPictureRoom, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void ReceivedPicture::showCancelled(const QString &title)
@@ -70,9 +83,9 @@ void ReceivedPicture::savePicture()
     if (m_received.isNull())
         return;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QString path = QFileDialog::getSaveFileName(
-        this, tr("Save the picture"), QDir(pictures).filePath(QStringLiteral("avatar.png")),
-        tr("PNG pictures (*.png)"));
+    QString path = QFileDialog::getSaveFileName(this, tr("Save the picture"),
+                                                QDir(pictures).filePath(m_suggestedFileName),
+                                                tr("PNG pictures (*.png)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))

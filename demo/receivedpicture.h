@@ -7,16 +7,19 @@ class QLabel;
 class QPushButton;
 
 /**
- * What the demo host received from a panel after OK: the picture at its own pixel size, its
- * size and, for a library pick, its address. It can be saved as PNG and made the signed-in
- * user's avatar, which the next avatar maker shows on its start page.
+ * What the demo host received from a panel after OK: the picture at its own pixel size (a
+ * large library pick reduced to fit), its size and, for a library pick, its address. It can be
+ * saved as PNG and made the signed-in user's avatar, which the next avatar maker shows on its start
+ * page.
  */
 class ReceivedPicture : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ReceivedPicture(QWidget *parent = nullptr);
+    /** @p suggestedFileName is what the save dialog proposes, in the user's pictures folder. */
+    explicit ReceivedPicture(const QString &suggestedFileName = QStringLiteral("avatar.png"),
+                             QWidget *parent = nullptr);
     ~ReceivedPicture() override;
 
     /** Shows what the panel called @p title handed over; a null @p picture says so. */
@@ -35,5 +38,6 @@ private:
     QLabel *m_picture = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_makeAvatar = nullptr;
+    QString m_suggestedFileName;
     QPixmap m_received;
 };

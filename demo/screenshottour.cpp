@@ -3,6 +3,7 @@
 #include "avatarmakerpage.h"
 #include "demowindow.h"
 
+#include <converlocalpagewidget.h>
 #include <icongroupwidget.h>
 #include <makeavatarwidget.h>
 
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -72,24 +74,62 @@ void openThrough(QAbstractButton *button, const QString &path)
     button->click();
 }
 
-// The avatar maker in a dialog of the host's, as the demo opens it.
-struct MakerDialog
+// A panel in a dialog of the host's, as the demo opens it.
+struct PanelDialog
 {
-    explicit MakerDialog(AvatarType type)
+    explicit PanelDialog(QWidget *panel)
     {
-        dialog.setWindowTitle(QStringLiteral("Avatar maker"));
         auto *layout = new QVBoxLayout(&dialog);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        maker = new MakeAvatarWidget(nullptr, type);
-        layout->addWidget(maker);
+        layout->addWidget(panel);
         dialog.show();
         settle(200);
     }
 
     QDialog dialog;
-    MakeAvatarWidget *maker = nullptr;
 };
+
+struct MakerDialog : PanelDialog
+{
+    explicit MakerDialog(AvatarType type)
+        : PanelDialog(new MakeAvatarWidget(nullptr, type))
+    {}
+};
+
+// The cover picker, its local upload page in front unless @p featured.
+struct PickerDialog : PanelDialog
+{
+    PickerDialog(bool isCover, bool featured)
+        : PanelDialog(new ConverLocalPageWidget(isCover))
+        , picker(dialog.findChild<ConverLocalPageWidget *>())
+    {
+        picker->setDefImage();
+        if (!featured) {
+            if (auto *tabs = dialog.findChild<QTabBar *>())
+                tabs->setCurrentIndex(tabs->count() - 1);
+            settle(100);
+        }
+    }
+
+    ConverLocalPageWidget *picker = nullptr;
+};
+
+// Waits for the cover grid in @p root to load and picks its second picture, as a user clicks it.
+bool pickSecondCover(QWidget &root)
+{
+    auto *grid = root.findChild<IconGroupWidget *>();
+    QAbstractButton *pick = nullptr;
+    waitFor([&] {
+        pick = grid && grid->isLoaded() ? visibleChild(root, QStringLiteral("cover_1")) : nullptr;
+        return pick != nullptr;
+    });
+    if (!pick)
+        return false;
+    pick->click();
+    settle(300);
+    return true;
+}
 
 class Tour
 {
@@ -112,6 +152,7 @@ public:
         avatarMaker();
         coverMaker();
         wideCover();
+        coverPicker();
         return m_failed ? 1 : 0;
     }
 
@@ -228,6 +269,34 @@ private:
         pick->click();
         settle(300);
         save(cover.dialog, "cover-library");
+    }
+
+    void coverPicker()
+    {
+        PickerDialog featured(true, true);
+        if (pickSecondCover(featured.dialog))
+            save(featured.dialog, "picker-featured");
+        else
+            missed("picker-featured");
+
+        PickerDialog empty(true, false);
+        save(empty.dialog, "picker-upload");
+        uploadStep(true, "picker-crop");
+        uploadStep(false, "picker-avatar");
+    }
+
+    // The local upload page of the cover picker with the sample picture opened.
+    void uploadStep(bool isCover, const char *name)
+    {
+        PickerDialog picker(isCover, false);
+        QAbstractButton *upload = visibleChild(picker.dialog, QStringLiteral("uploadButton"));
+        if (!upload) {
+            missed(name);
+            return;
+        }
+        openThrough(upload, m_sample);
+        settle(200);
+        save(picker.dialog, name);
     }
 
     void wideCover() { cropStep(WideCover, "pushButton_take", "wide-cover"); }

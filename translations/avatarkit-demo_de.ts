@@ -45,6 +45,25 @@
     </message>
 </context>
 <context>
+    <name>CoverPickerPage</name>
+    <message>
+        <source>Start empty (the host calls setDefImage)</source>
+        <translation>Leer beginnen (der Host ruft setDefImage auf)</translation>
+    </message>
+    <message>
+        <source>Open the cover picker: pick a featured photo or upload and crop a local picture. The demo closes its dialog when the picker reports OK or Cancel.</source>
+        <translation>Öffnen Sie die Titelbildauswahl: Wählen Sie ein empfohlenes Foto oder laden Sie ein eigenes Bild hoch und schneiden Sie es zu. Die Demo schließt ihren Dialog, sobald die Auswahl OK oder Abbruch meldet.</translation>
+    </message>
+    <message>
+        <source>Cover: featured photos and local upload</source>
+        <translation>Titelbild: empfohlene Fotos und eigenes Bild</translation>
+    </message>
+    <message>
+        <source>Avatar: local upload only</source>
+        <translation>Avatar: nur eigenes Bild</translation>
+    </message>
+</context>
+<context>
     <name>DemoWindow</name>
     <message>
         <source>AvatarKit demo host</source>
@@ -84,6 +103,10 @@
     <message>
         <source>Avatar maker</source>
         <translation>Avatar-Editor</translation>
+    </message>
+    <message>
+        <source>Cover picker</source>
+        <translation>Titelbildauswahl</translation>
     </message>
 </context>
 <context>

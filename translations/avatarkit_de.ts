@@ -40,8 +40,8 @@
         <translation>Klicken, um ein Bild hochzuladen</translation>
     </message>
     <message id="ID_LocalPageWidget_OnlySomeImageSupported">
-        <source>Only JPG, PNG and GIF pictures are supported.</source>
-        <translation>Unterstützt werden nur Bilder im Format JPG, PNG und GIF.</translation>
+        <source>Supported formats: %1</source>
+        <translation>Unterstützte Formate: %1</translation>
     </message>
     <message id="ID_MakeAvatar_AvatarPreview">
         <source>Avatar preview</source>

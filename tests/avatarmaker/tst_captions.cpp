@@ -1,7 +1,8 @@
-// The captions of every shipped language, shown on the avatar maker's buttons: the form bounds the
+// The captions of every shipped language, shown on the panels' buttons: the form bounds the
 // buttons' widths, so a caption that needs more is cut off at both ends, and one that only just
 // fits touches the button's border.
 
+#include "converlocalpagewidget.h"
 #include "makeavatarwidget.h"
 
 #include <icongroupwidget.h>
@@ -10,8 +11,11 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QtTest>
 
 #include "modalanswers.h"
@@ -28,6 +32,27 @@ constexpr int kMinPadding = 8;
 // How the test reaches the step whose caption it checks.
 enum Path { Open, NoCamera, LiveCamera, Snapshot, LocalPicture };
 
+// Every language the build compiles a catalogue for; one added later is checked as it lands.
+QStringList shippedLanguages()
+{
+    const QString prefix = QStringLiteral("avatarkit_");
+    QStringList languages;
+    for (const QString &file : QDir(QStringLiteral(AVATARKIT_CATALOGUE_DIR))
+                                   .entryList({prefix + QStringLiteral("*.qm")}, QDir::Files))
+        languages << file.mid(prefix.size()).chopped(3);
+    return languages;
+}
+
+// Icon, the style's 4-pixel gap and text are centred together; what is left of the width goes
+// to both sides alike.
+int captionWidth(const QPushButton *button)
+{
+    int width = button->fontMetrics().horizontalAdvance(button->text());
+    if (!button->icon().isNull())
+        width += button->iconSize().width() + 4;
+    return width;
+}
+
 } // namespace
 
 class TestCaptions : public QObject
@@ -39,6 +64,10 @@ private slots:
     void cleanup();
     void captionFitsItsButton_data();
     void captionFitsItsButton();
+    void coverPickerCaptionFitsItsButton_data();
+    void coverPickerCaptionFitsItsButton();
+    void coverPickerHintFitsThePanel_data();
+    void coverPickerHintFitsThePanel();
 
 private:
     QTemporaryDir m_dir;
@@ -85,13 +114,9 @@ void TestCaptions::captionFitsItsButton_data()
         {"OK", SquareAvatar, Open, "pushButton_ok"},
         {"cancel", SquareAvatar, Open, "pushButton_cancel"},
     };
-    // Every language the build compiles a catalogue for; one added later is checked as it lands.
-    const QString prefix = QStringLiteral("avatarkit_");
-    const QStringList files = QDir(QStringLiteral(AVATARKIT_CATALOGUE_DIR))
-                                  .entryList({prefix + QStringLiteral("*.qm")}, QDir::Files);
-    QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
-    for (const QString &file : files) {
-        const QString language = file.mid(prefix.size()).chopped(3);
+    const QStringList languages = shippedLanguages();
+    QVERIFY2(!languages.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &language : languages) {
         for (const Case &c : cases) {
             QTest::addRow("%s: %s", qPrintable(language), c.name)
                 << language << int(c.type) << int(c.path) << QByteArray(c.button);
@@ -144,11 +169,7 @@ void TestCaptions::captionFitsItsButton()
     QVERIFY(target->isVisible());
     // The catalogue's text, not the form's or the bare identifier.
     QVERIFY2(!target->text().startsWith(QLatin1String("ID_")), qPrintable(target->text()));
-    // Icon, the style's 4-pixel gap and text are centred together; what is left of the width
-    // goes to both sides alike.
-    int textWidth = target->fontMetrics().horizontalAdvance(target->text());
-    if (!target->icon().isNull())
-        textWidth += target->iconSize().width() + 4;
+    const int textWidth = captionWidth(target);
     const int padding = (target->width() - textWidth) / 2;
     // The cover start page's buttons (104 pixels, fixed) show the form's own texts, which the
     // caption catalogues translate: the form's "Cover Library" would leave only 5 pixels a side.
@@ -156,6 +177,109 @@ void TestCaptions::captionFitsItsButton()
                                                     .arg(target->text())
                                                     .arg(textWidth + 2 * kMinPadding)
                                                     .arg(target->width())));
+}
+
+// The cover picker's buttons: OK and Cancel have fixed sizes, the upload button shares its bar
+// with the zoom controls.
+void TestCaptions::coverPickerCaptionFitsItsButton_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("isCover");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QByteArray>("button");
+
+    struct Case
+    {
+        const char *name;
+        bool isCover;
+        bool loaded;
+        const char *button;
+    };
+    const Case cases[] = {
+        {"upload", false, false, "uploadButton"},
+        {"upload again", false, true, "uploadButton"},
+        {"cover upload again", true, true, "uploadButton"},
+        {"cover cancel", true, false, "IM_WhiteBgBlackText_Button"},
+        {"cover OK", true, false, "IM_GreenBgWhiteText_Button"},
+    };
+    const QStringList languages = shippedLanguages();
+    QVERIFY2(!languages.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &language : languages) {
+        for (const Case &c : cases) {
+            QTest::addRow("%s: %s", qPrintable(language), c.name)
+                << language << c.isCover << c.loaded << QByteArray(c.button);
+        }
+    }
+}
+
+void TestCaptions::coverPickerCaptionFitsItsButton()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, isCover);
+    QFETCH(bool, loaded);
+    QFETCH(QByteArray, button);
+
+    // As a host installs them: the identifier texts with the form's and host widgets' captions.
+    QVERIFY2(ZibUtils::installTranslations(QLocale(language)), qPrintable(language));
+
+    ConverLocalPageWidget panel(isCover);
+    panel.show();
+    panel.setDefImage();
+    if (loaded) {
+        QPixmap picture(120, 90);
+        picture.fill(Qt::darkBlue);
+        panel.setLocalPixmal(picture);
+    }
+    if (isCover)
+        panel.findChild<QTabBar *>()->setCurrentIndex(1);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto *target = panel.findChild<QPushButton *>(QLatin1String(button));
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    QVERIFY2(!target->text().startsWith(QLatin1String("ID_")), qPrintable(target->text()));
+    const int textWidth = captionWidth(target);
+    QVERIFY2((target->width() - textWidth) / 2 >= kMinPadding,
+             qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
+                            .arg(target->text())
+                            .arg(textWidth + 2 * kMinPadding)
+                            .arg(target->width())));
+}
+
+void TestCaptions::coverPickerHintFitsThePanel_data()
+{
+    QTest::addColumn<QString>("language");
+
+    const QStringList languages = shippedLanguages();
+    QVERIFY2(!languages.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &language : languages)
+        QTest::newRow(qPrintable(language)) << language;
+}
+
+// The hint under the local page's bar names every format the dialog offers, on one line.
+void TestCaptions::coverPickerHintFitsThePanel()
+{
+    QFETCH(QString, language);
+
+    // As a host installs them: the identifier texts with the form's and host widgets' captions.
+    QVERIFY2(ZibUtils::installTranslations(QLocale(language)), qPrintable(language));
+
+    ConverLocalPageWidget panel(false);
+    panel.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto *hint = panel.findChild<QLabel *>(QStringLiteral("IM_GrayText"));
+    QVERIFY(hint);
+    QVERIFY(hint->isVisible());
+    QVERIFY2(!hint->text().contains(QLatin1String("ID_")), qPrintable(hint->text()));
+    QVERIFY2(hint->width() >= hint->sizeHint().width(), qPrintable(hint->text()));
+    const QRect inPanel(hint->mapTo(&panel, QPoint(0, 0)), hint->size());
+    QVERIFY(panel.rect().contains(inPanel));
+    // The page holds all it lays out, spacings included: a page too small squeezes the frame,
+    // the bar and the hint onto each other, and the tab widget clips what it cannot hold.
+    const QWidget *page = hint->parentWidget();
+    QVERIFY2(page->layout()->minimumSize().height() <= page->height(),
+             qPrintable(QString::number(page->layout()->minimumSize().height())));
+    QVERIFY(hint->geometry().bottom() <= page->rect().bottom());
 }
 
 QTEST_MAIN(TestCaptions)

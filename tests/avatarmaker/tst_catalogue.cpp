@@ -34,6 +34,17 @@ QString readAll(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
+// The places a text leaves for values ("%1"), which every translation must keep.
+QStringList placeholders(const QString &text)
+{
+    static const QRegularExpression place(QStringLiteral("%\\d"));
+    QStringList found;
+    for (auto match = place.globalMatch(text); match.hasNext();)
+        found << match.next().captured();
+    found.sort();
+    return found;
+}
+
 // The words that are the same in German and English.
 const QSet<QString> kSameInGerman = {QStringLiteral("ID_OK"), QStringLiteral("ID_ok")};
 
@@ -82,8 +93,12 @@ void TestCatalogue::everyIdentifierHasText()
     for (const QString &id : qAsConst(m_identifiers)) {
         const QString text = qtTrId(id.toLatin1().constData());
         QVERIFY2(text != id && !text.trimmed().isEmpty(), qPrintable(id));
-        if (!english && !kSameInGerman.contains(id))
+        if (english)
+            continue;
+        if (!kSameInGerman.contains(id))
             QVERIFY2(text != m_english.value(id), qPrintable(id + QLatin1String(": ") + text));
+        QVERIFY2(placeholders(text) == placeholders(m_english.value(id)),
+                 qPrintable(id + QLatin1String(": ") + text));
     }
 }
 

@@ -217,7 +217,8 @@ void TestDemoRender::screenshotTourSavesEveryStep()
                           120000);
     QVERIFY2(result.exitCode == 0, result.output.constData());
     for (const char *name : {"demo-window", "avatar-start", "avatar-crop", "avatar-circle",
-                             "avatar-camera", "cover-start", "cover-library", "wide-cover"}) {
+                             "avatar-camera", "cover-start", "cover-library", "wide-cover",
+                             "picker-featured", "picker-upload", "picker-crop", "picker-avatar"}) {
         const QImage shot(QDir(directory).filePath(QLatin1String(name) + QLatin1String(".png")));
         QVERIFY2(shot.width() >= 500 && shot.height() >= 450, name);
     }

@@ -1,0 +1,78 @@
+#include "coverpickerpage.h"
+
+#include "receivedpicture.h"
+
+#include <converlocalpagewidget.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+CoverPickerPage::CoverPickerPage(QWidget *parent)
+    : QWidget(parent)
+    , m_startEmpty(new QCheckBox(tr("Start empty (the host calls setDefImage)")))
+    , m_received(new ReceivedPicture(QStringLiteral("cover.png")))
+{
+    auto *layout = new QVBoxLayout(this);
+
+    auto *intro = new QLabel(tr("Open the cover picker: pick a featured photo or upload and crop "
+                                "a local picture. The demo closes its dialog when the picker "
+                                "reports OK or Cancel."));
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto *buttons = new QHBoxLayout;
+    const QString coverTitle = tr("Cover: featured photos and local upload");
+    auto *cover = new QPushButton(coverTitle);
+    cover->setObjectName(QStringLiteral("openPicker_cover"));
+    connect(cover, &QPushButton::clicked, this,
+            [this, coverTitle] { openPicker(true, coverTitle); });
+    buttons->addWidget(cover);
+    const QString avatarTitle = tr("Avatar: local upload only");
+    auto *avatar = new QPushButton(avatarTitle);
+    avatar->setObjectName(QStringLiteral("openPicker_avatar"));
+    connect(avatar, &QPushButton::clicked, this,
+            [this, avatarTitle] { openPicker(false, avatarTitle); });
+    buttons->addWidget(avatar);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addWidget(m_startEmpty);
+
+    layout->addWidget(m_received);
+    layout->addStretch(1);
+}
+
+CoverPickerPage::~CoverPickerPage() = default;
+
+void CoverPickerPage::openPicker(bool isCover, const QString &title)
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(title);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *picker = new ConverLocalPageWidget(isCover);
+    layout->addWidget(picker);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (m_startEmpty->isChecked())
+        picker->setDefImage();
+    // The picker only reports; closing is the host's job.
+    connect(picker, &ConverLocalPageWidget::clickBtnOk, &dialog, &QDialog::accept);
+    connect(picker, &ConverLocalPageWidget::clickBtnCancel, &dialog, &QDialog::reject);
+
+    if (dialog.exec() != QDialog::Accepted) {
+        m_received->showCancelled(title);
+        return;
+    }
+    // What a host does after OK: a featured pick comes with its address, anything else is the
+    // finished picture.
+    QPixmap picture;
+    QUrl address;
+    if (picker->getPixmapAndUrl(picture, address))
+        m_received->showReceived(title, picture, address.toString());
+    else
+        m_received->showReceived(title, picker->getPixmap(), QString());
+}
