@@ -1,5 +1,7 @@
 #include "demowindow.h"
 
+#include "coverpickerpage.h"
+
 #include <icongroupwidget.h>
 #include <thememessagebox.h>
 #include <zibtabwidget.h>
@@ -11,13 +13,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-DemoWindow::DemoWindow(QWidget *parent)
+DemoWindow::DemoWindow(AvatarMakerPage::CameraChoice cameras, QWidget *parent)
     : QWidget(parent)
     , m_pages(new QTabWidget)
 {
     setWindowTitle(tr("AvatarKit demo host"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
+    addPage(new AvatarMakerPage(cameras), tr("Avatar maker"));
+    addPage(new CoverPickerPage, tr("Cover picker"));
     addPage(createHostLibrariesPage(), tr("Host libraries"));
     resize(720, 640);
 }
@@ -26,11 +30,7 @@ DemoWindow::~DemoWindow() = default;
 
 void DemoWindow::addPage(QWidget *page, const QString &title)
 {
-    // The panels' pages come first, the host libraries' page stays last.
-    const int index = m_pages->count() - 1;
-    m_pages->insertTab(index, page, title);
-    if (index == 0)
-        m_pages->setCurrentIndex(0);
+    m_pages->addTab(page, title);
 }
 
 QWidget *DemoWindow::createHostLibrariesPage()

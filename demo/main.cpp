@@ -1,5 +1,3 @@
-#include "avatarmakerpage.h"
-#include "coverpickerpage.h"
 #include "democommandline.h"
 #include "demowindow.h"
 #include "headlessrender.h"
@@ -109,9 +107,7 @@ int main(int argc, char *argv[])
                                    commandLine.cameraChoice(), out);
     }
 
-    DemoWindow window;
-    window.addPage(new AvatarMakerPage(commandLine.cameraChoice()), QObject::tr("Avatar maker"));
-    window.addPage(new CoverPickerPage, QObject::tr("Cover picker"));
+    DemoWindow window(commandLine.cameraChoice());
     window.show();
     return app.exec();
 }

@@ -179,14 +179,12 @@ private:
     // The demo window after a square avatar was made from the sample picture.
     void demoWindow()
     {
-        DemoWindow window;
-        // The page also sets up the cameras the later camera step lists.
-        auto *page = new AvatarMakerPage(m_cameras);
-        window.addPage(page, QObject::tr("Avatar maker"));
+        // The window's avatar maker page also sets up the cameras the later camera step lists.
+        DemoWindow window(m_cameras);
         window.show();
         settle(300);
         auto *open =
-            page->findChild<QPushButton *>(QStringLiteral("openMaker_%1").arg(SquareAvatar));
+            window.findChild<QPushButton *>(QStringLiteral("openMaker_%1").arg(SquareAvatar));
         if (!open) {
             missed("demo-window");
             return;

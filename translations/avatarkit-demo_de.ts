@@ -97,9 +97,6 @@
         <source>Show the warning box</source>
         <translation>Warnfenster zeigen</translation>
     </message>
-</context>
-<context>
-    <name>QObject</name>
     <message>
         <source>Avatar maker</source>
         <translation>Avatar-Editor</translation>
