@@ -53,6 +53,7 @@ void ReceivedPicture::showReceived(const QString &title, const QPixmap &picture,
                                    const QString &address)
 {
     m_received = picture;
+    m_address = picture.isNull() ? QString() : address;
     m_save->setEnabled(!picture.isNull());
     m_makeAvatar->setEnabled(!picture.isNull());
     if (picture.isNull()) {

@@ -29,6 +29,8 @@ public:
 
     /** The picture last received; null before the first OK with a picture. */
     QPixmap picture() const { return m_received; }
+    /** The library address that came with it; empty for a finished picture. */
+    QString address() const { return m_address; }
 
 private:
     void savePicture();
@@ -40,4 +42,5 @@ private:
     QPushButton *m_makeAvatar = nullptr;
     QString m_suggestedFileName;
     QPixmap m_received;
+    QString m_address;
 };
