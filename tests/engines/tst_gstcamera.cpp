@@ -100,6 +100,8 @@ private slots:
     void slowReceiverGetsOneFrameNotABacklog();
     void brokenSourcesGiveNoFrames_data();
     void brokenSourcesGiveNoFrames();
+    void sourceThatGoesWhileCapturingEnds_data();
+    void sourceThatGoesWhileCapturingEnds();
     void pipelineDevicesAreListedAndFollowed();
     void hundredStartStopCyclesLeaveNothingBehind();
     void withoutWebcamNothingIsListed();
@@ -290,6 +292,41 @@ void TestGstCamera::brokenSourcesGiveNoFrames()
     ZibCamera::setPipelineDevices({{kDevice, barsOf(QSize(320, 240))}});
     QTRY_VERIFY_WITH_TIMEOUT(recorder.count() > 0, 10000);
     QVERIFY(camera.isCapturing());
+}
+
+void TestGstCamera::sourceThatGoesWhileCapturingEnds_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("warning");
+    // As a webcam that is unplugged: a few frames, then its stream ends or breaks.
+    QTest::newRow("stream ends") << "videotestsrc is-live=true num-buffers=5"
+                                 << "the picture ended";
+    // The stream also ends after the error; the warning names the error itself.
+    QTest::newRow("stream breaks") << "videotestsrc is-live=true ! identity error-after=5"
+                                   << "(?!the picture ended)";
+}
+
+void TestGstCamera::sourceThatGoesWhileCapturingEnds()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, warning);
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^Camera \"%1\": %2")
+                                             .arg(QRegularExpression::escape(kDevice), warning)));
+    ZibCamera::setPipelineDevices({{kDevice, description}});
+    ZibCamera camera(LocalPreviewChannel, false);
+    camera.setFrameSize(QSize(300, 300));
+    camera.setCurrentDevice(kDevice, false, false);
+    FrameRecorder recorder(camera);
+    camera.startCapture(0);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.count() > 0, 10000);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!camera.isCapturing(), 10000);
+    QCOMPARE(ZibCamera::capturingCount(), 0);
+    const int frames = recorder.count();
+    QVERIFY2(frames <= 5, qPrintable(QString::number(frames)));
+    QTest::qWait(300);
+    QCOMPARE(recorder.count(), frames);
 }
 
 void TestGstCamera::pipelineDevicesAreListedAndFollowed()
