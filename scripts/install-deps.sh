@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake make g++ pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
-    fonts-dejavu-core
+    fonts-dejavu-core libbenchmark-dev
 )
 
 missing=()

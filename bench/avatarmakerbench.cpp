@@ -1,0 +1,414 @@
+#include "avatarmakerbench.h"
+
+#include "benchfixtures.h"
+#include "makeavatarwidget.h"
+#include "panelrig.h"
+#include "processmemory.h"
+#include "samerunsamples.h"
+
+#include <zibutils.h>
+
+#include <QAbstractButton>
+#include <QGraphicsView>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSlider>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWindow = 296;
+constexpr int kSliderEnd = 20;
+constexpr int kSteps = 50;
+
+std::vector<int> g_sizes;
+bool g_smoke = false;
+std::map<int, std::unique_ptr<PanelRig>> g_rigs;
+std::unique_ptr<PanelRig> g_openRig;
+
+const char *encodingName(BenchFixtures::Encoding encoding)
+{
+    return encoding == BenchFixtures::Progressive ? "progressive" : "baseline";
+}
+
+QSize uprightSize(int megapixels)
+{
+    return BenchFixtures::photoSize(megapixels);
+}
+
+// A shown panel holding the baseline photo of @p megapixels, kept for every row of that size.
+PanelRig &rigWith(int megapixels)
+{
+    std::unique_ptr<PanelRig> &rig = g_rigs[megapixels];
+    if (!rig) {
+        rig = std::make_unique<PanelRig>();
+        rig->open(BenchFixtures::photo(megapixels, BenchFixtures::Baseline, 1));
+        PanelRig::settle();
+    }
+    return *rig;
+}
+
+// The baseline of the step and repaint rows: one smooth draw of the window's source rectangle
+// of the full picture into a window-sized image.
+class WindowDraw
+{
+public:
+    explicit WindowDraw(const PanelRig &rig)
+        : m_picture(rig.picture())
+        , m_source(rig.sourceRect())
+        , m_target(kWindow, kWindow, QImage::Format_ARGB32_Premultiplied)
+        , m_painter(&m_target)
+    {
+        m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    void operator()()
+    {
+        m_painter.drawPixmap(QRectF(m_target.rect()), m_picture, QRectF(m_source));
+    }
+    bool valid() const { return !m_picture.isNull() && !m_source.isEmpty(); }
+
+private:
+    QPixmap m_picture;
+    QRect m_source;
+    QImage m_target;
+    QPainter m_painter;
+};
+
+benchmark::internal::Benchmark *timed(benchmark::internal::Benchmark *row, int megapixels,
+                                      int fullIterations)
+{
+    row->UseManualTime()->Unit(benchmark::kMillisecond);
+    if (g_smoke)
+        row->Iterations(1);
+    else if (fullIterations > 0)
+        row->Iterations(megapixels >= 48 ? fullIterations : fullIterations * 3);
+    else
+        row->MinTime(megapixels >= 48 ? 1.0 : 0.5);
+    return row;
+}
+
+// ---- B1: open a local file to the first previews ------------------------------------------
+
+void openPhoto(benchmark::State &state, int megapixels, BenchFixtures::Encoding encoding,
+               int orientation)
+{
+    const QString path = BenchFixtures::photo(megapixels, encoding, orientation);
+    if (!g_openRig)
+        g_openRig = std::make_unique<PanelRig>();
+    SameRunSamples samples;
+    for (auto _ : state) {
+        QImage bare;
+        const double baseline = SameRunSamples::seconds([&] { bare = QImageReader(path).read(); });
+        bare = QImage();
+        const double measured = g_openRig->open(path);
+        samples.add(state, measured, baseline);
+        if (g_openRig->picture().size() != uprightSize(megapixels)) {
+            state.SkipWithError("the panel does not show the upright photo");
+            break;
+        }
+        PanelRig::settle();
+    }
+    samples.report(state, 1.15);
+}
+
+// ---- B2: one zoom step or drag release ----------------------------------------------------
+
+enum class Step { Slider, Button, Wheel, Release };
+
+const char *stepName(Step step)
+{
+    switch (step) {
+    case Step::Slider:
+        return "slider";
+    case Step::Button:
+        return "button";
+    case Step::Wheel:
+        return "wheel";
+    case Step::Release:
+        break;
+    }
+    return "release";
+}
+
+void zoomStep(benchmark::State &state, int megapixels, Step step, int from)
+{
+    PanelRig &rig = rigWith(megapixels);
+    rig.zoomTo(from);
+    // At the slider's end the only step left is back.
+    const bool enlarge = from < kSliderEnd;
+    const int to = enlarge ? from + 1 : from - 1;
+    SameRunSamples samples;
+    int direction = 1;
+    for (auto _ : state) {
+        WindowDraw draw(rig);
+        if (!draw.valid()) {
+            state.SkipWithError("the crop window shows no picture");
+            break;
+        }
+        const double baseline = SameRunSamples::seconds(draw);
+        double measured = 0;
+        switch (step) {
+        case Step::Slider:
+            measured = SameRunSamples::seconds([&] { rig.slider()->setValue(to); });
+            break;
+        case Step::Button: {
+            auto *button = static_cast<QAbstractButton *>(
+                rig.button(enlarge ? "pushButton_zoomout" : "pushButton_zoomin"));
+            measured = SameRunSamples::seconds([&] { button->click(); });
+            break;
+        }
+        case Step::Wheel:
+            measured = SameRunSamples::seconds([&] { rig.wheel(enlarge); });
+            break;
+        case Step::Release:
+            // Back and forth, so that the window stays over the middle of the picture.
+            rig.dragBy(40 * direction);
+            direction = -direction;
+            measured = SameRunSamples::seconds([&] { rig.release(); });
+            break;
+        }
+        samples.add(state, measured, baseline);
+        if (step != Step::Release && rig.slider()->value() != to) {
+            state.SkipWithError("the step did not move the slider");
+            break;
+        }
+        if (rig.panel().getPixmap().isNull()) {
+            state.SkipWithError("no finished picture after the step");
+            break;
+        }
+        if (step != Step::Release)
+            rig.slider()->setValue(from);
+        PanelRig::settle();
+    }
+    samples.report(state, 3.0);
+}
+
+// ---- B3: one repaint of the crop view -----------------------------------------------------
+
+void repaint(benchmark::State &state, int megapixels, int sliderValue)
+{
+    PanelRig &rig = rigWith(megapixels);
+    rig.zoomTo(sliderValue);
+    WindowDraw draw(rig);
+    QWidget *viewport = rig.view()->viewport();
+    SameRunSamples samples;
+    for (auto _ : state) {
+        const double baseline = SameRunSamples::seconds(draw);
+        samples.add(state, SameRunSamples::seconds([&] { viewport->repaint(); }), baseline);
+    }
+    samples.report(state, 1.0);
+}
+
+// The two ways to draw the picture layer: copy the window's part out first, or draw the source
+// rectangle straight from the picture.
+void pictureLayer(benchmark::State &state, int megapixels, int sliderValue, bool copyFirst)
+{
+    PanelRig &rig = rigWith(megapixels);
+    rig.zoomTo(sliderValue);
+    WindowDraw draw(rig);
+    const QPixmap picture = rig.picture();
+    const QRect source = rig.sourceRect();
+    QImage viewport(kWindow, kWindow + 2, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&viewport);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(viewport.rect()), 5, 5, Qt::AbsoluteSize);
+    painter.setClipPath(clip);
+    SameRunSamples samples;
+    for (auto _ : state) {
+        const double baseline = SameRunSamples::seconds(draw);
+        const double measured = SameRunSamples::seconds([&] {
+            if (copyFirst)
+                painter.drawPixmap(viewport.rect(), picture.copy(source));
+            else
+                painter.drawPixmap(QRectF(viewport.rect()), picture, QRectF(source));
+        });
+        samples.add(state, measured, baseline);
+    }
+    samples.report(state, 0);
+}
+
+// ---- B5: memory over an open and 50 zoom steps --------------------------------------------
+
+void memoryOverSteps(benchmark::State &state, int megapixels, BenchFixtures::Encoding encoding,
+                     int orientation)
+{
+    const QString path = BenchFixtures::photo(megapixels, encoding, orientation);
+    // Pictures that other rows keep would be reused by the allocator and hide what opening costs.
+    AvatarMakerBench::release();
+    for (auto _ : state) {
+        PanelRig rig;
+        PanelRig::settle();
+        const qint64 before = ProcessMemory::resident();
+        if (!ProcessMemory::resetPeak()) {
+            state.SkipWithError("the kernel does not let the peak resident size be reset");
+            break;
+        }
+        rig.open(path);
+        PanelRig::settle();
+        const QPixmap picture = rig.picture();
+        const qint64 decoded = qint64(picture.width()) * picture.height() * picture.depth() / 8;
+        qint64 afterFirstStep = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            // Up to the end, back to the fit, and half way up again: buttons as a user presses.
+            const bool enlarge = i < kSliderEnd || i >= 2 * kSliderEnd;
+            static_cast<QAbstractButton *>(
+                rig.button(enlarge ? "pushButton_zoomout" : "pushButton_zoomin"))
+                ->click();
+            PanelRig::settle();
+            if (i == 0)
+                afterFirstStep = ProcessMemory::resident();
+        }
+        const qint64 afterSteps = ProcessMemory::resident();
+        const qint64 peak = ProcessMemory::peak() - before;
+        if (decoded <= 0 || rig.slider()->value() != kSteps - 2 * kSliderEnd) {
+            state.SkipWithError("the photo did not open or the steps did not zoom");
+            break;
+        }
+        state.counters["figure"] = ProcessMemory::mebibytes(peak);
+        state.counters["baseline"] = ProcessMemory::mebibytes(decoded);
+        state.counters["ratio"] = double(peak) / double(decoded);
+        state.counters["ratio_max"] = 1.5;
+        state.counters["growth_MiB"] = ProcessMemory::mebibytes(afterSteps - afterFirstStep);
+        state.counters["growth_MiB_max"] = 2.0;
+        state.SetLabel("MiB");
+    }
+}
+
+// ---- B6: refusing a small file that claims a huge picture ---------------------------------
+
+void refuseLiar(benchmark::State &state, const QByteArray &format)
+{
+    const QString path = BenchFixtures::liar(format, QSize(20000, 20000));
+    if (QImageReader(path).size() != QSize(20000, 20000)) {
+        state.SkipWithError("the fixture's header is not read as 20000 x 20000");
+        return;
+    }
+    const qint64 before = ProcessMemory::resident();
+    ProcessMemory::resetPeak();
+    SameRunSamples samples;
+    for (auto _ : state) {
+        const double baseline =
+            SameRunSamples::seconds([&] { benchmark::DoNotOptimize(QImageReader(path).size()); });
+        QPixmap loaded;
+        const double measured =
+            SameRunSamples::seconds([&] { loaded = ZibUtils::loadFromPath(path); });
+        samples.add(state, measured, baseline);
+        if (!loaded.isNull()) {
+            state.SkipWithError("the lying file was loaded");
+            break;
+        }
+    }
+    samples.report(state, 2.0);
+    state.counters["peak_MiB"] = ProcessMemory::mebibytes(ProcessMemory::peak() - before);
+    state.counters["peak_MiB_max"] = 10.0;
+}
+
+// ---- B7: the finished picture -------------------------------------------------------------
+
+void finishedPicture(benchmark::State &state, int megapixels)
+{
+    PanelRig &rig = rigWith(megapixels);
+    rig.zoomTo(0);
+    WindowDraw draw(rig);
+    SameRunSamples samples;
+    for (auto _ : state) {
+        const double baseline = SameRunSamples::seconds(draw);
+        QPixmap finished;
+        samples.add(state, SameRunSamples::seconds([&] { finished = rig.panel().getPixmap(); }),
+                    baseline);
+        if (finished.size() != QSize(300, 300)) {
+            state.SkipWithError("the finished picture is not 300 x 300");
+            break;
+        }
+    }
+    samples.report(state, 40.0);
+}
+
+std::string sizeName(int megapixels)
+{
+    return std::to_string(megapixels) + "MP";
+}
+
+} // namespace
+
+void AvatarMakerBench::registerAll(bool smoke)
+{
+    g_smoke = smoke;
+    g_sizes = smoke ? std::vector<int>{3} : std::vector<int>{3, 12, 48};
+    const std::vector<std::pair<int, std::string>> scales = {
+        {0, "fitted"}, {10, "fitted+0.5"}, {kSliderEnd, "end"}};
+
+    for (const int mp : g_sizes) {
+        for (const auto encoding : {BenchFixtures::Baseline, BenchFixtures::Progressive}) {
+            for (const int orientation : {1, 6}) {
+                const std::string name = "B1_open/" + sizeName(mp) + "/" + encodingName(encoding) +
+                                         "/o" + std::to_string(orientation);
+                timed(benchmark::RegisterBenchmark(name.c_str(), openPhoto, mp, encoding,
+                                                   orientation),
+                      mp, 5);
+            }
+        }
+    }
+    for (const int mp : g_sizes) {
+        for (const Step step : {Step::Slider, Step::Button, Step::Wheel, Step::Release}) {
+            for (const auto &scale : scales) {
+                const std::string name = std::string("B2_step/") + stepName(step) + "/" +
+                                         sizeName(mp) + "/" + scale.second;
+                timed(benchmark::RegisterBenchmark(name.c_str(), zoomStep, mp, step, scale.first),
+                      mp, 0);
+            }
+        }
+    }
+    for (const int mp : g_sizes) {
+        for (const int value : {0, kSliderEnd}) {
+            const std::string where = value ? "zoomed+1.0" : "fitted";
+            timed(benchmark::RegisterBenchmark(("B3_repaint/" + sizeName(mp) + "/" + where).c_str(),
+                                               repaint, mp, value),
+                  mp, 0);
+            for (const bool copyFirst : {true, false}) {
+                const std::string name = "B3_pictureLayer/" + sizeName(mp) + "/" + where + "/" +
+                                         (copyFirst ? "copy-then-draw" : "draw-source");
+                timed(
+                    benchmark::RegisterBenchmark(name.c_str(), pictureLayer, mp, value, copyFirst),
+                    mp, 0);
+            }
+        }
+    }
+    for (const int mp : g_sizes) {
+        const std::vector<std::pair<BenchFixtures::Encoding, int>> kinds = {
+            {BenchFixtures::Baseline, 1},
+            {BenchFixtures::Baseline, 6},
+            {BenchFixtures::Progressive, 1}};
+        for (const auto &kind : kinds) {
+            const std::string name = "B5_memory/" + sizeName(mp) + "/" + encodingName(kind.first) +
+                                     "/o" + std::to_string(kind.second);
+            benchmark::RegisterBenchmark(name.c_str(), memoryOverSteps, mp, kind.first, kind.second)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    for (const char *format : {"png", "jpeg"}) {
+        timed(benchmark::RegisterBenchmark((std::string("B6_refuse/") + format).c_str(), refuseLiar,
+                                           QByteArray(format)),
+              3, 0);
+    }
+    for (const int mp : g_sizes) {
+        timed(benchmark::RegisterBenchmark(("B7_finished/" + sizeName(mp) + "/fitted").c_str(),
+                                           finishedPicture, mp),
+              mp, 0);
+    }
+}
+
+void AvatarMakerBench::release()
+{
+    g_openRig.reset();
+    g_rigs.clear();
+}
