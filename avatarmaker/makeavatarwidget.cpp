@@ -507,8 +507,8 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source)
     // per preview: both previews then shrink a picture of a few hundred pixels.
     const double ratio = qMax(ZibUtils::screenDeviceRatio(this),
                               double(qMax(small->devicePixelRatio(), large->devicePixelRatio())));
-    const QPixmap reduced =
-        PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(kLargePreviewSize, ratio));
+    const QPixmap reduced = PreviewScaler::reduceToCover(
+        source, PreviewScaler::deviceSize(kLargePreviewSize, ratio), m_pixmapItem->pyramid());
     small->setPixmap(
         GenerateAvatarPreviewImage(reduced, kSmallPreviewSize, small->devicePixelRatio()));
     large->setPixmap(
@@ -540,12 +540,14 @@ QPixmap MakeAvatarWidget::GenerateAvatarPreviewImage(const QPixmap &source, QSiz
     }
     case WideCover:
         return ImageOp::roundedRectCoursePixmap(
-            PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(size, ratio)),
+            PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(size, ratio),
+                                         m_pixmapItem->pyramid()),
             QSizeF(size), ratio);
     default: {
         const double screenRatio = ZibUtils::screenDeviceRatio(this);
         return ImageOp::magicAvatarSvg(
-            PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(size, screenRatio)),
+            PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(size, screenRatio),
+                                         m_pixmapItem->pyramid()),
             size, screenRatio);
     }
     }

@@ -96,9 +96,32 @@ void CustomGraphicsPixmapItem::paintPicture(QWidget *widget) const
     viewportPainter.setRenderHint(QPainter::Antialiasing);
     viewportPainter.setRenderHint(QPainter::SmoothPixmapTransform);
     viewportPainter.setClipPath(viewportClip(widget->rect()), Qt::ReplaceClip);
-    // Straight from the full picture: copying the source rectangle out first would cost a
-    // picture-sized allocation and copy on every repaint of a drag.
-    viewportPainter.drawPixmap(QRectF(widget->rect()), picture, QRectF(source));
+    // From the reduced copy that still has at least one pixel for every viewport pixel: a
+    // smooth draw of a large photo straight from its full size samples only a few of the
+    // pixels it covers (it aliases) and reads them scattered over its whole memory.
+    const PicturePyramid &levels = pyramid();
+    const int index = levels.levelFor(source.size(), widget->size());
+    if (index == 0) {
+        viewportPainter.drawPixmap(QRectF(widget->rect()), picture, QRectF(source));
+        return;
+    }
+    const double scale = 1.0 / (1 << index);
+    // A level leaves out a last odd row or column; what the source reaches of it is stretched
+    // over by a fraction of a pixel rather than left unpainted.
+    const QRectF levelSource = QRectF(source.x() * scale, source.y() * scale,
+                                      source.width() * scale, source.height() * scale)
+                                   .intersected(QRectF(levels.level(index).rect()));
+    viewportPainter.drawImage(QRectF(widget->rect()), levels.level(index), levelSource);
+}
+
+const PicturePyramid &CustomGraphicsPixmapItem::pyramid() const
+{
+    const QPixmap picture = pixmap();
+    if (picture.cacheKey() != m_pyramidKey || m_pyramid.isNull() != picture.isNull()) {
+        m_pyramid = PicturePyramid(picture.toImage());
+        m_pyramidKey = picture.cacheKey();
+    }
+    return m_pyramid;
 }
 
 void CustomGraphicsPixmapItem::paintShade(QWidget *widget)

@@ -2,6 +2,7 @@
 
 #include "avatarkit_export.h"
 #include "avatartype.h"
+#include "picturepyramid.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
@@ -36,6 +37,12 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
+    /**
+     * The reduced copies of the item's picture, built on first use after each new picture and
+     * kept until the next one: the crop view's repaints and the owners' previews read them.
+     */
+    const PicturePyramid &pyramid() const;
+
 private:
     void paintPicture(QWidget *widget) const;
     void paintShade(QWidget *widget);
@@ -47,4 +54,6 @@ private:
     QPointer<QGraphicsView> m_graphicsView;
     QRect m_maskRect;
     bool m_maskVisible = true;
+    mutable PicturePyramid m_pyramid;
+    mutable qint64 m_pyramidKey = 0;
 };
