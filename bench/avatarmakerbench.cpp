@@ -81,17 +81,14 @@ private:
     QPainter m_painter;
 };
 
-benchmark::internal::Benchmark *timed(benchmark::internal::Benchmark *row, int megapixels,
-                                      int fullIterations)
+// A row timed by hand, run @p iterations times (once in a smoke run): enough for a steady
+// median, and a bound on the wall time of rows whose baseline or settling costs more than the
+// measured operation.
+benchmark::internal::Benchmark *timed(benchmark::internal::Benchmark *row, int iterations)
 {
-    row->UseManualTime()->Unit(benchmark::kMillisecond);
-    if (g_smoke)
-        row->Iterations(1);
-    else if (fullIterations > 0)
-        row->Iterations(megapixels >= 48 ? fullIterations : fullIterations * 3);
-    else
-        row->MinTime(megapixels >= 48 ? 1.0 : 0.5);
-    return row;
+    return row->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(g_smoke ? 1 : iterations);
 }
 
 // ---- B1: open a local file to the first previews ------------------------------------------
@@ -103,12 +100,15 @@ void openPhoto(benchmark::State &state, int megapixels, BenchFixtures::Encoding 
     if (!g_openRig)
         g_openRig = std::make_unique<PanelRig>();
     SameRunSamples samples;
+    std::vector<double> dialog;
     for (auto _ : state) {
         QImage bare;
         const double baseline = SameRunSamples::seconds([&] { bare = QImageReader(path).read(); });
         bare = QImage();
-        const double measured = g_openRig->open(path);
-        samples.add(state, measured, baseline);
+        // From the moment the file dialog is gone: what the panel does with the file.
+        const PanelRig::OpenTimes times = g_openRig->open(path);
+        samples.add(state, times.picture, baseline);
+        dialog.push_back(times.dialog);
         if (g_openRig->picture().size() != uprightSize(megapixels)) {
             state.SkipWithError("the panel does not show the upright photo");
             break;
@@ -116,6 +116,7 @@ void openPhoto(benchmark::State &state, int megapixels, BenchFixtures::Encoding 
         PanelRig::settle();
     }
     samples.report(state, 1.15);
+    state.counters["info_dialog_ms"] = SameRunSamples::median(dialog) * 1e3;
 }
 
 // ---- B2: one zoom step or drag release ----------------------------------------------------
@@ -353,7 +354,7 @@ void AvatarMakerBench::registerAll(bool smoke)
                                          "/o" + std::to_string(orientation);
                 timed(benchmark::RegisterBenchmark(name.c_str(), openPhoto, mp, encoding,
                                                    orientation),
-                      mp, 5);
+                      mp >= 48 ? 5 : 15);
             }
         }
     }
@@ -363,7 +364,7 @@ void AvatarMakerBench::registerAll(bool smoke)
                 const std::string name = std::string("B2_step/") + stepName(step) + "/" +
                                          sizeName(mp) + "/" + scale.second;
                 timed(benchmark::RegisterBenchmark(name.c_str(), zoomStep, mp, step, scale.first),
-                      mp, 0);
+                      200);
             }
         }
     }
@@ -372,13 +373,13 @@ void AvatarMakerBench::registerAll(bool smoke)
             const std::string where = value ? "zoomed+1.0" : "fitted";
             timed(benchmark::RegisterBenchmark(("B3_repaint/" + sizeName(mp) + "/" + where).c_str(),
                                                repaint, mp, value),
-                  mp, 0);
+                  500);
             for (const bool copyFirst : {true, false}) {
                 const std::string name = "B3_pictureLayer/" + sizeName(mp) + "/" + where + "/" +
                                          (copyFirst ? "copy-then-draw" : "draw-source");
                 timed(
                     benchmark::RegisterBenchmark(name.c_str(), pictureLayer, mp, value, copyFirst),
-                    mp, 0);
+                    copyFirst ? 20 : 500);
             }
         }
     }
@@ -398,12 +399,12 @@ void AvatarMakerBench::registerAll(bool smoke)
     for (const char *format : {"png", "jpeg"}) {
         timed(benchmark::RegisterBenchmark((std::string("B6_refuse/") + format).c_str(), refuseLiar,
                                            QByteArray(format)),
-              3, 0);
+              2000);
     }
     for (const int mp : g_sizes) {
         timed(benchmark::RegisterBenchmark(("B7_finished/" + sizeName(mp) + "/fitted").c_str(),
                                            finishedPicture, mp),
-              mp, 0);
+              100);
     }
 }
 

@@ -50,7 +50,7 @@ PanelRig::PanelRig(AvatarType type)
 
 PanelRig::~PanelRig() = default;
 
-double PanelRig::open(const QString &path)
+PanelRig::OpenTimes PanelRig::open(const QString &path)
 {
     // The start page opens the dialog with its local button, the crop step with "choose again".
     const bool start = child<QStackedWidget>(*m_panel, "stackedCenter")->currentWidget() !=
@@ -59,6 +59,7 @@ double PanelRig::open(const QString &path)
         child<QPushButton>(*m_panel, start ? "pushButton_local" : "pushButton_take");
 
     std::chrono::steady_clock::time_point accepted;
+    std::chrono::steady_clock::time_point gone;
     bool answered = false;
     QTimer poll;
     poll.setInterval(0);
@@ -72,6 +73,8 @@ double PanelRig::open(const QString &path)
         name->setText(path);
         answered = true;
         poll.stop();
+        QObject::connect(dialog, &QObject::destroyed,
+                         [&gone] { gone = std::chrono::steady_clock::now(); });
         accepted = std::chrono::steady_clock::now();
         static_cast<QDialog *>(dialog)->accept();
     });
@@ -80,7 +83,8 @@ double PanelRig::open(const QString &path)
     const auto done = std::chrono::steady_clock::now();
     if (!answered)
         qFatal("the open-picture dialog never came");
-    return std::chrono::duration<double>(done - accepted).count();
+    using Seconds = std::chrono::duration<double>;
+    return {Seconds(gone - accepted).count(), Seconds(done - gone).count()};
 }
 
 QGraphicsView *PanelRig::view() const

@@ -24,11 +24,13 @@ public:
     explicit PanelRig(AvatarType type = SquareAvatar);
     ~PanelRig();
 
-    /**
-     * Opens @p path through the panel's open-picture dialog; returns the seconds from the
-     * dialog's acceptance until the panel has its crop result and previews.
-     */
-    double open(const QString &path);
+    struct OpenTimes
+    {
+        double dialog = 0;  ///< seconds from the dialog's acceptance until it is gone
+        double picture = 0; ///< seconds from then until the panel has its crop and previews
+    };
+    /** Opens @p path through the panel's open-picture dialog, as a user does. */
+    OpenTimes open(const QString &path);
 
     MakeAvatarWidget &panel() const { return *m_panel; }
     QGraphicsView *view() const;

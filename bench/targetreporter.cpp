@@ -49,9 +49,14 @@ void TargetReporter::ReportRuns(const std::vector<Run> &reports)
         std::printf("%-*s %9.3f %-3s %9.3f %-3s %8.2fx %9s", int(m_nameWidth), name.c_str(),
                     counter(c, "figure", 0), run.report_label.c_str(), counter(c, "baseline", 0),
                     run.report_label.c_str(), counter(c, "ratio", 0), target);
-        // Further limited figures of the row (memory), shown beside it.
+        // Further limited figures of the row (memory), shown beside it, and figures for
+        // information.
         for (const auto &entry : c) {
             const std::string &key = entry.first;
+            if (key.compare(0, 5, "info_") == 0) {
+                std::printf("  %s %.2f", key.c_str() + 5, double(entry.second));
+                continue;
+            }
             if (key == "ratio_max" || key.size() < 5 || key.compare(key.size() - 4, 4, "_max"))
                 continue;
             const std::string figure = key.substr(0, key.size() - 4);
