@@ -1,29 +1,40 @@
 #include "cameralabel.h"
 
 #include "avatartype.h"
+#include "previewshaper.h"
 
 #include <QPainter>
 
 namespace {
 
 constexpr qreal kCornerRadius = 3.0;
-// Relative radius of the square avatar's window, in per cent of half the side.
-constexpr qreal kSquareWindowRadius = 20.0;
 const QColor kShade(35, 35, 35, 100);
 
 } // namespace
 
 CameraLabel::CameraLabel(QWidget *parent)
     : QLabel(parent)
-{}
+{
+    setAvatarType(m_avatarType);
+}
 
 CameraLabel::~CameraLabel() = default;
 
 void CameraLabel::setAvatarType(int avatarType)
 {
     m_avatarType = avatarType;
-    // The window's shape depends on the type, so the cached shade no longer fits.
-    m_maskPath = QPainterPath();
+    switch (avatarType) {
+    case CircleAvatar:
+    case SquareCover:
+        m_shade.setWindow(ShadeMask::Window::Ellipse);
+        break;
+    case SquareAvatar:
+        m_shade.setWindow(ShadeMask::Window::RoundedRect, PreviewShaper::kRoundedSquareRadius);
+        break;
+    default:
+        m_shade.setWindow(ShadeMask::Window::None);
+        break;
+    }
 }
 
 void CameraLabel::paintEvent(QPaintEvent * /*event*/)
@@ -38,24 +49,5 @@ void CameraLabel::paintEvent(QPaintEvent * /*event*/)
         painter.drawPixmap(0, 0, frame);
 
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_maskPath.isEmpty() || m_maskRect != rect()) {
-        m_outerPath = QPainterPath();
-        m_innerPath = QPainterPath();
-        m_outerPath.addRect(rect());
-        switch (m_avatarType) {
-        case CircleAvatar:
-        case SquareCover:
-            m_innerPath.addEllipse(rect());
-            break;
-        case SquareAvatar:
-            m_innerPath.addRoundedRect(rect(), kSquareWindowRadius, kSquareWindowRadius,
-                                       Qt::RelativeSize);
-            break;
-        default:
-            break;
-        }
-        m_maskPath = m_outerPath.subtracted(m_innerPath);
-        m_maskRect = rect();
-    }
-    painter.fillPath(m_maskPath, kShade);
+    painter.fillPath(m_shade.path(rect()), kShade);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "shademask.h"
+
 #include <QLabel>
-#include <QPainterPath>
-#include <QRect>
 
 /**
  * The live camera image, drawn unscaled from the top left corner under a translucent shade that
@@ -26,8 +26,5 @@ protected:
 private:
     int m_avatarType = 1;
     // The shade is rebuilt only when the label's rectangle changes, not for every frame.
-    QPainterPath m_maskPath;
-    QPainterPath m_outerPath;
-    QPainterPath m_innerPath;
-    QRect m_maskRect;
+    ShadeMask m_shade;
 };

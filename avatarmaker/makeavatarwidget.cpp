@@ -5,10 +5,11 @@
 #include "cropgeometry.h"
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
+#include "pictureformats.h"
 #include "previewscaler.h"
+#include "previewshaper.h"
 
 #include <avatarmanager.h>
-#include <imageop.h>
 #include <thememessagebox.h>
 #include <zibsettings.h>
 #include <zibutils.h>
@@ -17,8 +18,6 @@
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -30,8 +29,6 @@ constexpr QSize kWideCoverViewSize(298, 169);
 constexpr QSize kSmallPreviewSize(40, 40);
 constexpr QSize kLargePreviewSize(80, 80);
 constexpr QSize kCoverPreviewSize(160, 90);
-// Corner radii of the square previews, in per cent of half the side.
-constexpr qreal kPreviewCornerRadius = 20;
 constexpr int kCameraPopupWidth = 221;
 constexpr int kCameraListVisibleItems = 5;
 constexpr int kSliderSteps = 20;
@@ -41,22 +38,11 @@ constexpr double kScalePerStep = 0.05;
 constexpr int kViewBorders = 2;
 
 const char *const kDefaultCover = ":/images/microlecture_default_cover.png";
-// Offered whenever the catalogue's filter text names no file patterns of its own: a filter
-// without patterns would hide every file.
-const char *const kPicturePatterns = "*.png *.jpg *.jpeg *.gif *.bmp *.webp";
 
 // Indices of the pages of the three stacked widgets, in the form's page order.
 enum CenterPage { StartPage = 0, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
 enum LowPage { HintPage = 0, SnapshotPage, TakeAndZoomPage };
 enum PreviewPage { SquarePreviewPage = 0, WidePreviewPage };
-
-QString pictureFilter()
-{
-    const QString filter = qtTrId("ID_OpenImage_FilterJpgGifPng");
-    if (filter.contains(QLatin1Char('(')) && filter.contains(QLatin1Char('*')))
-        return filter;
-    return QStringLiteral("%1 (%2)").arg(filter, QLatin1String(kPicturePatterns));
-}
 
 } // namespace
 
@@ -220,7 +206,9 @@ void MakeAvatarWidget::initDisplay()
     ui->label_error_desc1->setText(qtTrId("ID_MakeAvatar_CameraOpenFailed"));
     ui->label_error_desc2->setText(qtTrId("ID_MakeAvatar_CheckYouDevic"));
     ui->label_preview_desc->setText(qtTrId("ID_MakeAvatar_AvatarPreview"));
-    ui->label_3->setText(qtTrId("ID_MakeAvatar_OnlySupport"));
+    ui->label_3->setText(PictureFormats::supportHint());
+    // The list grows with the plugins present and the words with the language: wrap, never clip.
+    ui->label_3->setWordWrap(true);
     ui->label_5->setText(qtTrId("ID_MakeAvatar_Carema"));
     ui->pushButton_retake->setText(qtTrId("ID_MakeAvatar_Take"));
     ui->pushButton_back->setText(qtTrId("ID_back"));
@@ -298,6 +286,16 @@ void MakeAvatarWidget::gotoStep(Step step)
     case LocalCrop:
         ui->pushButton_take->setText(m_localTakeText);
         break;
+    case CoverLibrary: {
+        // The picture was cleared and OK is off: an earlier pick must not stay marked as if it
+        // could be confirmed.
+        int package = -1;
+        int image = -1;
+        ui->pIconGroupWidget->getCurrentSelected(package, image);
+        if (package >= 0)
+            ui->pIconGroupWidget->setCurrentSelected(package, -1);
+        break;
+    }
     case WideCoverCrop:
         ui->graphicsView->setFixedSize(kWideCoverViewSize);
         ui->pushButton_take->setText(m_coverTakeText);
@@ -334,8 +332,9 @@ void MakeAvatarWidget::on_pushButton_back_clicked()
 void MakeAvatarWidget::on_pushButton_local_clicked()
 {
     ZibSettings *settings = ZibSettings::instance();
-    const QString path = QFileDialog::getOpenFileName(
-        this, qtTrId("ID_OpenImage"), settings->getUploadFilesPath(), pictureFilter());
+    const QString path =
+        QFileDialog::getOpenFileName(this, qtTrId("ID_OpenImage"), settings->getUploadFilesPath(),
+                                     PictureFormats::dialogFilter());
     if (path.isEmpty())
         return;
     // Remembered before reading: the next dialog opens beside this file even if it is refused.
@@ -374,11 +373,12 @@ void MakeAvatarWidget::onCurrentSelectedImageChanged(const QPixmap &displayPixma
                                                      const QUrl &selectUrl)
 {
     ui->pushButton_ok->setEnabled(true);
-    m_cropPixmap = displayPixmap;
     m_selectUrl = selectUrl;
     // The library pick is taken whole: the crop view is hidden in the library step and its
-    // scene and zoom stay as they were.
+    // scene and zoom stay as they were. The host gets it as the item holds it, in its own
+    // pixels.
     m_pixmapItem->setPixmap(displayPixmap);
+    m_cropPixmap = m_pixmapItem->pixmap();
     updatePreview();
 }
 
@@ -488,8 +488,12 @@ void MakeAvatarWidget::showPreviews()
         break;
     case WideCoverCrop: {
         QLabel *cover = ui->label_preview_cover;
-        cover->setPixmap(
-            GenerateAvatarPreviewImage(m_cropPixmap, kCoverPreviewSize, cover->devicePixelRatio()));
+        const double ratio = cover->devicePixelRatio();
+        // Reduced from the picture's pyramid first: the shaping then has nothing left to shrink.
+        const QPixmap reduced = PreviewScaler::reduceToCover(
+            m_cropPixmap, PreviewScaler::deviceSize(kCoverPreviewSize, ratio),
+            m_pixmapItem->pyramid());
+        cover->setPixmap(GenerateAvatarPreviewImage(reduced, kCoverPreviewSize, ratio));
         break;
     }
     default:
@@ -504,7 +508,8 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source)
     QLabel *small = ui->label_preview_small;
     QLabel *large = ui->label_preview_large;
     // A large photo is averaged down once, to what the larger preview needs, rather than once
-    // per preview: both previews then shrink a picture of a few hundred pixels.
+    // per preview, and from the picture's pyramid: both previews then shrink a picture of a few
+    // hundred pixels.
     const double ratio = qMax(ZibUtils::screenDeviceRatio(this),
                               double(qMax(small->devicePixelRatio(), large->devicePixelRatio())));
     const QPixmap reduced = PreviewScaler::reduceToCover(
@@ -518,38 +523,14 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source)
 QPixmap MakeAvatarWidget::GenerateAvatarPreviewImage(const QPixmap &source, QSize size,
                                                      double ratio)
 {
-    // Every preview is averaged down to its own device pixels before it is shaped: a painter or
-    // a shape operation that shrinks a large picture samples it and shows moiré.
     switch (m_avatarType) {
     case SquareAvatar:
-    case SquareCover: {
-        const QSize device = PreviewScaler::deviceSize(size, ZibUtils::screenDeviceRatio(this));
-        QImage image(device, QImage::Format_ARGB32);
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(image.rect(), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(image.rect()), kPreviewCornerRadius, kPreviewCornerRadius,
-                            Qt::RelativeSize);
-        painter.setClipPath(clip, Qt::ReplaceClip);
-        painter.drawPixmap(image.rect(), PreviewScaler::reduce(source, device));
-        painter.end();
-        return QPixmap::fromImage(image);
-    }
+    case SquareCover:
+        return PreviewShaper::roundedSquare(source, size, ZibUtils::screenDeviceRatio(this));
     case WideCover:
-        return ImageOp::roundedRectCoursePixmap(
-            PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(size, ratio),
-                                         m_pixmapItem->pyramid()),
-            QSizeF(size), ratio);
-    default: {
-        const double screenRatio = ZibUtils::screenDeviceRatio(this);
-        return ImageOp::magicAvatarSvg(
-            PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(size, screenRatio),
-                                         m_pixmapItem->pyramid()),
-            size, screenRatio);
-    }
+        return PreviewShaper::roundedCover(source, size, ratio);
+    default:
+        return PreviewShaper::circle(source, size, ZibUtils::screenDeviceRatio(this));
     }
 }
 

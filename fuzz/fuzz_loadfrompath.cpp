@@ -42,9 +42,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // The first byte picks the file name's extension, which the reader takes as a format hint.
-    static const char *const suffixes[] = {"input",     "input.png", "input.jpg", "input.gif",
-                                           "input.bmp", "input.ico", "input.svg", "input.ppm"};
+    // The first byte picks the file's name: the loader must tell the format from the content
+    // alone, whatever the name suggests, and Qt reads a device pixel ratio from "@2x".
+    static const char *const suffixes[] = {"input",     "input.png",  "input.jpg",   "input.gif",
+                                           "input.bmp", "input.webp", "input.heic",  "input.avif",
+                                           "input.tif", "input.jxl",  "input.ico",   "input.svg",
+                                           "input.ppm", "input.eps",  "input@2x.png"};
     constexpr size_t suffixCount = sizeof(suffixes) / sizeof(suffixes[0]);
     const char *name = size > 0 ? suffixes[data[0] % suffixCount] : suffixes[0];
     const QString path = g_dir->filePath(QString::fromLatin1(name));
@@ -56,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.close();
 
     const QPixmap pixmap = ZibUtils::loadFromPath(path);
-    // Whatever comes back obeys the loader's size limits.
-    if (!pixmap.isNull() && (pixmap.width() > 32768 || pixmap.height() > 32768))
+    // Whatever comes back obeys the loader's limits and is in its own pixels.
+    if (!pixmap.isNull() && (pixmap.width() > 32768 || pixmap.height() > 32768 ||
+                             qint64(pixmap.width()) * pixmap.height() > 100 * 1000 * 1000 ||
+                             pixmap.devicePixelRatio() != 1.0))
         __builtin_trap();
     QFile::remove(path);
     return 0;

@@ -81,6 +81,8 @@ private:
     QAbstractButton *m_closeButton = nullptr;
     QPoint m_dragOffset;
     bool m_dragging = false;
+    // Width of the painted shadow around the box; 0 where the window cannot be translucent.
+    int m_shadow = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ZibMessageBox::StandardButtons)

@@ -23,7 +23,10 @@ public:
     /** Stores @p value under @p key and writes it through to disk at once. */
     void setSetting(const QString &key, const QVariant &value);
 
-    /** The path the open-picture dialogs start in: the last stored path, else the Pictures folder.
+    /**
+     * The path the open-picture dialogs start in, always one that exists: the last stored file,
+     * else its folder, else the Pictures folder, else the home folder (the root folder when even
+     * that is missing).
      */
     QString getUploadFilesPath() const;
     /** Remembers the full path of the picture file the user just chose. */

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 class QWidget;
 
@@ -14,10 +16,31 @@ class QWidget;
 class ZIBUTILS_EXPORT ZibUtils
 {
 public:
+    /** A picture file format that loadFromPath reads. */
+    struct PictureFormat
+    {
+        QString name;         // as users know it: "JPEG", "HEIC", "JPEG XL"
+        QStringList suffixes; // lower-case file name suffixes without the dot, usual one first
+    };
+
     /**
-     * The picture in the file at @p path, turned upright by its EXIF orientation. Returns a null
-     * pixmap for anything that is not a readable picture (missing, empty, truncated, unsupported,
-     * or with an absurd declared size, which is refused before decoding). Never crashes or hangs.
+     * The formats that loadFromPath and readPicture accept, in the order a dialog lists them:
+     * JPEG, PNG, GIF (its first frame), BMP, WebP, HEIF/HEIC, AVIF, TIFF and JPEG XL, each only
+     * while an image plugin that reads it is present in this process. A file in any other format
+     * is refused, whatever its name; the format is told from the file's content.
+     */
+    static QVector<PictureFormat> pictureFormats();
+
+    /**
+     * The picture in the file at @p path, turned upright by its EXIF or HEIF orientation, in its
+     * own pixels (device pixel ratio 1, also for a file named "...@2x.png"). Returns a null pixmap
+     * for anything that is not a readable picture (missing, empty, truncated, in a format outside
+     * pictureFormats(), or with an absurd declared size, which is refused before decoding).
+     *
+     * A picture may have at most 100 million pixels and 32768 on each side. A JPEG within the side
+     * limit but above the pixel limit is decoded at a half, a quarter, ... of its size, the
+     * mildest reduction that brings it under the limit; other formats above it are refused.
+     * Never crashes or hangs.
      */
     static QPixmap loadFromPath(const QString &path);
 

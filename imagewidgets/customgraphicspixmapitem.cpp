@@ -1,34 +1,36 @@
 #include "customgraphicspixmapitem.h"
 
 #include "cropgeometry.h"
+#include "previewshaper.h"
 
 #include <QPainter>
 
 namespace {
 
 constexpr qreal kViewportCornerRadius = 5.0;
+// Relative corner radius of the 16:9 window, in per cent of half the side.
+constexpr qreal kWideWindowRadius = 16;
 const QColor kShadeColor(35, 35, 35, 50);
 
-// The clear window of each avatar type, built on the viewport's rectangle; an unknown type has
-// none, so the whole viewport is shaded.
-QPainterPath windowPath(int avatarType, const QRectF &rect)
+// The clear window of each avatar type; an unknown type has none, so the whole viewport is
+// shaded.
+void setWindowOf(ShadeMask &shade, int avatarType)
 {
-    QPainterPath path;
     switch (avatarType) {
     case CircleAvatar:
-        path.addEllipse(rect);
+        shade.setWindow(ShadeMask::Window::Ellipse);
         break;
     case SquareAvatar:
     case SquareCover:
-        path.addRoundedRect(rect, 20, 20, Qt::RelativeSize);
+        shade.setWindow(ShadeMask::Window::RoundedRect, PreviewShaper::kRoundedSquareRadius);
         break;
     case WideCover:
-        path.addRoundedRect(rect, 16, 16, Qt::RelativeSize);
+        shade.setWindow(ShadeMask::Window::RoundedRect, kWideWindowRadius);
         break;
     default:
+        shade.setWindow(ShadeMask::Window::None);
         break;
     }
-    return path;
 }
 
 QPainterPath viewportClip(const QRect &rect)
@@ -42,21 +44,38 @@ QPainterPath viewportClip(const QRect &rect)
 
 CustomGraphicsPixmapItem::CustomGraphicsPixmapItem(QGraphicsItem *parent)
     : QGraphicsPixmapItem(parent)
-{}
+{
+    setWindowOf(m_shade, m_avatarType);
+}
 
 CustomGraphicsPixmapItem::CustomGraphicsPixmapItem(const QPixmap &pixmap, QGraphicsItem *parent)
-    : QGraphicsPixmapItem(pixmap, parent)
-{}
+    : QGraphicsPixmapItem(parent)
+{
+    setWindowOf(m_shade, m_avatarType);
+    setPixmap(pixmap);
+}
 
 CustomGraphicsPixmapItem::~CustomGraphicsPixmapItem() = default;
+
+void CustomGraphicsPixmapItem::setPixmap(const QPixmap &pixmap)
+{
+    if (pixmap.devicePixelRatio() == 1.0) {
+        QGraphicsPixmapItem::setPixmap(pixmap);
+        return;
+    }
+    // A ratio of 2 would make the item half the scene rectangle: the crop window would show
+    // white where the crop result still has picture.
+    QPixmap ownPixels = pixmap;
+    ownPixels.setDevicePixelRatio(1.0);
+    QGraphicsPixmapItem::setPixmap(ownPixels);
+}
 
 void CustomGraphicsPixmapItem::setAvatarType(AvatarType type)
 {
     if (m_avatarType == type)
         return;
     m_avatarType = type;
-    // The cached window was built for the old shape; the next repaint builds the new one.
-    m_maskPath = QPainterPath();
+    setWindowOf(m_shade, m_avatarType);
 }
 
 void CustomGraphicsPixmapItem::setGraphicsView(QPointer<QGraphicsView> view)
@@ -132,14 +151,5 @@ void CustomGraphicsPixmapItem::paintShade(QWidget *widget)
     shadePainter.setRenderHint(QPainter::Antialiasing);
     shadePainter.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    // The paths are worth keeping: the shade is repainted on every step of a drag.
-    if (m_maskPath.isEmpty() || rect != m_maskRect) {
-        m_outerPath = QPainterPath();
-        m_innerPath = QPainterPath();
-        m_outerPath.addRect(rect);
-        m_innerPath = windowPath(m_avatarType, QRectF(rect));
-        m_maskPath = m_outerPath.subtracted(m_innerPath);
-        m_maskRect = rect;
-    }
-    shadePainter.fillPath(m_maskPath, kShadeColor);
+    shadePainter.fillPath(m_shade.path(rect), kShadeColor);
 }

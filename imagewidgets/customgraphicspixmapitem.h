@@ -3,12 +3,11 @@
 #include "avatarkit_export.h"
 #include "avatartype.h"
 #include "picturepyramid.h"
+#include "shademask.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
-#include <QPainterPath>
 #include <QPointer>
-#include <QRect>
 
 /**
  * The picture of a crop view, with a translucent shade outside a window shaped by the avatar
@@ -27,6 +26,14 @@ public:
     explicit CustomGraphicsPixmapItem(QGraphicsItem *parent = nullptr);
     explicit CustomGraphicsPixmapItem(const QPixmap &pixmap, QGraphicsItem *parent = nullptr);
     ~CustomGraphicsPixmapItem() override;
+
+    /**
+     * Makes @p pixmap the picture, in its own pixels: a pixmap of another device pixel ratio
+     * (an "@2x" file, a HiDPI host's picture) is taken with ratio 1, so that one picture pixel is
+     * one scene unit and the item's rectangle is the scene rectangle the owner sets. Hides the
+     * base class's operation on purpose: every picture a crop view gets goes through here.
+     */
+    void setPixmap(const QPixmap &pixmap);
 
     /** Chooses the shape of the clear window; takes effect on the next repaint. */
     void setAvatarType(AvatarType type);
@@ -48,11 +55,9 @@ private:
     void paintShade(QWidget *widget);
 
     int m_avatarType = SquareAvatar;
-    QPainterPath m_maskPath;
-    QPainterPath m_outerPath;
-    QPainterPath m_innerPath;
+    // The shade outside the window, kept while the viewport keeps its size.
+    ShadeMask m_shade;
     QPointer<QGraphicsView> m_graphicsView;
-    QRect m_maskRect;
     bool m_maskVisible = true;
     mutable PicturePyramid m_pyramid;
     mutable qint64 m_pyramidKey = 0;

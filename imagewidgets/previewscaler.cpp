@@ -3,11 +3,13 @@
 #include "cropgeometry.h"
 #include "picturepyramid.h"
 
+#include <imageop.h>
+
 #include <QImage>
 
 QSize PreviewScaler::deviceSize(const QSize &logicalSize, double ratio)
 {
-    return QSize(qRound(logicalSize.width() * ratio), qRound(logicalSize.height() * ratio));
+    return ImageOp::deviceSize(QSizeF(logicalSize), ratio);
 }
 
 QPixmap PreviewScaler::reduce(const QPixmap &crop, const QSize &deviceSize)
@@ -45,4 +47,20 @@ QPixmap PreviewScaler::reduceToCover(const QPixmap &crop, const QSize &deviceSiz
     QImage reduced = pyramid.reduced(part, target);
     reduced.setDevicePixelRatio(1.0);
     return QPixmap::fromImage(std::move(reduced));
+}
+
+QPixmap PreviewScaler::reduceToFill(const QPixmap &crop, const QSize &deviceSize)
+{
+    if (crop.isNull() || deviceSize.isEmpty())
+        return QPixmap();
+    const QPixmap covering = reduceToCover(crop, deviceSize);
+    const QSize centre = deviceSize.scaled(covering.size(), Qt::KeepAspectRatio);
+    const QRect centreRect(
+        QPoint((covering.width() - centre.width()) / 2, (covering.height() - centre.height()) / 2),
+        centre);
+    QImage filled = covering.toImage().copy(centreRect);
+    if (filled.size() != deviceSize)
+        filled = filled.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    filled.setDevicePixelRatio(1.0);
+    return QPixmap::fromImage(filled);
 }

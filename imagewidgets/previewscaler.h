@@ -46,4 +46,11 @@ public:
      */
     static QPixmap reduceToCover(const QPixmap &crop, const QSize &deviceSize,
                                  const PicturePyramid &pyramid);
+
+    /**
+     * @p crop at exactly @p deviceSize without distortion: shrunk as reduceToCover does, then its
+     * centre cut out to the size's aspect ratio (and scaled smoothly where the crop is smaller
+     * than the size). Device pixel ratio 1; a null pixmap for a null crop or an empty size.
+     */
+    static QPixmap reduceToFill(const QPixmap &crop, const QSize &deviceSize);
 };

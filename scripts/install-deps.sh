@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(
     cmake make g++ pkg-config
-    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
+    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools libqt5x11extras5-dev
     fonts-dejavu-core libbenchmark-dev
+    qt5-image-formats-plugins kimageformat-plugins
 )
 
 missing=()

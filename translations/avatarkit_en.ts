@@ -8,8 +8,8 @@
         <translation>Back</translation>
     </message>
     <message id="ID_Camera_Selfie">
-        <source>Use camera</source>
-        <translation>Use camera</translation>
+        <source>Camera</source>
+        <translation>Camera</translation>
     </message>
     <message id="ID_cancel">
         <source>Cancel</source>
@@ -56,16 +56,16 @@
         <translation>Camera:</translation>
     </message>
     <message id="ID_MakeAvatar_ChangeCover">
-        <source>Change cover</source>
-        <translation>Change cover</translation>
+        <source>New cover</source>
+        <translation>New cover</translation>
     </message>
     <message id="ID_MakeAvatar_CheckYouDevic">
         <source>Please check your camera and try again.</source>
         <translation>Please check your camera and try again.</translation>
     </message>
     <message id="ID_MakeAvatar_ChooseAgain">
-        <source>Choose again</source>
-        <translation>Choose again</translation>
+        <source>Other file</source>
+        <translation>Other file</translation>
     </message>
     <message id="ID_MakeAvatar_ChooseLocalOrCameraTake">
         <source>Choose a local picture or take a photo</source>
@@ -76,8 +76,8 @@
         <translation>Open file</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
-        <source>Only JPG, PNG and GIF pictures are supported</source>
-        <translation>Only JPG, PNG and GIF pictures are supported</translation>
+        <source>Formats: %1</source>
+        <translation>Formats: %1</translation>
     </message>
     <message id="ID_MakeAvatar_Retake">
         <source>Retake</source>
@@ -120,8 +120,8 @@
         <translation>Open a picture</translation>
     </message>
     <message id="ID_OpenImage_FilterJpgGifPng">
-        <source>Pictures (*.jpg *.jpeg *.png *.gif)</source>
-        <translation>Pictures (*.jpg *.jpeg *.png *.gif)</translation>
+        <source>Pictures</source>
+        <translation>Pictures</translation>
     </message>
     <message id="ID_Upload_Image">
         <source>Upload a picture</source>

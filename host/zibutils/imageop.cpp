@@ -15,11 +15,6 @@ double sanitisedRatio(double ratio)
     return std::isfinite(ratio) && ratio > 0.0 ? ratio : 1.0;
 }
 
-QSize deviceSize(const QSizeF &logicalSize, double ratio)
-{
-    return QSize(qRound(logicalSize.width() * ratio), qRound(logicalSize.height() * ratio));
-}
-
 // The part of @p source that covers @p target without distortion: scaled until both sides reach
 // it, then the centre cut out.
 QImage coverImage(const QPixmap &source, const QSize &target)

@@ -105,11 +105,16 @@ QString ZibSettings::getUploadFilesPath() const
         const QFileInfo info(stored);
         if (info.exists())
             return stored;
-        if (info.absoluteDir().exists())
+        if (QFileInfo(info.absolutePath()).isDir())
             return info.absolutePath();
     }
+    // A folder that does not exist would make the dialog open elsewhere with the missing name
+    // typed into its file name field.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return pictures.isEmpty() ? QDir::homePath() : pictures;
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    const QString home = QDir::homePath();
+    return QFileInfo(home).isDir() ? home : QDir::rootPath();
 }
 
 void ZibSettings::setUploadFilesPath(QString path)

@@ -17,10 +17,82 @@ namespace {
 constexpr qint64 kMaxPixels = 100 * 1000 * 1000;
 constexpr int kMaxSide = 32768;
 
-bool isAcceptableSize(const QSize &size)
+// What phones, cameras and browsers save pictures as. Other formats that some plugin happens to
+// read (layered documents, PostScript, camera raw, icons) are refused: their decoders are big
+// attack surfaces, some run external programs, and none makes a sensible avatar source.
+struct KnownFormat
+{
+    const char *name;
+    const char *readerFormat; // the key of Qt's image handler
+    const char *suffixes;
+};
+constexpr KnownFormat kKnownFormats[] = {
+    {"JPEG", "jpeg", "jpg jpeg jfif"},
+    {"PNG", "png", "png"},
+    {"GIF", "gif", "gif"},
+    {"BMP", "bmp", "bmp"},
+    {"WebP", "webp", "webp"},
+    {"HEIC", "heif", "heic heif"},
+    {"AVIF", "avif", "avif"},
+    {"TIFF", "tiff", "tif tiff"},
+    {"JPEG XL", "jxl", "jxl"},
+};
+
+QVector<const KnownFormat *> presentFormats()
+{
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QVector<const KnownFormat *> present;
+    for (const KnownFormat &format : kKnownFormats)
+        if (readable.contains(format.readerFormat))
+            present.append(&format);
+    return present;
+}
+
+bool isWithinSideLimit(const QSize &size)
 {
     return size.isValid() && !size.isEmpty() && size.width() <= kMaxSide &&
-           size.height() <= kMaxSide && qint64(size.width()) * qint64(size.height()) <= kMaxPixels;
+           size.height() <= kMaxSide;
+}
+
+qint64 pixelCount(const QSize &size)
+{
+    return qint64(size.width()) * qint64(size.height());
+}
+
+bool isAcceptableSize(const QSize &size)
+{
+    return isWithinSideLimit(size) && pixelCount(size) <= kMaxPixels;
+}
+
+// The size a JPEG of @p size is decoded at: its own, or the mildest power-of-two reduction that
+// brings it under the pixel limit. libjpeg reduces by 1/2, 1/4 and 1/8 while it decodes, so a
+// 200 MP phone photo never exists in memory at full size. Rounding down keeps Qt's handler on
+// the reduction asked for: it picks the largest one whose result still covers the request.
+QSize jpegDecodeSize(const QSize &size)
+{
+    int denominator = 1;
+    QSize reduced = size;
+    while (pixelCount(reduced) > kMaxPixels) {
+        denominator *= 2;
+        reduced = QSize(std::max(1, size.width() / denominator),
+                        std::max(1, size.height() / denominator));
+    }
+    return reduced;
+}
+
+// Tells the format from the content, asking only the handlers of the formats we accept: a
+// handler outside them never sees the bytes, whatever the file's name suggests.
+QByteArray detectFormat(QIODevice *device)
+{
+    for (const KnownFormat *format : presentFormats()) {
+        if (!device->seek(0))
+            return {};
+        QImageReader probe(device, format->readerFormat);
+        probe.setAutoDetectImageFormat(false);
+        if (probe.canRead())
+            return format->readerFormat;
+    }
+    return {};
 }
 
 // libjpeg pads a cut-off scan with grey and reports success, so a truncated JPEG would load as a
@@ -70,32 +142,51 @@ bool jpegIsComplete(QIODevice *device)
 
 QImage decodePicture(QIODevice *device, const QSize &coverSize)
 {
-    QImageReader reader(device);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
+    const QByteArray format = detectFormat(device);
+    if (format.isEmpty() || !device->seek(0))
         return {};
+    const bool isJpeg = format == "jpeg";
     // Before libjpeg sees the stream: a broken structure is refused without its warnings.
-    if (reader.format() == "jpeg" && !jpegIsComplete(device))
+    if (isJpeg && !jpegIsComplete(device))
         return {};
+    QImageReader reader(device, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
     // The header's size next: an absurd or missing size is refused before anything is allocated.
     const QSize size = reader.size();
-    if (!isAcceptableSize(size))
+    if (!isWithinSideLimit(size) || (!isJpeg && pixelCount(size) > kMaxPixels))
         return {};
+    QSize decodeSize = isJpeg ? jpegDecodeSize(size) : size;
     if (coverSize.isValid() && !coverSize.isEmpty()) {
         // Scaled while decoding: a thumbnail of a 12 MP photo never holds the photo in memory.
-        const double factor = std::min(1.0, std::max(double(coverSize.width()) / size.width(),
-                                                     double(coverSize.height()) / size.height()));
-        if (factor < 1.0)
-            reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * factor))),
-                                       std::max(1, int(std::lround(size.height() * factor)))));
+        const double factor = std::max(double(coverSize.width()) / size.width(),
+                                       double(coverSize.height()) / size.height());
+        const QSize covering(std::max(1, int(std::lround(size.width() * factor))),
+                             std::max(1, int(std::lround(size.height() * factor))));
+        if (covering.width() < decodeSize.width())
+            decodeSize = covering;
     }
+    if (decodeSize != size)
+        reader.setScaledSize(decodeSize);
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    // A header may understate what the decoder then delivers; the limits hold for the result.
+    if (!reader.read(&image) || !isAcceptableSize(image.size()))
         return {};
+    // Qt tags a file named "...@2x.png" with ratio 2; callers work in the picture's own pixels.
+    image.setDevicePixelRatio(1.0);
     return image;
 }
 
 } // namespace
+
+QVector<ZibUtils::PictureFormat> ZibUtils::pictureFormats()
+{
+    QVector<PictureFormat> formats;
+    for (const KnownFormat *format : presentFormats())
+        formats.append({QString::fromLatin1(format->name),
+                        QString::fromLatin1(format->suffixes).split(QLatin1Char(' '))});
+    return formats;
+}
 
 QPixmap ZibUtils::loadFromPath(const QString &path)
 {

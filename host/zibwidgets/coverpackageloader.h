@@ -1,5 +1,7 @@
 #pragma once
 
+#include <zibwidgets_export.h>
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -24,9 +26,10 @@ struct CoverPackage
 
 /**
  * Reads cover packages from disk. Pure functions on files and QImage, so that they can run on
- * any thread; nothing here touches a widget or a QPixmap.
+ * any thread; nothing here touches a widget or a QPixmap. Internal to the widget kit; exported
+ * only so that its tests can reach it.
  */
-class CoverPackageLoader
+class ZIBWIDGETS_EXPORT CoverPackageLoader
 {
 public:
     /** File suffixes (lower case) that count as pictures: those of the formats Qt can read. */

@@ -1,5 +1,7 @@
 #include "zibmessagebox.h"
 
+#include "windowtranslucency.h"
+
 #include <globalstyle.h>
 
 #include <QAbstractButton>
@@ -113,8 +115,13 @@ ZibMessageBox::ZibMessageBox(QWidget *parent, Theme theme, const QString &title,
     , m_text(text)
     , m_option(option)
 {
-    // The rounded corners and the shadow are painted; the window around them stays clear.
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The rounded corners and the shadow are painted and the window around them stays clear,
+    // where the windowing system blends windows; elsewhere the margin would show black, so the
+    // box fills its window, square and without a shadow.
+    if (WindowTranslucency::available()) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        m_shadow = kShadow;
+    }
     setWindowTitle(title);
     setModal(true);
     GlobalStyle *style = GlobalStyle::getInstance();
@@ -142,7 +149,8 @@ ZibMessageBox::ZibMessageBox(QWidget *parent, Theme theme, const QString &title,
 
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->setContentsMargins(kShadow + kPadding, kShadow + 18, kShadow + kPadding, kShadow + 20);
+    layout->setContentsMargins(m_shadow + kPadding, m_shadow + 18, m_shadow + kPadding,
+                               m_shadow + 20);
     layout->setSpacing(0);
     layout->addWidget(m_titleRow);
     layout->addSpacing(14);
@@ -268,13 +276,19 @@ bool ZibMessageBox::eventFilter(QObject *watched, QEvent *event)
 void ZibMessageBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (m_shadow == 0) {
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(QColor(0, 0, 0, 40));
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    const QRectF box = QRectF(rect()).adjusted(m_shadow, m_shadow, -m_shadow, -m_shadow);
 
     // A soft shadow: rings that fade out towards the window's edge, a little lower than the box.
     painter.setBrush(Qt::NoBrush);
-    for (int i = 1; i <= kShadow; ++i) {
-        const double fade = 1.0 - double(i) / kShadow;
+    for (int i = 1; i <= m_shadow; ++i) {
+        const double fade = 1.0 - double(i) / m_shadow;
         painter.setPen(QPen(QColor(0, 0, 0, int(28 * fade * fade)), 1.0));
         painter.drawRoundedRect(box.adjusted(-i + 0.5, -i + 2.5, i - 0.5, i + 0.5), kRadius + i,
                                 kRadius + i);
@@ -289,7 +303,7 @@ void ZibMessageBox::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     // The close button floats over the title row's right end, outside the layout.
-    m_closeButton->move(width() - kShadow - 14 - kCloseSize, kShadow + 14);
+    m_closeButton->move(width() - m_shadow - 14 - kCloseSize, m_shadow + 14);
     m_closeButton->raise();
 }
 

@@ -4,7 +4,9 @@
 #include "makeavatarwidget.h"
 
 #include "childprocess.h"
+#include "modalanswers.h"
 #include "picturebytes.h"
+#include "pixelhelpers.h"
 
 #include <avatarmanager.h>
 #include <coreengine.h>
@@ -14,6 +16,7 @@
 #include <zibsettings.h>
 #include <zibutils.h>
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGraphicsView>
@@ -37,24 +40,12 @@
 
 namespace {
 
+using namespace ModalAnswers;
 using namespace PanelProbe;
+using PixelHelpers::checkerboard;
+using PixelHelpers::opaqueGrey;
 
 const char *const kPrintUploadPath = "--print-upload-path";
-
-QGraphicsView *cropView(const MakeAvatarWidget &panel)
-{
-    return child<QGraphicsView>(panel, "graphicsView");
-}
-
-QImage labelPicture(const MakeAvatarWidget &panel, const char *name)
-{
-    return child<QLabel>(panel, name)->pixmap(Qt::ReturnByValue).toImage();
-}
-
-int centrePage(const MakeAvatarWidget &panel)
-{
-    return page(panel, "stackedCenter");
-}
 
 // Which part of a picture a crop kept shows in its colours: red grows to the right, green
 // downwards, and blue flips between 40-pixel blocks, whose sharp edges move with any offset.
@@ -71,13 +62,37 @@ QImage regionsPicture(const QSize &size)
     return image;
 }
 
-QImage checkerboard(const QSize &size)
+// The part of regionsPicture(@p pictureSize) that @p finished shows, read back from its
+// colours: red at its left and right edges, green at its top and bottom. Accurate to a few
+// picture pixels, which is enough to tell one zoom step or scroll position from another.
+QRectF shownSpan(const QImage &finished, const QSize &pictureSize)
 {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000);
-    return image;
+    const int w = finished.width();
+    const int h = finished.height();
+    const auto x = [&](int column) {
+        return finished.pixelColor(column, h / 2).red() * pictureSize.width() / 255.0;
+    };
+    const auto y = [&](int row) {
+        return finished.pixelColor(w / 2, row).green() * pictureSize.height() / 255.0;
+    };
+    return QRectF(QPointF(x(0), y(0)), QPointF(x(w - 1), y(h - 1)));
+}
+
+bool spanNear(const QRectF &actual, const QRectF &expected, double tolerance)
+{
+    return qAbs(actual.left() - expected.left()) <= tolerance &&
+           qAbs(actual.right() - expected.right()) <= tolerance &&
+           qAbs(actual.top() - expected.top()) <= tolerance &&
+           qAbs(actual.bottom() - expected.bottom()) <= tolerance;
+}
+
+QString describe(const QRectF &r)
+{
+    return QStringLiteral("(%1, %2)-(%3, %4)")
+        .arg(r.left(), 0, 'f', 1)
+        .arg(r.top(), 0, 'f', 1)
+        .arg(r.right(), 0, 'f', 1)
+        .arg(r.bottom(), 0, 'f', 1);
 }
 
 // The largest difference of any channel between two pictures of one size.
@@ -108,101 +123,6 @@ QImage expectedFinished(const QImage &picture, const QRect &kept, const QSize &s
     painter.drawImage(
         0, 0, picture.copy(kept).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return out;
-}
-
-// Mean and standard deviation of the grey of the fully opaque pixels.
-std::pair<double, double> opaqueGrey(const QImage &picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    double sum = 0;
-    double squares = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qAlpha(pixel) != 255)
-                continue;
-            const double grey = qGray(pixel);
-            sum += grey;
-            squares += grey * grey;
-            ++count;
-        }
-    }
-    if (count == 0)
-        return {0, 1e9};
-    const double mean = sum / count;
-    return {mean, std::sqrt(qMax(0.0, squares / count - mean * mean))};
-}
-
-// Polls for the next modal widget of type T and hands it to @p answer; gives up after 5 s.
-template<typename T>
-void answerModal(std::function<void(T *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
-        T *modal = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!modal && ++*tries < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            answer(modal);
-    });
-    timer->start();
-}
-
-struct DialogSeen
-{
-    bool shown = false;
-    QString title;
-    QString directory;
-    QStringList filters;
-};
-
-// Answers the coming open-picture dialog with @p path (an empty path cancels it).
-void answerFileDialog(const QString &path, DialogSeen *seen = nullptr)
-{
-    answerModal<QFileDialog>([path, seen](QFileDialog *dialog) {
-        if (seen) {
-            seen->shown = true;
-            seen->title = dialog->windowTitle();
-            seen->directory = dialog->directory().absolutePath();
-            seen->filters = dialog->nameFilters();
-        }
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // Typed into the file name field, as a user would: selectFile() leaves the field alone
-        // once it has the focus, and the field may still name the file the dialog opened on.
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            qFatal("the open-picture dialog has no file name field");
-        name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-}
-
-struct WarningSeen
-{
-    QString title;
-    QString text;
-};
-
-// Answers the coming warning box with its only button.
-void answerWarning(WarningSeen *seen)
-{
-    answerModal<ZibMessageBox>([seen](ZibMessageBox *box) {
-        seen->title = box->title();
-        seen->text = box->text();
-        const QList<QPushButton *> buttons = box->findChildren<QPushButton *>();
-        if (buttons.size() == 1)
-            buttons.first()->click();
-        else
-            box->reject();
-    });
 }
 
 // Opens @p path through the button that offers local pictures in the panel's current step.
@@ -255,6 +175,7 @@ private slots:
     void emptyPictureKeepsScaleAndGivesNothing();
     void newCoverStartsUnzoomed_data();
     void newCoverStartsUnzoomed();
+    void coverOfRatioTwoUsesItsOwnPixels();
 
     void previewsOfFinePatternAreEvenGrey_data();
     void previewsOfFinePatternAreEvenGrey();
@@ -264,6 +185,7 @@ private slots:
     void setCoverBeforeShown();
     void hostReadsAfterClosingItsDialog();
     void libraryPickAcrossStepChanges();
+    void squarePreviewsKeepAWidePick();
 
     void localPictureThroughDialog();
     void cancelledDialogKeepsCrop();
@@ -396,8 +318,13 @@ void TestMakeAvatarCrop::zoomStepsAtBothEnds()
     // Each step refreshes the previews at once; none was made where the value stayed.
     const QImage after = labelPicture(panel, "label_preview_large");
     QCOMPARE(after == before, endValue == startValue);
-    // The host gets what the zoomed window shows: 298 view pixels are 298 ÷ scale picture ones.
-    QCOMPARE(panel.getPixmap().size(), QSize(300, 300));
+    // The host gets what the zoomed window shows: 298 view pixels are 298 ÷ scale picture ones
+    // each way around the picture's middle (400, 296), no more than the picture's 592 rows.
+    const double side = 298 / scale;
+    const QRectF expected(400 - side / 2, qMax(0.0, 296 - side / 2), side, qMin(592.0, side));
+    const QRectF shown = shownSpan(panel.getPixmap().toImage(), QSize(800, 592));
+    QVERIFY2(spanNear(shown, expected, 8),
+             qPrintable(describe(shown) + QLatin1String(" instead of ") + describe(expected)));
 }
 
 void TestMakeAvatarCrop::cropFollowsEveryScroll_data()
@@ -600,8 +527,39 @@ void TestMakeAvatarCrop::newCoverStartsUnzoomed()
     child<QPushButton>(panel, "pushButton_zoomout")->click();
     QVERIFY2(qFuzzyCompare(cropView(panel)->transform().m11(), fit + 0.05),
              qPrintable(QString::number(cropView(panel)->transform().m11())));
-    // What the host gets is the fitted cover's middle at that zoom, not the whole picture.
-    QCOMPARE(panel.getPixmap().size(), QSize(320, 180));
+    // What the host gets is the cover's middle at that zoom, not the whole picture: the 298 ×
+    // 169 view over (500, 150) at 167 ÷ 300 + 0.05.
+    const double scale = fit + 0.05;
+    const QRectF expected(500 - 149 / scale, 150 - 84.5 / scale, 298 / scale, 169 / scale);
+    const QImage finished = panel.getPixmap().toImage();
+    QCOMPARE(finished.size(), QSize(320, 180));
+    const QRectF shown = shownSpan(finished, QSize(1000, 300));
+    QVERIFY2(spanNear(shown, expected, 8),
+             qPrintable(describe(shown) + QLatin1String(" instead of ") + describe(expected)));
+}
+
+void TestMakeAvatarCrop::coverOfRatioTwoUsesItsOwnPixels()
+{
+    // A HiDPI host hands over a picture tagged with ratio 2: 1000 × 600 device pixels.
+    MakeAvatarWidget panel(nullptr, WideCover);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.setCover(PixelHelpers::quadrants(QSize(1000, 600), 2.0));
+    QGraphicsView *view = cropView(panel);
+    QCOMPARE(view->sceneRect(), QRectF(0, 0, 1000, 600));
+    for (int i = 0; i < 20; ++i)
+        child<QPushButton>(panel, "pushButton_zoomout")->click();
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+
+    // The bottom right quadrant is yellow in the window and in what the host gets.
+    QWidget *viewport = view->viewport();
+    const QImage shown = viewport->grab().toImage();
+    const QColor middle = shown.pixelColor(shown.rect().center());
+    QVERIFY2(PixelHelpers::near(middle, QColor(Qt::yellow)), qPrintable(middle.name()));
+    const QImage finished = panel.getPixmap().toImage();
+    const QColor result = finished.pixelColor(finished.rect().center());
+    QVERIFY2(PixelHelpers::near(result, QColor(Qt::yellow)), qPrintable(result.name()));
 }
 
 void TestMakeAvatarCrop::previewsOfFinePatternAreEvenGrey_data()
@@ -784,34 +742,91 @@ void TestMakeAvatarCrop::libraryPickAcrossStepChanges()
     QCOMPARE(centrePage(loaded), int(LibraryPage));
     QPixmap picked;
     QUrl url;
-    emit library->currentSelectedImageChanged(QPixmap::fromImage(first), firstUrl);
-    emit library->currentSelectedImageChanged(QPixmap::fromImage(second), secondUrl);
+    // Two picks in the grid: the second one counts.
+    child<QAbstractButton>(loaded, "cover_0")->click();
+    child<QAbstractButton>(loaded, "cover_1")->click();
     QVERIFY(loaded.getPixmapAndUrl(picked, url));
     QCOMPARE(url, secondUrl);
     QCOMPARE(picked.toImage().convertToFormat(QImage::Format_RGB32), second);
+    QVERIFY(child<QPushButton>(loaded, "pushButton_ok")->isEnabled());
     // The library step has no crop to finish: the pick is read through getPixmapAndUrl only.
     QVERIFY(loaded.getPixmap().isNull());
-    // The square previews show the whole pick.
-    QVERIFY(!labelPicture(loaded, "label_preview_large").isNull());
+    // The square previews show the pick: the checkerboard's even grey, not the avatar.
+    const auto grey = opaqueGrey(labelPicture(loaded, "label_preview_large"));
+    QVERIFY2(qAbs(grey.first - 127.5) < 8, qPrintable(QStringLiteral("mean %1").arg(grey.first)));
+
+    // A host's grid may hand a picture tagged for a HiDPI screen; the host gets its pixels.
+    QPixmap tagged = QPixmap::fromImage(first);
+    tagged.setDevicePixelRatio(2.0);
+    emit library->currentSelectedImageChanged(tagged, firstUrl);
+    QVERIFY(loaded.getPixmapAndUrl(picked, url));
+    QCOMPARE(picked.devicePixelRatio(), 1.0);
+    QCOMPARE(picked.size(), QSize(320, 180));
+    QCOMPARE(picked.toImage().convertToFormat(QImage::Format_RGB32), first);
 
     child<QPushButton>(loaded, "pushButton_back")->click();
     QVERIFY(!loaded.getPixmapAndUrl(picked, url));
 
-    // Back in the library, before a new pick: no picture, but the last address.
+    // Back in the library, before a new pick: no picture, but the last address, and no cover
+    // marked in the grid that OK could not confirm.
     child<QPushButton>(loaded, "pushButton_CoverLibrary")->click();
     picked = QPixmap(1, 1);
     url = QUrl();
     QVERIFY(loaded.getPixmapAndUrl(picked, url));
     QVERIFY(picked.isNull());
-    QCOMPARE(url, secondUrl);
+    QCOMPARE(url, firstUrl);
     QVERIFY(!child<QPushButton>(loaded, "pushButton_ok")->isEnabled());
+    int package = -1;
+    int image = -1;
+    library->getCurrentSelected(package, image);
+    QCOMPARE(package, 0);
+    QCOMPARE(image, -1);
 
     // A local picture from the cover start page ends the library answers.
     child<QPushButton>(loaded, "pushButton_back")->click();
     openLocal(loaded, savedPicture(m_dir, QStringLiteral("local.png"), first));
     QCOMPARE(centrePage(loaded), int(CropPage));
     QVERIFY(!loaded.getPixmapAndUrl(picked, url));
-    QCOMPARE(loaded.getPixmap().size(), QSize(300, 300));
+    // 320 × 180 fitted by its height (296 ÷ 180): the window keeps the middle 181 columns.
+    const int difference = maxDifference(
+        loaded.getPixmap().toImage(), expectedFinished(first, QRect(70, 0, 181, 180), {300, 300}));
+    QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
+}
+
+void TestMakeAvatarCrop::squarePreviewsKeepAWidePick()
+{
+    QTemporaryDir covers;
+    QVERIFY(QDir(covers.path()).mkdir(QStringLiteral("pack")));
+    // A 640 x 360 cover whose middle 360 x 360 is red between two blue bands.
+    QImage wide(640, 360, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QPainter(&wide).fillRect(QRect(140, 0, 360, 360), Qt::red);
+    const QUrl url = QUrl::fromLocalFile(savedPicture(covers, QStringLiteral("pack/w.png"), wide));
+    IconGroupWidget::setPackageDirectory(covers.path());
+    MakeAvatarWidget panel(nullptr, SquareCover);
+    IconGroupWidget::setPackageDirectory(m_emptyLibrary.path());
+    panel.show();
+    auto *library = child<IconGroupWidget>(panel, "pIconGroupWidget");
+    QTRY_VERIFY(library->isLoaded());
+    child<QPushButton>(panel, "pushButton_CoverLibrary")->click();
+    emit library->currentSelectedImageChanged(QPixmap::fromImage(wide), url);
+
+    // Squashed into the square, the blue bands would reach the previews' left and right edges.
+    for (const char *name : {"label_preview_small", "label_preview_large"}) {
+        const QImage preview = labelPicture(panel, name);
+        const int middle = preview.height() / 2;
+        for (const int x : {1, preview.width() / 2, preview.width() - 2}) {
+            const QRgb pixel = preview.pixel(x, middle);
+            QVERIFY2(
+                qRed(pixel) > 200 && qBlue(pixel) < 60,
+                qPrintable(QStringLiteral("%1 at x %2: %3").arg(name).arg(x).arg(pixel, 8, 16)));
+        }
+    }
+    // The host still receives the pick as delivered.
+    QPixmap picked;
+    QUrl pickedUrl;
+    QVERIFY(panel.getPixmapAndUrl(picked, pickedUrl));
+    QCOMPARE(picked.size(), QSize(640, 360));
 }
 
 void TestMakeAvatarCrop::localPictureThroughDialog()
@@ -832,6 +847,9 @@ void TestMakeAvatarCrop::localPictureThroughDialog()
         QVERIFY2(seen.filters.first().contains(QLatin1String(pattern)), pattern);
     QCOMPARE(centrePage(panel), int(CropPage));
     QVERIFY(child<QPushButton>(panel, "pushButton_ok")->isEnabled());
+    // The take button offers another file, not another snapshot.
+    QCOMPARE(child<QPushButton>(panel, "pushButton_take")->text(),
+             qtTrId("ID_MakeAvatar_ChooseAgain"));
 
     // A second picture from the crop step gets a fit of its own and the zoom starts again.
     child<QSlider>(panel, "horizontalSlider")->setValue(7);

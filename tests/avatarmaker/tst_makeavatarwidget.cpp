@@ -1,4 +1,5 @@
 #include "makeavatarwidget.h"
+#include "pictureformats.h"
 
 #include <icongroupwidget.h>
 #include <zibcamera.h>
@@ -15,6 +16,7 @@
 
 #include "panelprobe.h"
 
+#include "modalanswers.h"
 #include "pixelhelpers.h"
 
 namespace {
@@ -44,11 +46,6 @@ QPushButton *button(const MakeAvatarWidget &panel, const char *name)
 QPixmap cameraFrame(const MakeAvatarWidget &panel)
 {
     return child<QLabel>(panel, "label_6")->pixmap(Qt::ReturnByValue);
-}
-
-QImage cropView(const MakeAvatarWidget &panel)
-{
-    return child<QGraphicsView>(panel, "graphicsView")->viewport()->grab().toImage();
 }
 
 // The camera button of the panel's start page.
@@ -296,12 +293,11 @@ void TestMakeAvatarWidget::wideCoverOpensOnCoverCrop()
     panel.show();
     const auto *view = child<QGraphicsView>(panel, "graphicsView");
     QCOMPARE(view->size(), QSize(298, 169));
-    // The built-in default cover is fitted so that it covers the 296 × 167 window.
-    const QRectF scene = view->sceneRect();
-    QVERIFY(!scene.isEmpty());
-    const double fit = qMax(296.0 / scene.width(), 167.0 / scene.height());
-    QCOMPARE(view->transform().m11(), fit);
-    QCOMPARE(view->transform().m22(), fit);
+    // The built-in 300 × 169 default cover covers the 296 × 167 window by its height.
+    QCOMPARE(view->sceneRect(), QRectF(0, 0, 300, 169));
+    QVERIFY2(qFuzzyCompare(view->transform().m11(), 167.0 / 169),
+             qPrintable(QString::number(view->transform().m11())));
+    QVERIFY(qFuzzyCompare(view->transform().m22(), 167.0 / 169));
 }
 
 void TestMakeAvatarWidget::okAndCancelOnlyEmit()
@@ -342,7 +338,6 @@ void TestMakeAvatarWidget::initDisplayReplacesFormTexts()
         {"label_error_desc1", "TextLabel", "ID_MakeAvatar_CameraOpenFailed"},
         {"label_error_desc2", "TextLabel", "ID_MakeAvatar_CheckYouDevic"},
         {"label_preview_desc", "avatar preview", "ID_MakeAvatar_AvatarPreview"},
-        {"label_3", "TextLabel", "ID_MakeAvatar_OnlySupport"},
         {"label_5", "camera:", "ID_MakeAvatar_Carema"},
         {"pushButton_retake", "PushButton", "ID_MakeAvatar_Take"},
         {"pushButton_back", "back", "ID_back"},
@@ -356,6 +351,8 @@ void TestMakeAvatarWidget::initDisplayReplacesFormTexts()
         QCOMPARE(text, qtTrId(t.id));
     }
     QVERIFY(!button(panel, "pushButton_retake")->isEnabled());
+    // The hint names the formats that the dialog offers.
+    QCOMPARE(child<QLabel>(panel, "label_3")->text(), PictureFormats::supportHint());
 
     // The cover start page and the preview captions keep the form's own English.
     QCOMPARE(button(panel, "pushButton_LoadImage")->text(), QStringLiteral("Local image"));
@@ -559,10 +556,10 @@ void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
     // The live image is cleared, and the snapshot holds still: the test picture moves with
     // every frame, so a frame arriving now would change the crop view.
     QVERIFY(cameraFrame(panel).isNull());
-    const QImage snapshot = cropView(panel);
+    const QImage snapshot = cropViewShot(panel);
     QTest::qWait(300);
     QVERIFY(cameraFrame(panel).isNull());
-    QCOMPARE(cropView(panel), snapshot);
+    QCOMPARE(cropViewShot(panel), snapshot);
 
     // Retake: the camera runs again.
     button(panel, "pushButton_take")->click();
@@ -574,10 +571,10 @@ void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
     // Take again: frames stop once more.
     button(panel, "pushButton_retake")->click();
     QCOMPARE(page(panel, "stackedCenter"), int(CropPage));
-    const QImage second = cropView(panel);
+    const QImage second = cropViewShot(panel);
     QVERIFY(second != snapshot);
     QTest::qWait(300);
-    QCOMPARE(cropView(panel), second);
+    QCOMPARE(cropViewShot(panel), second);
 }
 
 void TestMakeAvatarWidget::leavingLiveStepStopsFrames()
@@ -600,20 +597,12 @@ void TestMakeAvatarWidget::emptyLibraryIsRefusedWithWarning()
     panel.show();
     QTRY_VERIFY(child<IconGroupWidget>(panel, "pIconGroupWidget")->isLoaded());
 
-    QString title;
-    QString text;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<ZibMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        title = box->title();
-        text = box->text();
-        box->reject();
-    });
+    ModalAnswers::WarningSeen warning;
+    ModalAnswers::answerWarning(&warning);
     button(panel, "pushButton_CoverLibrary")->click();
 
-    QCOMPARE(text, qtTrId("ID_NoCoverLibrary"));
-    QCOMPARE(title, ZibUtils::getMessageBoxTitle(QMessageBox::Warning));
+    QCOMPARE(warning.text, qtTrId("ID_NoCoverLibrary"));
+    QCOMPARE(warning.title, ZibUtils::getMessageBoxTitle(QMessageBox::Warning));
     QCOMPARE(page(panel, "stackedCenter"), int(CoverStartPage));
 }
 

@@ -1,39 +1,11 @@
 #include "previewscaler.h"
 
+#include "pixelhelpers.h"
+
 #include <QPainter>
 #include <QtTest>
 
 #include <cmath>
-
-namespace {
-
-QPixmap checkerboard(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    }
-    return QPixmap::fromImage(image);
-}
-
-double greyStandardDeviation(const QImage &image)
-{
-    double sum = 0;
-    double squares = 0;
-    const int count = image.width() * image.height();
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const int grey = qGray(image.pixel(x, y));
-            sum += grey;
-            squares += double(grey) * grey;
-        }
-    }
-    const double mean = sum / count;
-    return std::sqrt(qMax(0.0, squares / count - mean * mean));
-}
-
-} // namespace
 
 class TestPreviewScaler : public QObject
 {
@@ -65,7 +37,8 @@ void TestPreviewScaler::checkerboardBecomesEvenGrey()
     QFETCH(QSize, cropSize);
     QFETCH(QSize, deviceSize);
 
-    const QPixmap reduced = PreviewScaler::reduce(checkerboard(cropSize), deviceSize);
+    const QPixmap reduced =
+        PreviewScaler::reduce(QPixmap::fromImage(PixelHelpers::checkerboard(cropSize)), deviceSize);
     QCOMPARE(reduced.size(), deviceSize);
     QCOMPARE(reduced.devicePixelRatio(), 1.0);
 
@@ -77,7 +50,7 @@ void TestPreviewScaler::checkerboardBecomesEvenGrey()
     painter.drawPixmap(preview.rect(), reduced);
     painter.end();
 
-    const double deviation = greyStandardDeviation(preview);
+    const double deviation = PixelHelpers::opaqueGrey(preview).second;
     QVERIFY2(deviation < 3.0, qPrintable(QString::number(deviation)));
     QVERIFY(qAbs(qGray(preview.pixel(deviceSize.width() / 2, deviceSize.height() / 2)) - 128) < 8);
 }

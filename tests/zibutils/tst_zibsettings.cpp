@@ -26,6 +26,13 @@ QString configFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
+void uploadRow(const char *name, const char *home, bool pictures, const char *stored,
+               const char *existing, const char *expected)
+{
+    QTest::newRow(name) << QString::fromLatin1(home) << pictures << QString::fromLatin1(stored)
+                        << QString::fromLatin1(existing) << QString::fromLatin1(expected);
+}
+
 } // namespace
 
 class TstZibSettings : public QObject
@@ -40,7 +47,9 @@ private slots:
     void namedStoresAreKeptApart();
     void storeFileStaysInConfigFolder_data();
     void storeFileStaysInConfigFolder();
-    void uploadPathDefaultsToPicturesThenFollowsStoredFile();
+    void uploadPathIsAlwaysAFolderThatExists_data();
+    void uploadPathIsAlwaysAFolderThatExists();
+    void uploadPathRemembersTheChosenFile();
 };
 
 void TstZibSettings::initTestCase()
@@ -127,24 +136,74 @@ void TstZibSettings::storeFileStaysInConfigFolder()
     QCOMPARE(store->getSetting(QStringLiteral("k")).toString(), name);
 }
 
-void TstZibSettings::uploadPathDefaultsToPicturesThenFollowsStoredFile()
+void TstZibSettings::uploadPathIsAlwaysAFolderThatExists_data()
 {
-    ZibSettings *store = ZibSettings::instance(QStringLiteral("upload"));
-    QCOMPARE(store->getUploadFilesPath(),
-             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    QTest::addColumn<QString>("home");     // relative to a fresh folder; "" for a missing home
+    QTest::addColumn<bool>("pictures");    // whether home/Pictures exists
+    QTest::addColumn<QString>("stored");   // the stored path, relative; "" for none
+    QTest::addColumn<QString>("existing"); // made before asking, relative; "" for none
+    QTest::addColumn<QString>("expected"); // relative; "/" for the root folder
 
+    uploadRow("nothing stored, Pictures", "home", true, "", "", "home/Pictures");
+    uploadRow("nothing stored, no Pictures", "home", false, "", "", "home");
+    uploadRow("nothing stored, no home", "", false, "", "", "/");
+    uploadRow("stored file", "home", true, "shots/a.jpg", "shots/a.jpg", "shots/a.jpg");
+    uploadRow("stored file gone, folder left", "home", true, "shots/a.jpg", "shots", "shots");
+    uploadRow("stored folder gone", "home", true, "usb/a.jpg", "", "home/Pictures");
+    uploadRow("stored folder gone, no Pictures", "home", false, "usb/a.jpg", "", "home");
+}
+
+void TstZibSettings::uploadPathIsAlwaysAFolderThatExists()
+{
+    QFETCH(QString, home);
+    QFETCH(bool, pictures);
+    QFETCH(QString, stored);
+    QFETCH(QString, existing);
+    QFETCH(QString, expected);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir base(root.path());
+    const QString homePath = base.filePath(home.isEmpty() ? QStringLiteral("missing") : home);
+    if (!home.isEmpty())
+        QVERIFY(base.mkpath(home));
+    if (pictures)
+        QVERIFY(base.mkpath(home + QStringLiteral("/Pictures")));
+    if (existing.endsWith(QLatin1String(".jpg"))) {
+        QVERIFY(base.mkpath(QFileInfo(existing).path()));
+        QFile file(base.filePath(existing));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (!existing.isEmpty()) {
+        QVERIFY(base.mkpath(existing));
+    }
+
+    // The store has its file already; only the Pictures and home folders follow HOME.
+    ZibSettings *store = ZibSettings::instance(QStringLiteral("upload"));
+    store->setSetting(QStringLiteral("UploadFilesPath"),
+                      stored.isEmpty() ? QString() : base.filePath(stored));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(homePath));
+    const QString path = store->getUploadFilesPath();
+    qputenv("HOME", oldHome);
+
+    QCOMPARE(path, expected == QLatin1String("/") ? QDir::rootPath() : base.filePath(expected));
+}
+
+void TstZibSettings::uploadPathRemembersTheChosenFile()
+{
+    ZibSettings *store = ZibSettings::instance(QStringLiteral("remember"));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString picture = dir.filePath(QStringLiteral("holiday.png"));
     QFile file(picture);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    store->setUploadFilesPath(picture);
+    // Relative paths are stored absolute, so a later change of folder does not move them.
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    store->setUploadFilesPath(QStringLiteral("holiday.png"));
+    QVERIFY(QDir::setCurrent(oldCurrent));
     QCOMPARE(store->getUploadFilesPath(), picture);
-
-    // A picture removed since leaves its folder as the place to start.
-    QVERIFY(QFile::remove(picture));
-    QCOMPARE(store->getUploadFilesPath(), QFileInfo(dir.path()).absoluteFilePath());
 }
 
 int main(int argc, char **argv)

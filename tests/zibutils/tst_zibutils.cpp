@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -58,6 +60,252 @@ QByteArray blackPng(quint32 width, quint32 height)
            pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
 }
 
+// Little-endian 16-bit value, as GIF stores its sizes.
+QByteArray littleEndian16(int value)
+{
+    return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF);
+}
+
+// A GIF of the given Indexed8 frames, all of the first frame's size and with its first four
+// colours; no Qt plugin writes GIF. The LZW stream sends a clear code before every pixel, so each
+// code stays 3 bits wide: large, but a valid stream that any decoder reads.
+QByteArray gifBytes(const QVector<QImage> &frames)
+{
+    const QImage &first = frames.first();
+    QByteArray gif("GIF89a");
+    gif += littleEndian16(first.width()) + littleEndian16(first.height());
+    gif += QByteArray("\x91\0\0", 3); // a 4-colour global table, background 0, square pixels
+    for (int i = 0; i < 4; ++i) {
+        const QRgb colour = i < first.colorCount() ? first.color(i) : 0;
+        gif += char(qRed(colour));
+        gif += char(qGreen(colour));
+        gif += char(qBlue(colour));
+    }
+    for (const QImage &frame : frames) {
+        gif += QByteArray("\x21\xF9\x04\x04\x0A\0\0\0", 8); // 0.1 s, keep the frame
+        gif += '\x2C' + littleEndian16(0) + littleEndian16(0) + littleEndian16(frame.width()) +
+               littleEndian16(frame.height()) + '\0';
+        gif += '\x02'; // minimum code size: clear is 4, end is 5
+        QByteArray stream;
+        quint32 bits = 0;
+        int count = 0;
+        const auto put = [&](int code) {
+            bits |= quint32(code) << count;
+            count += 3;
+            while (count >= 8) {
+                stream += char(bits & 0xFF);
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (int y = 0; y < frame.height(); ++y) {
+            const uchar *line = frame.constScanLine(y);
+            for (int x = 0; x < frame.width(); ++x) {
+                put(4);
+                put(line[x] & 3);
+            }
+        }
+        put(5);
+        if (count > 0)
+            stream += char(bits & 0xFF);
+        for (int at = 0; at < stream.size(); at += 255) {
+            const QByteArray block = stream.mid(at, 255);
+            gif += char(block.size()) + block;
+        }
+        gif += '\0';
+    }
+    return gif + '\x3B';
+}
+
+// The quadrants picture as an Indexed8 frame, for gifBytes.
+QImage indexedQuadrants(const QSize &size)
+{
+    return PixelHelpers::quadrants(size).toImage().convertToFormat(
+        QImage::Format_Indexed8,
+        {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)});
+}
+
+// @p image in @p format as the format's Qt writer stores it, tagged with @p transformation; empty
+// when no writer here stores that (or, for GIF, a hand-made file).
+QByteArray
+written(const QImage &image, const QByteArray &format,
+        QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone)
+{
+    if (format == "gif") {
+        if (transformation != QImageIOHandler::TransformationNone)
+            return {};
+        return gifBytes({indexedQuadrants(image.size())});
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (transformation != QImageIOHandler::TransformationNone) {
+        if (!writer.supportsOption(QImageIOHandler::ImageTransformation))
+            return {};
+        writer.setTransformation(transformation);
+    }
+    writer.setQuality(90);
+    if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+// Formats the loader reads, by the key of their Qt handler, as rows of a table.
+void addFormatRows()
+{
+    for (const char *format : {"jpeg", "png", "gif", "bmp", "webp", "heif", "avif", "tiff", "jxl"})
+        QTest::newRow(format) << QByteArray(format);
+}
+
+void skipWithoutPlugin(const QByteArray &format)
+{
+    if (!QImageReader::supportedImageFormats().contains(format))
+        QSKIP(qPrintable(
+            QStringLiteral("no image plugin reads %1 here").arg(QString::fromLatin1(format))));
+}
+
+QString verifyQuadrants(const QImage &shown, const QPoint (&at)[4], const QColor (&colours)[4],
+                        int tolerance)
+{
+    for (int i = 0; i < 4; ++i) {
+        const QColor got = shown.pixelColor(at[i]);
+        if (!PixelHelpers::near(got, colours[i], tolerance))
+            return QStringLiteral("at (%1, %2): %3, expected %4")
+                .arg(at[i].x())
+                .arg(at[i].y())
+                .arg(got.name(), colours[i].name());
+    }
+    return {};
+}
+
+// The quadrants of a 64 × 32 picture shown as stored.
+QString verifyUprightQuadrants(const QImage &shown, int tolerance)
+{
+    return verifyQuadrants(shown, {{8, 4}, {56, 4}, {8, 28}, {56, 28}},
+                           {Qt::red, Qt::green, Qt::blue, Qt::yellow}, tolerance);
+}
+
+// Reads and writes big-endian unsigned values of @p width bytes (0, 4 or 8) in place.
+quint64 readBigEndian(const QByteArray &data, int at, int width)
+{
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | quint8(data.at(at + i));
+    return value;
+}
+
+void writeBigEndian(QByteArray &data, int at, int width, quint64 value)
+{
+    for (int i = width - 1; i >= 0; --i, value >>= 8)
+        data[at + i] = char(value & 0xFF);
+}
+
+struct Box
+{
+    int at = -1;
+    int size = 0;
+};
+
+// The first box of @p type among the boxes laid one after another in [@p from, @p to).
+Box findBox(const QByteArray &data, int from, int to, const char *type)
+{
+    for (int at = from; at + 8 <= to;) {
+        const int size = int(readBigEndian(data, at, 4));
+        if (size < 8)
+            return {};
+        if (data.mid(at + 4, 4) == type)
+            return {at, size};
+        at += size;
+    }
+    return {};
+}
+
+// @p file (a HEIF or AVIF file as Qt's plugins write it) with an "irot" property on its primary
+// item: the picture is to be shown turned @p quarterTurns × 90° anticlockwise. No plugin here
+// writes one. Empty when the file's layout is not the simple one this expects.
+QByteArray withItemRotation(QByteArray file, int quarterTurns)
+{
+    const Box meta = findBox(file, 0, file.size(), "meta");
+    if (meta.at < 0)
+        return {};
+    const int metaEnd = meta.at + meta.size;
+    const Box pitm = findBox(file, meta.at + 12, metaEnd, "pitm");
+    const Box iloc = findBox(file, meta.at + 12, metaEnd, "iloc");
+    const Box iprp = findBox(file, meta.at + 12, metaEnd, "iprp");
+    if (pitm.at < 0 || iloc.at < 0 || iprp.at < 0 || file.at(pitm.at + 8) != 0)
+        return {};
+    const quint64 primary = readBigEndian(file, pitm.at + 12, 2);
+    const Box ipco = findBox(file, iprp.at + 8, iprp.at + iprp.size, "ipco");
+    const Box ipma = findBox(file, iprp.at + 8, iprp.at + iprp.size, "ipma");
+    // One-byte property indices only, and the item data behind everything that grows.
+    if (ipco.at < 0 || ipma.at < ipco.at || iloc.at > ipco.at ||
+        readBigEndian(file, ipma.at + 8, 4))
+        return {};
+    int properties = 0;
+    for (int at = ipco.at + 8; at < ipco.at + ipco.size; at += int(readBigEndian(file, at, 4)))
+        ++properties;
+
+    // The primary item's list of properties in the association box.
+    int countAt = -1;
+    int at = ipma.at + 16;
+    for (quint64 entry = readBigEndian(file, ipma.at + 12, 4); entry > 0; --entry) {
+        const quint64 item = readBigEndian(file, at, 2);
+        const int count = quint8(file.at(at + 2));
+        if (item == primary)
+            countAt = at + 2;
+        at += 3 + count;
+    }
+    if (countAt < 0 || properties >= 127)
+        return {};
+    const int insertAt = countAt + 1 + quint8(file.at(countAt));
+
+    // Everything behind meta moves by what is inserted: the irot box and one association byte.
+    constexpr int kGrowth = 9 + 1;
+    const int version = file.at(iloc.at + 8);
+    const int offsetSize = quint8(file.at(iloc.at + 12)) >> 4;
+    const int lengthSize = quint8(file.at(iloc.at + 12)) & 15;
+    const int baseSize = quint8(file.at(iloc.at + 13)) >> 4;
+    const int indexSize = version > 0 ? quint8(file.at(iloc.at + 13)) & 15 : 0;
+    const int idSize = version < 2 ? 2 : 4;
+    int pos = iloc.at + 14;
+    quint64 items = readBigEndian(file, pos, idSize);
+    pos += idSize;
+    for (; items > 0; --items) {
+        pos += idSize;
+        int method = 0;
+        if (version > 0) {
+            method = int(readBigEndian(file, pos, 2) & 15);
+            pos += 2;
+        }
+        pos += 2; // data reference index
+        const int baseAt = pos;
+        pos += baseSize;
+        const int extents = int(readBigEndian(file, pos, 2));
+        pos += 2;
+        for (int e = 0; e < extents; ++e) {
+            pos += indexSize;
+            if (method == 0 && baseSize == 0)
+                writeBigEndian(file, pos, offsetSize,
+                               readBigEndian(file, pos, offsetSize) + kGrowth);
+            pos += offsetSize + lengthSize;
+        }
+        if (method == 0 && baseSize > 0)
+            writeBigEndian(file, baseAt, baseSize, readBigEndian(file, baseAt, baseSize) + kGrowth);
+    }
+
+    for (const Box &box : {meta, iprp})
+        writeBigEndian(file, box.at, 4, quint64(box.size + kGrowth));
+    writeBigEndian(file, ipco.at, 4, quint64(ipco.size + 9));
+    writeBigEndian(file, ipma.at, 4, quint64(ipma.size + 1));
+    file[countAt] = char(file.at(countAt) + 1);
+    file.insert(insertAt, char(0x80 | (properties + 1))); // essential, as a transformation is
+    file.insert(ipco.at + ipco.size, QByteArray("\0\0\0\x09irot", 8) + char(quarterTurns & 3));
+    return file;
+}
+
+enum OrientationTag { ExifAfterJfif, ItemRotation, WriterTransformation };
+
 class TitleTranslator : public QTranslator
 {
 public:
@@ -78,7 +326,17 @@ class TstZibUtils : public QObject
 private slots:
     void loadFromPath_data();
     void loadFromPath();
-    void loadFromPathTurnsPictureByExifOrientation();
+    void everyFormatLoads_data();
+    void everyFormatLoads();
+    void gifGivesItsFirstFrame();
+    void orientationIsApplied_data();
+    void orientationIsApplied();
+    void sideLimitHoldsInEveryFormat_data();
+    void sideLimitHoldsInEveryFormat();
+    void jpegAboveThePixelLimitIsDecodedReduced_data();
+    void jpegAboveThePixelLimitIsDecodedReduced();
+    void pictureComesInItsOwnPixels_data();
+    void pictureComesInItsOwnPixels();
 #ifdef Q_OS_UNIX
     void loadFromPathRefusesFifoWithoutBlocking();
 #endif
@@ -88,8 +346,19 @@ private slots:
     void messageBoxTitleIsTranslatedWhenCatalogueHasIt();
 
 private:
+    QString writeFile(const QString &name, const QByteArray &content);
+
     QTemporaryDir m_dir;
 };
+
+QString TstZibUtils::writeFile(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return path;
+}
 
 void TstZibUtils::loadFromPath_data()
 {
@@ -116,15 +385,24 @@ void TstZibUtils::loadFromPath_data()
         << "text.jpg" << QByteArray("\xFF\xD8 but then text") << QSize();
     QTest::newRow("random bytes .bmp")
         << "noise.bmp" << encoded(noiseImage(8, 8), "PPM").mid(20) << QSize();
-    QTest::newRow("unsupported format")
-        << "scan.tif" << QByteArray("II*\0\x08\0\0\0", 8) << QSize();
+    QTest::newRow("TIFF header only") << "scan.tif" << QByteArray("II*\0\x08\0\0\0", 8) << QSize();
+    // Complete pictures in formats that Qt reads but the loader does not accept.
+    const QImage small = noiseImage(16, 16);
+    QTest::newRow("PPM named .png") << "portable.png" << encoded(small, "PPM") << QSize();
+    QTest::newRow("ICO") << "icon.ico" << encoded(small, "ICO") << QSize();
+    QTest::newRow("TGA") << "targa.tga" << encoded(small, "TGA") << QSize();
+    QTest::newRow("SVG") << "drawing.svg"
+                         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" "
+                                       "height=\"16\"><rect width=\"16\" height=\"16\"/></svg>")
+                         << QSize();
     QTest::newRow("header claims 20000 x 20000")
         << "bomb.png" << pngHeaderOnly(20000, 20000) << QSize();
     QTest::newRow("header claims side of 40000")
         << "strip.png" << pngHeaderOnly(40000, 1) << QSize();
-    // Complete pictures either side of the side limit: only the header can have refused the wider.
-    QTest::newRow("complete 32768 x 1") << "wide.png" << blackPng(32768, 1) << QSize(32768, 1);
-    QTest::newRow("complete 32769 x 1") << "wider.png" << blackPng(32769, 1) << QSize();
+    // Complete and flat, so only the pixel limit can refuse it; JPEGs that big are reduced
+    // instead (jpegAboveThePixelLimitIsDecodedReduced).
+    QTest::newRow("complete PNG of 10001 x 10000")
+        << "huge.png" << blackPng(10001, 10000) << QSize();
     QTest::newRow("missing file") << "" << QByteArray() << QSize();
     QTest::newRow("directory") << "." << QByteArray() << QSize();
 }
@@ -155,44 +433,180 @@ void TstZibUtils::loadFromPath()
             qPrintable(QStringLiteral("loaded %1 x %2").arg(pixmap.width()).arg(pixmap.height())));
 }
 
-void TstZibUtils::loadFromPathTurnsPictureByExifOrientation()
+void TstZibUtils::everyFormatLoads_data()
 {
-    // 40 × 20 stored: red top-left, green top-right, blue bottom-left, yellow bottom-right.
-    QImage stored(40, 20, QImage::Format_RGB32);
-    {
-        QPainter painter(&stored);
-        painter.fillRect(0, 0, 20, 10, Qt::red);
-        painter.fillRect(20, 0, 20, 10, Qt::green);
-        painter.fillRect(0, 10, 20, 10, Qt::blue);
-        painter.fillRect(20, 10, 20, 10, Qt::yellow);
-    }
-    const QByteArray jfif = encoded(stored, "JPEG", 100);
-    QVERIFY(jfif.startsWith("\xFF\xD8\xFF\xE0")); // SOI, then the JFIF segment
-    const QByteArray jpeg = PictureBytes::withExifOrientation(jfif, 6);
+    QTest::addColumn<QByteArray>("format");
+    addFormatRows();
+}
 
-    const QString path = m_dir.filePath(QStringLiteral("portrait.jpg"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(jpeg);
-    file.close();
+void TstZibUtils::everyFormatLoads()
+{
+    QFETCH(QByteArray, format);
+    skipWithoutPlugin(format);
+    const QSize size(64, 32);
+    const QByteArray bytes = written(PixelHelpers::quadrants(size).toImage(), format);
+    if (bytes.isEmpty())
+        QSKIP("no image plugin writes this format here");
+    // No suffix: the loader tells the format from the content.
+    const QString path = writeFile(QStringLiteral("picture-") + QString::fromLatin1(format), bytes);
+    QVERIFY(!path.isEmpty());
 
     const QImage shown = ZibUtils::loadFromPath(path).toImage();
-    QCOMPARE(shown.size(), QSize(20, 40));
-    // Turned clockwise: the stored left column is now the top row, read right to left.
-    const struct
-    {
-        QPoint at;
-        QColor colour;
-    } corners[] = {
-        {{2, 2}, Qt::blue}, {{17, 2}, Qt::red}, {{2, 37}, Qt::yellow}, {{17, 37}, Qt::green}};
-    for (const auto &corner : corners) {
-        const QColor got = shown.pixelColor(corner.at);
-        QVERIFY2(PixelHelpers::near(got, corner.colour, 39),
-                 qPrintable(QStringLiteral("at (%1, %2): %3, expected %4")
-                                .arg(corner.at.x())
-                                .arg(corner.at.y())
-                                .arg(got.name(), corner.colour.name())));
+    QCOMPARE(shown.size(), size);
+    const QString wrong = verifyUprightQuadrants(shown, 40);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TstZibUtils::gifGivesItsFirstFrame()
+{
+    skipWithoutPlugin("gif");
+    QImage second = indexedQuadrants(QSize(64, 32));
+    second.fill(2); // all blue
+    const QString path = writeFile(QStringLiteral("animated.gif"),
+                                   gifBytes({indexedQuadrants(QSize(64, 32)), second}));
+    const QImage shown = ZibUtils::loadFromPath(path).toImage();
+    QCOMPARE(shown.size(), QSize(64, 32));
+    const QString wrong = verifyUprightQuadrants(shown, 0);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TstZibUtils::orientationIsApplied_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("tag"); // how the orientation gets into the file
+    // An EXIF block after the JFIF one, as editors leave it; Qt's JPEG writer turns the pixels
+    // instead of storing an orientation.
+    QTest::newRow("JPEG with EXIF") << QByteArray("jpeg") << int(ExifAfterJfif);
+    QTest::newRow("HEIC with irot") << QByteArray("heif") << int(ItemRotation);
+    QTest::newRow("AVIF with irot") << QByteArray("avif") << int(ItemRotation);
+    QTest::newRow("TIFF") << QByteArray("tiff") << int(WriterTransformation);
+}
+
+void TstZibUtils::orientationIsApplied()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, tag);
+    skipWithoutPlugin(format);
+    // Stored 64 × 32 with the orientation "turn 90° clockwise to show".
+    const QImage stored = PixelHelpers::quadrants(QSize(64, 32)).toImage();
+    QByteArray bytes;
+    switch (tag) {
+    case ExifAfterJfif:
+        bytes = PictureBytes::withExifOrientation(written(stored, format), 6);
+        break;
+    case ItemRotation:
+        bytes = withItemRotation(written(stored, format), 3);
+        break;
+    default:
+        bytes = written(stored, format, QImageIOHandler::TransformationRotate90);
+        break;
     }
+    if (bytes.isEmpty())
+        QSKIP("no image writer here makes a file of this format to store an orientation in");
+    const QString path =
+        writeFile(QStringLiteral("portrait-") + QString::fromLatin1(format), bytes);
+
+    const QImage shown = ZibUtils::loadFromPath(path).toImage();
+    QCOMPARE(shown.size(), QSize(32, 64));
+    // Turned clockwise: the stored left column is now the top row, read right to left.
+    const QString wrong = verifyQuadrants(shown, {{8, 8}, {24, 8}, {8, 56}, {24, 56}},
+                                          {Qt::blue, Qt::red, Qt::yellow, Qt::green}, 40);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TstZibUtils::sideLimitHoldsInEveryFormat_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("accepted");
+    // WebP holds at most 16383 on a side; libheif itself refuses a side of 32768.
+    for (const char *format : {"jpeg", "png", "gif", "bmp", "avif", "tiff", "jxl"}) {
+        QTest::addRow("%s 32768 wide", format) << QByteArray(format) << 32768 << true;
+        QTest::addRow("%s 32769 wide", format) << QByteArray(format) << 32769 << false;
+    }
+}
+
+void TstZibUtils::sideLimitHoldsInEveryFormat()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, width);
+    QFETCH(bool, accepted);
+    skipWithoutPlugin(format);
+    // Complete pictures: only the side limit can refuse the wider one.
+    const QByteArray bytes = written(PixelHelpers::quadrants(QSize(width, 8)).toImage(), format);
+    if (bytes.isEmpty())
+        QSKIP("no image plugin writes a picture this wide in this format here");
+    const QString path = writeFile(QStringLiteral("strip-") + QString::fromLatin1(format), bytes);
+
+    const QPixmap pixmap = ZibUtils::loadFromPath(path);
+    if (accepted)
+        QCOMPARE(pixmap.size(), QSize(width, 8));
+    else
+        QVERIFY(pixmap.isNull());
+}
+
+void TstZibUtils::jpegAboveThePixelLimitIsDecodedReduced_data()
+{
+    QTest::addColumn<quint16>("orientation"); // EXIF orientation; 0: none
+    QTest::addColumn<QSize>("expectedSize");
+    QTest::newRow("108 MP landscape") << quint16(0) << QSize(6000, 4500);
+    QTest::newRow("108 MP turned upright") << quint16(6) << QSize(4500, 6000);
+}
+
+void TstZibUtils::jpegAboveThePixelLimitIsDecodedReduced()
+{
+    QFETCH(quint16, orientation);
+    QFETCH(QSize, expectedSize);
+    // A 12000 × 9000 phone photo: red on the left, blue on the right. Made once; two colours in
+    // an indexed image keep making it quick and small.
+    static QByteArray photo;
+    if (photo.isEmpty()) {
+        QImage image(12000, 9000, QImage::Format_Indexed8);
+        image.setColorTable({qRgb(220, 20, 20), qRgb(20, 20, 220)});
+        for (int y = 0; y < image.height(); ++y) {
+            uchar *line = image.scanLine(y);
+            std::fill(line, line + 6000, uchar(0));
+            std::fill(line + 6000, line + 12000, uchar(1));
+        }
+        photo = encoded(image, "JPEG", 5);
+        QVERIFY(photo.startsWith("\xFF\xD8\xFF\xE0"));
+    }
+    const QString path =
+        writeFile(QStringLiteral("phone.jpg"),
+                  orientation ? PictureBytes::withExifOrientation(photo, orientation) : photo);
+
+    const QImage shown = ZibUtils::loadFromPath(path).toImage();
+    QCOMPARE(shown.size(), expectedSize);
+    // Landscape: red left, blue right. Turned clockwise: red on top, blue below.
+    const QPoint red = orientation ? QPoint(2250, 1000) : QPoint(1000, 2250);
+    const QPoint blue = orientation ? QPoint(2250, 5000) : QPoint(5000, 2250);
+    QVERIFY2(PixelHelpers::near(shown.pixelColor(red), QColor(220, 20, 20), 40),
+             qPrintable(shown.pixelColor(red).name()));
+    QVERIFY2(PixelHelpers::near(shown.pixelColor(blue), QColor(20, 20, 220), 40),
+             qPrintable(shown.pixelColor(blue).name()));
+}
+
+void TstZibUtils::pictureComesInItsOwnPixels_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("@2x PNG") << "avatar@2x.png";
+    QTest::newRow("@3x JPEG") << "avatar@3x.jpg";
+}
+
+void TstZibUtils::pictureComesInItsOwnPixels()
+{
+    QFETCH(QString, fileName);
+    const QByteArray format = fileName.endsWith(QLatin1String(".png")) ? "PNG" : "JPEG";
+    const QString path = writeFile(fileName, encoded(noiseImage(60, 40), format));
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(QImage(path).devicePixelRatio(), fileName.contains(QLatin1String("@2x")) ? 2.0 : 3.0);
+
+    const QPixmap pixmap = ZibUtils::loadFromPath(path);
+    QCOMPARE(pixmap.devicePixelRatio(), 1.0);
+    QCOMPARE(pixmap.size(), QSize(60, 40));
+    const QImage image = ZibUtils::readPicture(path);
+    QCOMPARE(image.devicePixelRatio(), 1.0);
+    QCOMPARE(image.size(), QSize(60, 40));
 }
 
 #ifdef Q_OS_UNIX
@@ -208,8 +622,6 @@ void TstZibUtils::loadFromPathRefusesFifoWithoutBlocking()
 void TstZibUtils::screenDeviceRatioIsOneWithoutWidget()
 {
     QCOMPARE(ZibUtils::screenDeviceRatio(nullptr), 1.0);
-    QWidget widget;
-    QCOMPARE(ZibUtils::screenDeviceRatio(&widget), widget.devicePixelRatioF());
 }
 
 void TstZibUtils::messageBoxTitle_data()

@@ -5,12 +5,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "coverpackageloader.h"
 #include "pixelhelpers.h"
 
 namespace {
@@ -106,6 +111,7 @@ private slots:
     void pickDeliversFullPictureAndAddress();
     void selectionSetBeforeLoadingIsApplied();
     void destroyingWhileLoadingIsSafe();
+    void loaderStopsOnceCancelled();
     void installedSampleCoversAreTheFallback();
 };
 
@@ -199,6 +205,10 @@ void TestIconGroupWidget::entriesLeavingTheirPackageAreSkipped_data()
     QTest::newRow("symlinked package folder") << ""
                                               << "linked"
                                               << "elsewhere";
+    // Its path begins with the covers directory's, but it is no folder in it.
+    QTest::newRow("package folder linked to a sibling named alike") << ""
+                                                                    << "linked"
+                                                                    << "covers-evil";
 }
 
 void TestIconGroupWidget::entriesLeavingTheirPackageAreSkipped()
@@ -213,6 +223,7 @@ void TestIconGroupWidget::entriesLeavingTheirPackageAreSkipped()
     QVERIFY(writePicture(covers + "/p/ok.png"));
     QVERIFY(writePicture(covers + "/outside.png"));
     QVERIFY(writePicture(secret));
+    QVERIFY(writePicture(base.filePath("covers-evil/evil.png")));
     QDir().mkpath(covers + "/p/sub");
     if (!manifest.isEmpty())
         QVERIFY(writeFile(covers + "/p/package.json", manifest.arg(secret).toUtf8()));
@@ -355,13 +366,63 @@ void TestIconGroupWidget::destroyingWhileLoadingIsSafe()
     QTemporaryDir dir;
     for (int i = 0; i < 40; ++i)
         QVERIFY(writePicture(dir.filePath(QString("p/%1.png").arg(i)), QSize(1200, 900)));
-
     IconGroupWidget::setPackageDirectory(dir.path());
+
+    // Destroyed while the worker decodes: its result goes nowhere (a sanitizer build sees any
+    // access to the dead widget).
     delete new IconGroupWidget;
-    // The worker stops early and its result goes nowhere (a sanitizer build sees any access to
-    // the dead widget).
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCoreApplication::processEvents();
+
+    // Destroyed before the worker gets a thread: it then opens no picture at all. The pool's
+    // only thread is held until the widget is gone, and the kernel tells which files were
+    // opened.
+    const int inotify = inotify_init1(IN_NONBLOCK);
+    QVERIFY(inotify >= 0);
+    const auto closeInotify = qScopeGuard([inotify] { close(inotify); });
+    QVERIFY(inotify_add_watch(inotify, QFile::encodeName(dir.filePath("p")).constData(), IN_OPEN) >=
+            0);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore hold;
+    QSemaphore held;
+    pool->start([&] {
+        held.release();
+        hold.acquire();
+    });
+    held.acquire();
+    delete new IconGroupWidget;
+    hold.release();
+    QVERIFY(pool->waitForDone(10000));
+    pool->setMaxThreadCount(threads);
+
+    int openedPictures = 0;
+    char buffer[4096];
+    for (ssize_t length; (length = read(inotify, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if (!(event->mask & IN_ISDIR) && event->len > 0 &&
+                QByteArray(event->name).endsWith(".png"))
+                ++openedPictures;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    QCOMPARE(openedPictures, 0);
+}
+
+void TestIconGroupWidget::loaderStopsOnceCancelled()
+{
+    // What the widget's destructor relies on: a cancelled load decodes no further picture.
+    QTemporaryDir dir;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(writePicture(dir.filePath(QString("p/%1.png").arg(i))));
+    std::atomic_bool cancelled(false);
+    const QVector<CoverPackage> all = CoverPackageLoader::load(dir.path(), {32, 32}, cancelled);
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first().entries.size(), 3);
+    cancelled = true;
+    QVERIFY(CoverPackageLoader::load(dir.path(), {32, 32}, cancelled).isEmpty());
 }
 
 void TestIconGroupWidget::installedSampleCoversAreTheFallback()

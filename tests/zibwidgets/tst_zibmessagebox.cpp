@@ -1,3 +1,5 @@
+#include "windowtranslucency.h"
+
 #include <thememessagebox.h>
 
 #include <QApplication>
@@ -50,6 +52,9 @@ private slots:
     void defaultButtonIsGreen();
     void checkBoxStateIsWrittenBack();
     void warningLogsTitleAndText();
+    void translucentOnlyWhereWindowsBlend_data();
+    void translucentOnlyWhereWindowsBlend();
+    void boxIsClearAroundItsShadowOnlyWhenTranslucent();
 };
 
 void TestZibMessageBox::execReturnsTheAnswer_data()
@@ -148,24 +153,76 @@ void TestZibMessageBox::checkBoxStateIsWrittenBack()
     QVERIFY(option->checkBoxChecked);
 }
 
+namespace {
+QStringList *g_records = nullptr;
+void recordInfo(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (g_records && type == QtInfoMsg)
+        g_records->append(message);
+}
+} // namespace
+
 void TestZibMessageBox::warningLogsTitleAndText()
 {
-    // Once when the box is built, once before and once after the modal run.
-    for (int i = 0; i < 3; ++i)
-        QTest::ignoreMessage(QtInfoMsg, "Title Text");
+    // The records frame the box: written while it is built and before it shows, and again once
+    // the user has answered it.
+    QStringList records;
+    g_records = &records;
+    const QtMessageHandler previous = qInstallMessageHandler(recordInfo);
     QPointer<QWidget> shown;
-    whenModal([&shown](QWidget *modal) {
+    whenModal([&shown, &records](QWidget *modal) {
         shown = modal;
+        records.append(QStringLiteral("<answered>"));
         QTest::mouseClick(findButton(modal, ZibMessageBox::Ok), Qt::LeftButton);
     });
     QWidget parent;
     const auto result = ThemeMessageBox<1>::warning(&parent, "Title", "Text", ZibMessageBox::Ok,
                                                     ZibMessageBox::NoButton);
+    qInstallMessageHandler(previous);
+    g_records = nullptr;
     QCOMPARE(result, ZibMessageBox::Ok);
+    QCOMPARE(records, QStringList({"Title Text", "Title Text", "<answered>", "Title Text"}));
     // The box deletes itself when it closes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(shown.isNull());
 }
 
+void TestZibMessageBox::translucentOnlyWhereWindowsBlend_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("compositing");
+    QTest::addColumn<bool>("translucent");
+
+    QTest::newRow("X11 without a compositing manager") << "xcb" << false << false;
+    QTest::newRow("X11 with a compositing manager") << "xcb" << true << true;
+    QTest::newRow("Wayland") << "wayland" << false << true;
+    QTest::newRow("offscreen") << "offscreen" << false << true;
+}
+
+void TestZibMessageBox::translucentOnlyWhereWindowsBlend()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, compositing);
+    QFETCH(bool, translucent);
+
+    QCOMPARE(WindowTranslucency::available(platform, compositing), translucent);
+}
+
+void TestZibMessageBox::boxIsClearAroundItsShadowOnlyWhenTranslucent()
+{
+    // Offscreen the margin around the box is clear; under Xvfb, which runs no compositing
+    // manager, the box fills its window.
+    const bool translucent = WindowTranslucency::available();
+    ZibMessageBox box(nullptr, ZibMessageBox::ThemeLight, "Title", "Text", ZibMessageBox::Ok,
+                      ZibMessageBox::Ok, {});
+    QCOMPARE(box.testAttribute(Qt::WA_TranslucentBackground), translucent);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QImage shown = box.grab().toImage();
+    QCOMPARE(qAlpha(shown.pixel(0, 0)) == 0, translucent);
+    if (!translucent)
+        QVERIFY(qGray(shown.pixel(shown.width() / 2, 3)) > 200);
+    box.close();
+}
 QTEST_MAIN(TestZibMessageBox)
 #include "tst_zibmessagebox.moc"

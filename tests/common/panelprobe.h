@@ -3,6 +3,8 @@
 #include "makeavatarwidget.h"
 
 #include <QApplication>
+#include <QGraphicsView>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QWheelEvent>
 
@@ -25,6 +27,28 @@ T *child(const MakeAvatarWidget &panel, const char *name)
 inline int page(const MakeAvatarWidget &panel, const char *stack)
 {
     return child<QStackedWidget>(panel, stack)->currentIndex();
+}
+
+inline int centrePage(const MakeAvatarWidget &panel)
+{
+    return page(panel, "stackedCenter");
+}
+
+inline QGraphicsView *cropView(const MakeAvatarWidget &panel)
+{
+    return child<QGraphicsView>(panel, "graphicsView");
+}
+
+// What the crop window shows now.
+inline QImage cropViewShot(const MakeAvatarWidget &panel)
+{
+    return cropView(panel)->viewport()->grab().toImage();
+}
+
+// The picture a preview label (or the camera label) holds.
+inline QImage labelPicture(const MakeAvatarWidget &panel, const char *name)
+{
+    return child<QLabel>(panel, name)->pixmap(Qt::ReturnByValue).toImage();
 }
 
 // One wheel event of @p verticalDelta eighths of a degree over the middle of @p target.

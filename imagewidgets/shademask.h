@@ -1,0 +1,36 @@
+#pragma once
+
+#include "avatarkit_export.h"
+
+#include <QPainterPath>
+#include <QRect>
+
+/**
+ * The translucent shade of a crop window or camera image: a rectangle less a clear window,
+ * kept between repaints. Building it subtracts two paths, which is worth avoiding on every
+ * step of a drag and every camera frame.
+ */
+class AVATARKIT_EXPORT ShadeMask
+{
+public:
+    /** The clear window's shape within the rectangle. */
+    enum class Window {
+        None,        ///< no window: the whole rectangle is shaded
+        Ellipse,     ///< the ellipse inscribed in the rectangle
+        RoundedRect, ///< the rectangle with relative corner radius (per cent of half the side)
+    };
+
+    /** Chooses the window; the next path() builds the shade again. */
+    void setWindow(Window window, qreal relativeRadius = 0);
+
+    /** The shaded area for @p rect: @p rect less the window, rebuilt only when either changed. */
+    const QPainterPath &path(const QRect &rect);
+
+private:
+    Window m_window = Window::None;
+    qreal m_radius = 0;
+    QPainterPath m_maskPath;  // the shaded area, m_outerPath minus m_innerPath
+    QPainterPath m_outerPath; // the rectangle
+    QPainterPath m_innerPath; // the clear window
+    QRect m_maskRect;         // the rectangle the paths were built for
+};
