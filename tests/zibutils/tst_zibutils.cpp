@@ -331,6 +331,8 @@ private slots:
     void gifGivesItsFirstFrame();
     void orientationIsApplied_data();
     void orientationIsApplied();
+    void everyJpegOrientationTurnsAsQtDoes_data();
+    void everyJpegOrientationTurnsAsQtDoes();
     void sideLimitHoldsInEveryFormat_data();
     void sideLimitHoldsInEveryFormat();
     void jpegAboveThePixelLimitIsDecodedReduced_data();
@@ -379,6 +381,19 @@ void TstZibUtils::loadFromPath_data()
     QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << QSize();
     QTest::newRow("truncated JPEG") << "cut.jpg" << jpeg.left(jpeg.size() * 2 / 3) << QSize();
     QTest::newRow("JPEG header only") << "head.jpg" << jpeg.left(200) << QSize();
+    // Where the end marker is looked for: behind 320 KB of metadata, not at the file's end.
+    QByteArray metadata = jpeg;
+    const int jfifEnd = 4 + ((quint8(jpeg.at(4)) << 8) | quint8(jpeg.at(5)));
+    for (int i = 0; i < 5; ++i)
+        metadata.insert(jfifEnd, QByteArray("\xFF\xE2\xFF\xFF", 4) + QByteArray(65533, '\0'));
+    QTest::newRow("JPEG with 320 KB of metadata") << "profile.jpg" << metadata << QSize(64, 48);
+    QTest::newRow("JPEG with 320 KB of metadata, truncated")
+        << "profile-cut.jpg" << metadata.left(metadata.size() - jpeg.size() / 3) << QSize();
+    QTest::newRow("JPEG with 200 KB appended")
+        << "trailer.jpg" << jpeg + QByteArray(200 * 1024, '\0') << QSize(64, 48);
+    QTest::newRow("truncated JPEG with 200 KB appended")
+        << "cut-trailer.jpg" << jpeg.left(jpeg.size() * 2 / 3) + QByteArray(200 * 1024, '\0')
+        << QSize();
     QTest::newRow("text named .png")
         << "text.png" << QByteArray("not a picture at all\n") << QSize();
     QTest::newRow("text named .jpg")
@@ -512,6 +527,40 @@ void TstZibUtils::orientationIsApplied()
     const QString wrong = verifyQuadrants(shown, {{8, 8}, {24, 8}, {8, 56}, {24, 56}},
                                           {Qt::blue, Qt::red, Qt::yellow, Qt::green}, 40);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TstZibUtils::everyJpegOrientationTurnsAsQtDoes_data()
+{
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<int>("orientation");
+    // Large enough for several tiles and bands of the turn; grey JPEGs take another path.
+    for (const bool grey : {false, true}) {
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("%s, orientation %d", grey ? "grey" : "colour", orientation)
+                << grey << orientation;
+    }
+}
+
+void TstZibUtils::everyJpegOrientationTurnsAsQtDoes()
+{
+    QFETCH(bool, grey);
+    QFETCH(int, orientation);
+    QImage stored(300, 170, QImage::Format_RGB32);
+    for (int y = 0; y < stored.height(); ++y) {
+        for (int x = 0; x < stored.width(); ++x)
+            stored.setPixel(x, y, qRgb(x * 255 / 299, y * 255 / 169, (x / 20 + y / 20) % 2 * 255));
+    }
+    if (grey)
+        stored = stored.convertToFormat(QImage::Format_Grayscale8);
+    const QByteArray bytes =
+        PictureBytes::withExifOrientation(written(stored, "jpeg"), quint16(orientation));
+    const QString path = writeFile(QStringLiteral("orientation-%1.jpg").arg(orientation), bytes);
+
+    QImageReader qt(path);
+    qt.setAutoTransform(true);
+    const QImage expected = QPixmap::fromImage(qt.read()).toImage();
+    QVERIFY(!expected.isNull());
+    QCOMPARE(ZibUtils::loadFromPath(path).toImage(), expected);
 }
 
 void TstZibUtils::sideLimitHoldsInEveryFormat_data()
