@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <benchmark/benchmark.h>
@@ -193,14 +194,25 @@ void zoomStep(benchmark::State &state, int megapixels, Step step, int from)
 
 // ---- B3: one repaint of the crop view -----------------------------------------------------
 
-void repaint(benchmark::State &state, int megapixels, int sliderValue)
+// @p scrolled: the view moves by a pixel before each repaint, as in a drag, so that nothing
+// drawn for the last repaint can be reused.
+void repaint(benchmark::State &state, int megapixels, int sliderValue, bool scrolled)
 {
     PanelRig &rig = rigWith(megapixels);
     rig.zoomTo(sliderValue);
-    WindowDraw draw(rig);
     QWidget *viewport = rig.view()->viewport();
+    QScrollBar *scroll = rig.view()->horizontalScrollBar();
     SameRunSamples samples;
+    int direction = 1;
     for (auto _ : state) {
+        if (scrolled) {
+            if (scroll->value() + direction > scroll->maximum() ||
+                scroll->value() + direction < scroll->minimum())
+                direction = -direction;
+            scroll->setValue(scroll->value() + direction);
+            PanelRig::settle();
+        }
+        WindowDraw draw(rig);
         const double baseline = SameRunSamples::seconds(draw);
         samples.add(state, SameRunSamples::seconds([&] { viewport->repaint(); }), baseline);
     }
@@ -371,9 +383,13 @@ void AvatarMakerBench::registerAll(bool smoke)
     for (const int mp : g_sizes) {
         for (const int value : {0, kSliderEnd}) {
             const std::string where = value ? "zoomed+1.0" : "fitted";
-            timed(benchmark::RegisterBenchmark(("B3_repaint/" + sizeName(mp) + "/" + where).c_str(),
-                                               repaint, mp, value),
-                  500);
+            for (const bool scrolled : {false, true}) {
+                const std::string name =
+                    std::string(scrolled ? "B3_repaintScrolled/" : "B3_repaint/") + sizeName(mp) +
+                    "/" + where;
+                timed(benchmark::RegisterBenchmark(name.c_str(), repaint, mp, value, scrolled),
+                      500);
+            }
             for (const bool copyFirst : {true, false}) {
                 const std::string name = "B3_pictureLayer/" + sizeName(mp) + "/" + where + "/" +
                                          (copyFirst ? "copy-then-draw" : "draw-source");

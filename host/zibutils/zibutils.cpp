@@ -14,6 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -167,6 +172,64 @@ bool jpegIsComplete(QIODevice *device)
     return complete;
 }
 
+// Runs @p work over [0, @p count) in one contiguous range per core, the first on this thread,
+// and returns when every range is done.
+template<typename Work>
+void shareOut(int count, Work work)
+{
+    static QThreadPool *const pool = new QThreadPool;
+    const int threads = qMax(1, QThread::idealThreadCount());
+    const int per = qMax(1, (count + threads - 1) / threads);
+    QSemaphore done;
+    int started = 0;
+    for (int from = per; from < count; from += per, ++started) {
+        pool->start([&work, &done, from, to = qMin(from + per, count)] {
+            work(from, to);
+            done.release();
+        });
+    }
+    work(0, qMin(per, count));
+    done.acquire(started);
+}
+
+#ifdef Q_OS_LINUX
+void unmapPicture(void *info)
+{
+    const auto *mapping = static_cast<const std::pair<void *, size_t> *>(info);
+    munmap(mapping->first, mapping->second);
+    delete mapping;
+}
+#endif
+
+// An image of @p size and @p format to decode or turn a large picture into. On Linux its memory
+// comes in huge pages, touched by all cores at once: faulting in a 48 MP picture 4 KB at a time
+// costs as long as a good part of decoding it. Elsewhere, or for small pictures, a plain image.
+QImage pictureBuffer(const QSize &size, QImage::Format format)
+{
+#ifdef Q_OS_LINUX
+    constexpr size_t kHugePage = 2 * 1024 * 1024;
+    const int depth = QImage(1, 1, format).depth();
+    const qsizetype line = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
+    const size_t bytes = size_t(line) * size_t(qMax(0, size.height()));
+    if (depth >= 8 && bytes >= 4 * kHugePage) {
+        const size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void *memory =
+            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED) {
+            madvise(memory, mapped, MADV_HUGEPAGE);
+            auto *first = static_cast<uchar *>(memory);
+            shareOut(int((mapped + kHugePage - 1) / kHugePage), [first](int from, int to) {
+                for (int page = from; page < to; ++page)
+                    first[size_t(page) * kHugePage] = 0;
+            });
+            return QImage(first, size.width(), size.height(), line, format, unmapPicture,
+                          new std::pair<void *, size_t>(memory, mapped));
+        }
+    }
+#endif
+    return QImage(size, format);
+}
+
 // The 32-bit picture @p image turned upright by @p transformation, as the reader's automatic
 // transformation would (mirror and flip first, then a quarter turn clockwise), with the rows of
 // the result shared out over the machine's cores: turning a 48 MP photo on one core takes as
@@ -178,7 +241,7 @@ QImage turnedUpright(const QImage &image, QImageIOHandler::Transformations trans
     const bool flip = transformation & QImageIOHandler::TransformationFlip;
     const int w = image.width();
     const int h = image.height();
-    QImage turned(quarter ? h : w, quarter ? w : h, image.format());
+    QImage turned = pictureBuffer(QSize(quarter ? h : w, quarter ? w : h), image.format());
     if (turned.isNull())
         return turned;
     // Source pixel of result pixel (x, y): after the quarter turn (x, y) comes from (y, h-1-x)
@@ -210,20 +273,10 @@ QImage turnedUpright(const QImage &image, QImageIOHandler::Transformations trans
             }
         }
     };
-    static QThreadPool *const pool = new QThreadPool;
-    const int threads = qMax(1, QThread::idealThreadCount());
-    const int rows =
-        qMax(kTile, ((turned.height() + threads - 1) / threads + kTile - 1) / kTile * kTile);
-    QSemaphore done;
-    int started = 0;
-    for (int top = rows; top < turned.height(); top += rows, ++started) {
-        pool->start([&band, &done, top, bottom = qMin(top + rows, turned.height())] {
-            band(top, bottom);
-            done.release();
-        });
-    }
-    band(0, qMin(rows, turned.height()));
-    done.acquire(started);
+    // Whole tiles of rows to each core.
+    shareOut((turned.height() + kTile - 1) / kTile, [&band, &turned](int from, int to) {
+        band(from * kTile, qMin(to * kTile, turned.height()));
+    });
     return turned;
 }
 
@@ -267,7 +320,9 @@ QImage decodePicture(QIODevice *device, const QSize &coverSize)
     }
     if (decodeSize != size)
         reader.setScaledSize(decodeSize);
-    QImage image;
+    // Decoded into memory prepared beforehand where the reader tells its format; a reader that
+    // wants another size or format allocates its own.
+    QImage image = pictureBuffer(decodeSize, reader.imageFormat());
     // A header may understate what the decoder then delivers; the limits hold for the result.
     if (!reader.read(&image) || !isAcceptableSize(image.size()))
         return {};
