@@ -533,22 +533,30 @@ void TstZibUtils::everyJpegOrientationTurnsAsQtDoes_data()
 {
     QTest::addColumn<bool>("grey");
     QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("size");
     // Large enough for several tiles and bands of the turn; grey JPEGs take another path.
     for (const bool grey : {false, true}) {
         for (int orientation = 1; orientation <= 8; ++orientation)
             QTest::addRow("%s, orientation %d", grey ? "grey" : "colour", orientation)
-                << grey << orientation;
+                << grey << orientation << QSize(300, 170);
     }
+    // Large enough to be decoded and turned in memory of its own (huge pages).
+    for (const int orientation : {1, 5, 6, 8})
+        QTest::addRow("colour, 3 MP, orientation %d", orientation)
+            << false << orientation << QSize(2100, 1500);
 }
 
 void TstZibUtils::everyJpegOrientationTurnsAsQtDoes()
 {
     QFETCH(bool, grey);
     QFETCH(int, orientation);
-    QImage stored(300, 170, QImage::Format_RGB32);
+    QFETCH(QSize, size);
+    QImage stored(size, QImage::Format_RGB32);
     for (int y = 0; y < stored.height(); ++y) {
         for (int x = 0; x < stored.width(); ++x)
-            stored.setPixel(x, y, qRgb(x * 255 / 299, y * 255 / 169, (x / 20 + y / 20) % 2 * 255));
+            stored.setPixel(
+                x, y,
+                qRgb(x * 255 / size.width(), y * 255 / size.height(), (x / 20 + y / 20) % 2 * 255));
     }
     if (grey)
         stored = stored.convertToFormat(QImage::Format_Grayscale8);
