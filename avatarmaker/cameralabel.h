@@ -1,5 +1,6 @@
 #pragma once
 
+#include "avatarkit_export.h"
 #include "shademask.h"
 
 #include <QLabel>
@@ -9,7 +10,7 @@
  * leaves a clear window of the avatar's shape: a rounded square for square avatars, a circle for
  * circular avatars and square covers, none (all shaded) for any other type.
  */
-class CameraLabel : public QLabel
+class AVATARKIT_EXPORT CameraLabel : public QLabel
 {
     Q_OBJECT
 

@@ -643,11 +643,13 @@ void MakeAvatarWidget::updateCameraList()
 {
     QCustomComboBox *cameras = ui->comboBox_camera;
     cameras->clear();
-    disconnect(cameras, SIGNAL(currentIndexChanged(int)), this, SLOT(onCurrentIndexChanged(int)));
+    disconnect(cameras, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+               &MakeAvatarWidget::onCurrentIndexChanged);
     const std::map<QString, QString> devices = m_camera.getDeviceList();
     for (const auto &device : devices)
         cameras->addItem(device.second, device.first);
-    connect(cameras, SIGNAL(currentIndexChanged(int)), this, SLOT(onCurrentIndexChanged(int)));
+    connect(cameras, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MakeAvatarWidget::onCurrentIndexChanged);
 }
 
 void MakeAvatarWidget::updateCurrentDevice()
@@ -683,7 +685,11 @@ void MakeAvatarWidget::onCameraImage(const QImage &image)
     if (m_step != CameraLive)
         return;
     ui->pushButton_retake->setEnabled(!image.isNull());
-    const QPixmap frame = QPixmap::fromImage(image);
+    QPixmap frame = QPixmap::fromImage(image);
+    // The frame is used in its own pixels, whatever ratio its camera tagged it with: a ratio of 2
+    // would shrink it to a quarter of the crop scene. The new pixmap is not shared, so this
+    // copies nothing.
+    frame.setDevicePixelRatio(1);
     ui->label_6->setPixmap(frame);
     setPixmap(frame);
     adjustGraphicsView();

@@ -5,10 +5,12 @@
 #include <zibcamera.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -17,11 +19,22 @@
 
 namespace {
 
-// The demo has no real webcams; these stand in for them.
+// Stand-ins for webcams, drawn in this process.
 const std::map<QString, QString> kDemoCameras = {
     {QStringLiteral("virtual-0"), QStringLiteral("Virtual camera 1")},
     {QStringLiteral("virtual-1"), QStringLiteral("Virtual camera 2")},
 };
+
+// Runs through the same GStreamer pipeline as a webcam, so a machine without one still shows the
+// real capture at work.
+const std::map<QString, QString> kTestPattern = {
+    {QStringLiteral("Test pattern (GStreamer)"),
+     QStringLiteral("videotestsrc is-live=true pattern=smpte horizontal-speed=3 ! "
+                    "video/x-raw,width=640,height=480")},
+};
+
+// The cameras the maker lists besides the real ones.
+enum CameraChoice { RealCameras, RealCamerasAndTestPattern, VirtualCameras };
 
 } // namespace
 
@@ -61,12 +74,25 @@ AvatarMakerPage::AvatarMakerPage(QWidget *parent)
     }
     layout->addLayout(buttons);
 
-    auto *cameras = new QCheckBox(tr("Virtual cameras present"));
-    connect(cameras, &QCheckBox::toggled, this, [](bool present) {
-        ZibCamera::setVirtualDevices(present ? kDemoCameras : std::map<QString, QString>());
-    });
-    cameras->setChecked(true);
-    layout->addWidget(cameras);
+    // Real webcams are always listed; the choice adds stand-ins for a machine without one.
+    auto *cameraRow = new QHBoxLayout;
+    cameraRow->addWidget(new QLabel(tr("Cameras:")));
+    auto *cameras = new QComboBox;
+    cameras->addItem(tr("Real cameras"), RealCameras);
+    cameras->addItem(tr("Real cameras + test pattern (GStreamer)"), RealCamerasAndTestPattern);
+    cameras->addItem(tr("Virtual cameras"), VirtualCameras);
+    connect(
+        cameras, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [cameras](int index) {
+            const int choice = cameras->itemData(index).toInt();
+            ZibCamera::setPipelineDevices(
+                choice == RealCamerasAndTestPattern ? kTestPattern : std::map<QString, QString>());
+            ZibCamera::setVirtualDevices(choice == VirtualCameras ? kDemoCameras
+                                                                  : std::map<QString, QString>());
+        });
+    cameras->setCurrentIndex(1);
+    cameraRow->addWidget(cameras);
+    cameraRow->addStretch(1);
+    layout->addLayout(cameraRow);
 
     // The preference belongs to the signed-in user; the store is read afresh each time.
     auto *autoCreate = new QCheckBox(tr("Create an avatar automatically for me"));

@@ -8,7 +8,7 @@ class QPushButton;
 
 /**
  * The demo's avatar maker page: one button per avatar type, each opening the avatar maker in a
- * dialog of the demo's own (as a host client does), a switch for the demo's virtual cameras and
+ * dialog of the demo's own (as a host client does), a choice of which cameras it lists and
  * the user's auto-create avatar preference. After OK it shows what the host received (the
  * picture, its size and, for a cover library pick, its address) and can save it as PNG.
  */

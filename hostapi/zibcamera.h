@@ -2,17 +2,24 @@
 
 #include "zibcamerabase.h"
 
+#include <QImage>
+
 #include <atomic>
 #include <map>
+#include <mutex>
 
 class CameraBackend;
 
 /**
- * The host's camera. Lists the cameras present (identifier to name, ascending identifiers),
- * captures from the current one and delivers frames of the set size (640 x 480 until set)
- * through imageReady, emitted on a worker thread about 30 times a second. Capturing from a device
- * that is not listed, or with none set, delivers nothing until that device is listed. Destroying
- * a capturing camera stops it first.
+ * The host's camera. Lists the cameras present (identifier to name, ascending identifiers): the
+ * real ones that GStreamer's device monitor finds (webcams, with hot-plug), the pipeline devices
+ * and the virtual devices a host sets. Captures from the current one and delivers frames of the
+ * set size (640 x 480 until set; the middle of the picture at the frame's aspect ratio, device
+ * pixel ratio 1) through imageReady, about 30 a second, emitted on the thread the camera lives
+ * on. Frames are made on worker threads; when the camera's thread falls behind, older frames
+ * are dropped, so at most one waits and a receiver always gets the newest. Capturing from a
+ * device that is not listed, or with none set, delivers nothing until that device is listed.
+ * Destroying a capturing camera stops it first.
  */
 class COMMENGINE_EXPORT ZibCamera : public ZibCameraBase
 {
@@ -37,8 +44,14 @@ public:
     void stopCapture() override;
     void setFrameSize(const QSize &size) override;
 
-    /** True between startCapture and stopCapture (or destruction). */
+    /**
+     * True between startCapture and stopCapture (or destruction), unless the device failed
+     * (it cannot be opened or started, refuses every picture format, was unplugged, or its
+     * description does not parse); a failure is written to the log.
+     */
     bool isCapturing() const;
+    /** How many cameras of this process are capturing now (isCapturing). */
+    static int capturingCount();
 
     /**
      * Sets the process-wide list of virtual cameras (identifier to name) that every camera
@@ -46,15 +59,33 @@ public:
      * thread. Safe from any thread. None is listed until this is called.
      */
     static void setVirtualDevices(const std::map<QString, QString> &devices);
+    /**
+     * Sets the process-wide list of pipeline devices: name (its identifier too) to a GStreamer
+     * source description such as "videotestsrc is-live=true pattern=ball" or
+     * "rtspsrc location=rtsp://... ! decodebin". They are captured exactly as a webcam is. When
+     * the list changed, every live camera emits deviceListChanged on the calling thread. Safe
+     * from any thread. None is listed until this is called.
+     */
+    static void setPipelineDevices(const std::map<QString, QString> &devices);
 
 signals:
     /** Cameras were added or removed. */
     void deviceListChanged();
 
 private:
-    CameraBackend *m_backend = nullptr;
-    Channel m_channel;
+    // Called on a worker thread with each new frame.
+    void offerFrame(const QImage &frame);
+    void deliverFrame();
+
+    CameraBackend *m_realBackend = nullptr;
+    CameraBackend *m_virtualBackend = nullptr;
     QString m_currentDevice;
-    // Written by stopCapture, which a frame receiver may call on the worker thread.
+    // Read by capturingCount from any thread.
     std::atomic_bool m_capturing{false};
+
+    // The newest frame not yet delivered, and whether a delivery is on its way to this thread.
+    std::mutex m_frameMutex;
+    QImage m_pendingFrame;
+    bool m_framePending = false;
+    bool m_deliveryQueued = false;
 };

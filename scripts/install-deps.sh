@@ -8,6 +8,10 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools libqt5x11extras5-dev
     fonts-dejavu-core libbenchmark-dev
     qt5-image-formats-plugins kimageformat-plugins
+    # Cameras: GStreamer to build against, the sources, converters and decoders it runs, and its
+    # command-line tools for trying a source description by hand.
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
 )
 
 missing=()

@@ -17,7 +17,7 @@ class CameraBackend : public QObject
     Q_OBJECT
 
 public:
-    /** Receives each frame, on a thread of the backend. */
+    /** Receives each frame, on a thread of the backend; it must not call back into the backend. */
     using FrameSink = std::function<void(const QImage &)>;
 
     explicit CameraBackend(QObject *parent = nullptr);
@@ -38,6 +38,8 @@ public:
     virtual void setFrameSize(const QSize &size) = 0;
     /** Whether frames are flipped left to right, as a mirror shows the user. */
     virtual void setMirrored(bool mirrored) = 0;
+    /** True when the device being captured failed, so no frames come until something changes. */
+    virtual bool hasFailed() const = 0;
 
 signals:
     /** Devices were added or removed; may be emitted on any thread. */

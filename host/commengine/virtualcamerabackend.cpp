@@ -121,7 +121,6 @@ VirtualCameraBackend::~VirtualCameraBackend()
         r.live.erase(this);
     }
     stop();
-    joinWorker();
 }
 
 std::map<QString, QString> VirtualCameraBackend::devices() const
@@ -152,17 +151,8 @@ void VirtualCameraBackend::setDevices(const std::map<QString, QString> &devices)
 
 void VirtualCameraBackend::start(FrameSink sink)
 {
-    if (m_worker.joinable()) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        // Restarted by a frame receiver on the worker itself: the worker simply carries on.
-        if (m_worker.get_id() == std::this_thread::get_id() || !m_stopping) {
-            m_stopping = false;
-            return;
-        }
-        // Told to stop from its own thread earlier and not joined yet.
-        lock.unlock();
-        m_worker.join();
-    }
+    if (m_worker.joinable())
+        return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopping = false;
     m_worker = std::thread(&VirtualCameraBackend::run, this, std::move(sink));
@@ -175,16 +165,9 @@ void VirtualCameraBackend::stop()
         m_stopping = true;
     }
     m_wake.notify_all();
-    // Called from a frame receiver on the worker itself: the worker sees the flag as soon as the
-    // receiver returns and delivers nothing more; it is joined by the next start or by the
-    // destructor.
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
-        m_worker.join();
-}
-
-void VirtualCameraBackend::joinWorker()
-{
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
+    // The sink hands frames on to the camera's own thread and never calls back into us, so the
+    // worker always ends promptly.
+    if (m_worker.joinable())
         m_worker.join();
 }
 
@@ -206,23 +189,28 @@ void VirtualCameraBackend::setMirrored(bool mirrored)
     m_mirrored = mirrored;
 }
 
+bool VirtualCameraBackend::hasFailed() const
+{
+    // A virtual camera cannot fail; an unlisted one simply shows nothing.
+    return false;
+}
+
 void VirtualCameraBackend::run(FrameSink sink)
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point next = Clock::now();
-    int frame = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
         const QString deviceId = m_deviceId;
         const QSize size = m_frameSize;
         const bool mirrored = m_mirrored;
-        // The receiver may call back into us (set the device, stop), so no lock while it runs.
+        const int frame = m_frameNumber++;
+        // No lock while drawing: setting the device or the size must not wait for a frame.
         lock.unlock();
         QString name;
         // A device that is not listed (unplugged, or never there) gives no picture.
         if (!size.isEmpty() && lookUpName(deviceId, &name))
             sink(renderTestPicture(deviceId, name, size, frame, mirrored));
-        ++frame;
         lock.lock();
         next += kFrameInterval;
         // After a stall (a slow receiver), carry on from now instead of bursting to catch up.

@@ -24,13 +24,13 @@ public:
     void setDevice(const QString &deviceId) override;
     void setFrameSize(const QSize &size) override;
     void setMirrored(bool mirrored) override;
+    bool hasFailed() const override;
 
     /** Replaces the process-wide list; if it changed, every live backend emits devicesChanged. */
     static void setDevices(const std::map<QString, QString> &devices);
 
 private:
     void run(FrameSink sink);
-    void joinWorker();
 
     // Guards the fields below, which the worker reads for every frame.
     mutable std::mutex m_mutex;
@@ -40,4 +40,6 @@ private:
     QString m_deviceId;
     QSize m_frameSize;
     bool m_mirrored = false;
+    // Runs on across captures, so every frame of a camera's life differs from the one before.
+    int m_frameNumber = 0;
 };

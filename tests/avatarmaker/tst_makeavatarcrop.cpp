@@ -668,10 +668,27 @@ void TestMakeAvatarCrop::liveCameraPreviewsFollowFrames()
     QTRY_VERIFY(labelPicture(panel, "label_preview_large") != firstFrame);
     QVERIFY(panel.getPixmap().isNull());
 
-    // The snapshot crop starts from the last frame, whole under the window.
+    // The previews show the frame being shown: the middle of the large circle is the middle of
+    // the live frame (the moving parts differ from frame to frame).
+    const QImage live = labelPicture(panel, "label_6");
+    const QImage preview = labelPicture(panel, "label_preview_large").scaled(80, 80);
+    const QImage previewMiddle = preview.copy(40, 20, 1, 1);
+    const QImage liveMiddle = live.copy(150, 75, 1, 1).scaled(1, 1);
+    QVERIFY2(maxDifference(previewMiddle.convertToFormat(QImage::Format_ARGB32),
+                           liveMiddle.convertToFormat(QImage::Format_ARGB32)) <= 24,
+             qPrintable(preview.pixelColor(40, 20).name() + ' ' + live.pixelColor(150, 75).name()));
+
+    // The snapshot crop starts from the last frame, unzoomed: entering the crop step resets the
+    // view to scale 1, where its 298 pixels (borders included) take in 298 of the frame's 300,
+    // from (2, 1) as the view centres them. The host gets that part of that very frame; any
+    // other frame differs where the bar and the ball are, any other part at every bar's edge.
     child<QPushButton>(panel, "pushButton_retake")->click();
     QCOMPARE(centrePage(panel), int(CropPage));
-    QCOMPARE(panel.getPixmap().size(), QSize(300, 300));
+    const QImage snapshot = panel.getPixmap().toImage();
+    QCOMPARE(snapshot.size(), QSize(300, 300));
+    const int difference =
+        maxDifference(snapshot, expectedFinished(live, QRect(2, 1, 298, 298), QSize(300, 300)));
+    QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
 }
 
 void TestMakeAvatarCrop::setCoverBeforeShown()

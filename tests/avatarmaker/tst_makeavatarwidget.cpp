@@ -1,6 +1,7 @@
 #include "makeavatarwidget.h"
 #include "pictureformats.h"
 
+#include <gstcameraregistry.h>
 #include <icongroupwidget.h>
 #include <zibcamera.h>
 #include <zibmessagebox.h>
@@ -126,7 +127,9 @@ private slots:
     void cameraKeepsChosenDeviceWhenReopened();
     void unpluggingCamerasKeepsLiveStep();
     void takeRetakeTakeStopsAndRestartsFrames();
-    void leavingLiveStepStopsFrames();
+    void leavingLiveStepStopsCamera();
+    void testPatternFramesReachLabelCropAndPreviews();
+    void cameraFramesAreUsedInTheirOwnPixels();
 
     void emptyLibraryIsRefusedWithWarning();
     void loadedLibraryIsEntered();
@@ -148,6 +151,8 @@ void TestMakeAvatarWidget::initTestCase()
 void TestMakeAvatarWidget::cleanup()
 {
     ZibCamera::setVirtualDevices({});
+    ZibCamera::setPipelineDevices({});
+    QCOMPARE(ZibCamera::capturingCount(), 0);
     // Warning boxes delete themselves once closed.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -469,6 +474,10 @@ void TestMakeAvatarWidget::okAndSnapshotButtonColours()
 
 void TestMakeAvatarWidget::noCameraShowsErrorPageAndErrorButtonRetries()
 {
+    // Once the device monitor has looked, a machine without a webcam lists nothing.
+    QVERIFY(GstCameraRegistry::instance().waitUntilReady(60000));
+    if (!ZibCamera(LocalPreviewChannel, false).getDeviceList().empty())
+        QSKIP("this machine has a camera");
     MakeAvatarWidget panel(nullptr, CircleAvatar);
     panel.show();
     QVERIFY(walk(panel, CircleAvatar, NoCamera));
@@ -553,6 +562,7 @@ void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
     panel.show();
     QVERIFY(walk(panel, CircleAvatar, Snapshot));
     QCOMPARE(page(panel, "stackedCenter"), int(CropPage));
+    QCOMPARE(ZibCamera::capturingCount(), 0);
     // The live image is cleared, and the snapshot holds still: the test picture moves with
     // every frame, so a frame arriving now would change the crop view.
     QVERIFY(cameraFrame(panel).isNull());
@@ -564,6 +574,7 @@ void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
     // Retake: the camera runs again.
     button(panel, "pushButton_take")->click();
     QCOMPARE(page(panel, "stackedCenter"), int(CameraPage));
+    QCOMPARE(ZibCamera::capturingCount(), 1);
     QTRY_VERIFY(button(panel, "pushButton_retake")->isEnabled());
     const qint64 firstFrame = cameraFrame(panel).cacheKey();
     QTRY_VERIFY(cameraFrame(panel).cacheKey() != firstFrame);
@@ -571,24 +582,115 @@ void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()
     // Take again: frames stop once more.
     button(panel, "pushButton_retake")->click();
     QCOMPARE(page(panel, "stackedCenter"), int(CropPage));
+    QCOMPARE(ZibCamera::capturingCount(), 0);
     const QImage second = cropViewShot(panel);
     QVERIFY(second != snapshot);
     QTest::qWait(300);
     QCOMPARE(cropViewShot(panel), second);
 }
 
-void TestMakeAvatarWidget::leavingLiveStepStopsFrames()
+void TestMakeAvatarWidget::leavingLiveStepStopsCamera()
 {
     MakeAvatarWidget panel(nullptr, SquareAvatar);
     panel.show();
     QVERIFY(walk(panel, SquareAvatar, LiveCamera));
+    QCOMPARE(ZibCamera::capturingCount(), 1);
     QTRY_VERIFY(!cameraFrame(panel).isNull());
 
     button(panel, "pushButton_back")->click();
     QCOMPARE(page(panel, "stackedCenter"), int(StartPage));
+    QCOMPARE(ZibCamera::capturingCount(), 0);
     const qint64 lastFrame = cameraFrame(panel).cacheKey();
     QTest::qWait(300);
     QCOMPARE(cameraFrame(panel).cacheKey(), lastFrame);
+
+    // A panel destroyed in the live step leaves no camera running.
+    auto *live = new MakeAvatarWidget(nullptr, CircleAvatar);
+    QVERIFY(walk(*live, CircleAvatar, LiveCamera));
+    QCOMPARE(ZibCamera::capturingCount(), 1);
+    delete live;
+    QCOMPARE(ZibCamera::capturingCount(), 0);
+}
+
+void TestMakeAvatarWidget::testPatternFramesReachLabelCropAndPreviews()
+{
+    // Colour bars from 640 x 480: the frame is the middle 480 x 480, so its left edge shows the
+    // yellow bar and its right edge the red one.
+    const QString size = QStringLiteral(" ! video/x-raw,width=640,height=480");
+    ZibCamera::setPipelineDevices(
+        {{QStringLiteral("Bars"), QStringLiteral("videotestsrc is-live=true pattern=smpte") + size},
+         {QStringLiteral("Red"), QStringLiteral("videotestsrc is-live=true pattern=red") + size}});
+    QVERIFY(GstCameraRegistry::instance().waitUntilReady(60000));
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    button(panel, "pushButton_camera")->click();
+    QCOMPARE(page(panel, "stackedCenter"), int(CameraPage));
+    auto *cameras = child<QComboBox>(panel, "comboBox_camera");
+    QCOMPARE(cameras->currentText(), QStringLiteral("Bars"));
+    QTRY_VERIFY_WITH_TIMEOUT(!cameraFrame(panel).isNull(), 10000);
+
+    // Each row: a point of the live label, of the crop view's viewport and of the large
+    // preview, all over the same place of the frame.
+    const auto check = [&](const QColor &left, const QColor &middle,
+                           const QColor &right) -> QString {
+        const QImage label = cameraFrame(panel).toImage();
+        const QImage view = cropViewShot(panel);
+        const QPixmap previewPixmap =
+            child<QLabel>(panel, "label_preview_large")->pixmap(Qt::ReturnByValue);
+        const QImage preview = previewPixmap.toImage().scaled(80, 80);
+        if (label.size() != QSize(300, 300))
+            return QStringLiteral("a live frame of the wrong size");
+        const struct
+        {
+            QPoint labelPoint, viewPoint, previewPoint;
+            QColor colour;
+        } points[] = {{{20, 150}, {21, 149}, {6, 40}, left},
+                      {{150, 150}, {149, 149}, {40, 40}, middle},
+                      {{280, 150}, {277, 149}, {74, 40}, right}};
+        for (const auto &point : points) {
+            for (const QColor &got :
+                 {label.pixelColor(point.labelPoint), view.pixelColor(point.viewPoint),
+                  preview.pixelColor(point.previewPoint)}) {
+                if (!PixelHelpers::near(got, point.colour, 40))
+                    return QStringLiteral("%1, expected %2").arg(got.name(), point.colour.name());
+            }
+        }
+        return QString();
+    };
+    QTRY_COMPARE(check(QColor(255, 255, 0), QColor(0, 255, 0), QColor(255, 0, 0)), QString());
+
+    // Another device: everything follows its frames.
+    cameras->setCurrentIndex(1);
+    QTRY_COMPARE_WITH_TIMEOUT(check(Qt::red, Qt::red, Qt::red), QString(), 10000);
+
+    // Leaving the live step stops the pipeline.
+    button(panel, "pushButton_back")->click();
+    QCOMPARE(ZibCamera::capturingCount(), 0);
+}
+
+void TestMakeAvatarWidget::cameraFramesAreUsedInTheirOwnPixels()
+{
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    QVERIFY(walk(panel, SquareAvatar, LiveCamera));
+    // A frame a camera tagged for a screen of ratio 2; nothing runs between it and the snapshot,
+    // so no frame of the camera replaces it.
+    QImage frame = PixelHelpers::quadrants(QSize(300, 300)).toImage();
+    frame.setDevicePixelRatio(2);
+    QVERIFY(QMetaObject::invokeMethod(&panel, "onCameraImage", Q_ARG(QImage, frame)));
+    const QPixmap shown = cameraFrame(panel);
+    QCOMPARE(shown.devicePixelRatio(), 1.0);
+    QCOMPARE(shown.size(), QSize(300, 300));
+
+    button(panel, "pushButton_retake")->click();
+    const QImage finished = panel.getPixmap().toImage();
+    QCOMPARE(finished.size(), QSize(300, 300));
+    for (const QPoint point :
+         {QPoint(75, 75), QPoint(225, 75), QPoint(75, 225), QPoint(225, 225)}) {
+        const QColor expected = PixelHelpers::quadrantColour(point, QSize(300, 300));
+        QVERIFY2(PixelHelpers::near(finished.pixelColor(point), expected, 8),
+                 qPrintable(finished.pixelColor(point).name()));
+    }
 }
 
 void TestMakeAvatarWidget::emptyLibraryIsRefusedWithWarning()

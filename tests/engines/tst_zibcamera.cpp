@@ -16,19 +16,15 @@ const std::map<QString, QString> kTwoCameras = {{QStringLiteral("cam-a"), QStrin
                                                 {QStringLiteral("cam-b"), QStringLiteral("Back")}};
 
 // Collects what a camera emits, on the thread that emits it (a direct connection), so the counts
-// say what was emitted and when, independently of any event loop.
+// say what was emitted and when.
 class FrameProbe
 {
 public:
-    // @p busyFor: how long each frame keeps the receiver busy before it is counted, as a
-    // receiver that does real work on the emitting thread would.
-    explicit FrameProbe(ZibCamera &camera, int busyForMs = 0)
+    explicit FrameProbe(ZibCamera &camera)
     {
         m_connection = QObject::connect(
             &camera, &ZibCameraBase::imageReady, &m_context,
-            [this, busyForMs](const QImage &frame) {
-                if (busyForMs > 0)
-                    QThread::msleep(busyForMs);
+            [this](const QImage &frame) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_frames.push_back(frame);
                 m_threads.push_back(QThread::currentThread());
@@ -83,6 +79,20 @@ QColor bottomTint(const QImage &frame)
     return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
 }
 
+// The average red of the top left bar: white unless the picture is mirrored, when the blue bar is
+// there. The moving parts cover only a small share of it.
+int leftBarRed(const QImage &frame)
+{
+    qint64 red = 0, n = 0;
+    for (int y = 0; y < frame.height() / 3; ++y) {
+        for (int x = 0; x < frame.width() / 7; ++x) {
+            red += qRed(frame.pixel(x, y));
+            ++n;
+        }
+    }
+    return n ? int(red / n) : -1;
+}
+
 int colourDistance(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
@@ -98,8 +108,8 @@ private slots:
     void noDeviceListedByDefault();
     void cleanup();
 
-    void framesOfTheSetSizeComeFromAWorkerThread_data();
-    void framesOfTheSetSizeComeFromAWorkerThread();
+    void framesOfTheSetSizeArriveOnTheCamerasThread_data();
+    void framesOfTheSetSizeArriveOnTheCamerasThread();
     void nothingDeliveredWithoutAListedDevice_data();
     void nothingDeliveredWithoutAListedDevice();
     void noFrameEmittedAfterStopCaptureReturns();
@@ -108,7 +118,8 @@ private slots:
     void currentDeviceChangeSignal();
     void deviceListChangesReachEveryLiveCamera();
     void destroyingACapturingCameraStopsIt();
-    void receiverStoppingOnTheWorkerEndsFramesAndCanRestart();
+    void receiverStoppingInItsSlotEndsFramesAndCanRestart();
+    void framesRunOnAcrossCaptures();
     void persistedDeviceIsWhereLaterCamerasStart();
 };
 
@@ -125,7 +136,7 @@ void TestZibCamera::cleanup()
     ZibCamera(LocalPreviewChannel, false).setCurrentDevice(QString(), true, false);
 }
 
-void TestZibCamera::framesOfTheSetSizeComeFromAWorkerThread_data()
+void TestZibCamera::framesOfTheSetSizeArriveOnTheCamerasThread_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("mirrored");
@@ -134,7 +145,7 @@ void TestZibCamera::framesOfTheSetSizeComeFromAWorkerThread_data()
     QTest::newRow("1 x 1") << QSize(1, 1) << false;
 }
 
-void TestZibCamera::framesOfTheSetSizeComeFromAWorkerThread()
+void TestZibCamera::framesOfTheSetSizeArriveOnTheCamerasThread()
 {
     QFETCH(QSize, size);
     QFETCH(bool, mirrored);
@@ -151,9 +162,16 @@ void TestZibCamera::framesOfTheSetSizeComeFromAWorkerThread()
     for (const QImage &frame : probe.frames()) {
         QVERIFY(!frame.isNull());
         QCOMPARE(frame.size(), size);
+        QCOMPARE(frame.devicePixelRatio(), 1.0);
+        // Too small to tell a bar from the moving parts below this.
+        if (size.width() >= 70) {
+            const int red = leftBarRed(frame);
+            QVERIFY2(mirrored ? red < 80 : red > 170, qPrintable(QString::number(red)));
+        }
     }
+    // Drawn on a worker, delivered on the camera's own thread.
     for (QThread *thread : probe.threads())
-        QVERIFY(thread != QThread::currentThread());
+        QCOMPARE(thread, QThread::currentThread());
 }
 
 void TestZibCamera::nothingDeliveredWithoutAListedDevice_data()
@@ -193,8 +211,7 @@ void TestZibCamera::noFrameEmittedAfterStopCaptureReturns()
     ZibCamera camera(LocalPreviewChannel, false);
     camera.setFrameSize(QSize(300, 300));
     camera.setCurrentDevice(QStringLiteral("cam-a"), false, true);
-    // Busy for most of each frame period, so most stops land in the middle of an emission.
-    FrameProbe probe(camera, 25);
+    FrameProbe probe(camera);
 
     // Several rounds, stopping at different points of the frame period.
     for (int round = 0; round < 5; ++round) {
@@ -203,6 +220,8 @@ void TestZibCamera::noFrameEmittedAfterStopCaptureReturns()
         QVERIFY(camera.isCapturing());
         QTRY_VERIFY(probe.count() > before);
         QTest::qWait(round * 7);
+        // Busy past a frame period, so a frame made meanwhile waits for delivery at the stop.
+        QThread::msleep(40);
         camera.stopCapture();
         QVERIFY(!camera.isCapturing());
         const int atStop = probe.count();
@@ -319,38 +338,57 @@ void TestZibCamera::destroyingACapturingCameraStopsIt()
     QCOMPARE(int(frames), atDestruction);
 }
 
-void TestZibCamera::receiverStoppingOnTheWorkerEndsFramesAndCanRestart()
+void TestZibCamera::receiverStoppingInItsSlotEndsFramesAndCanRestart()
 {
-    // Outlives the camera, which joins its worker when it goes.
-    QObject context;
     ZibCamera::setVirtualDevices(kTwoCameras);
     ZibCamera camera(LocalPreviewChannel, false);
     camera.setFrameSize(QSize(64, 48));
     camera.setCurrentDevice(QStringLiteral("cam-a"), false, false);
-    // A receiver on the emitting thread that wants one frame per capture and stops it from there.
-    std::atomic<int> frames{0};
-    std::atomic<bool> restartOnWorker{false};
-    QObject::connect(
-        &camera, &ZibCameraBase::imageReady, &context,
-        [&] {
-            ++frames;
-            camera.stopCapture();
-            if (restartOnWorker.exchange(false))
-                camera.startCapture(0);
-        },
-        Qt::DirectConnection);
+    // A receiver that wants one frame per capture and stops it from its slot.
+    int frames = 0;
+    bool restartInSlot = false;
+    QObject context;
+    QObject::connect(&camera, &ZibCameraBase::imageReady, &context, [&] {
+        ++frames;
+        camera.stopCapture();
+        if (restartInSlot) {
+            restartInSlot = false;
+            camera.startCapture(0);
+        }
+    });
 
     for (int round = 1; round <= 3; ++round) {
         camera.startCapture(0);
-        QTRY_COMPARE(int(frames), round);
+        QTRY_COMPARE(frames, round);
         QTest::qWait(150);
-        QCOMPARE(int(frames), round);
+        QCOMPARE(frames, round);
+        QVERIFY(!camera.isCapturing());
     }
-    // Stopped and started again within one frame, on the worker: the capture carries on.
-    restartOnWorker = true;
+    // Stopped and started again in one slot: the capture carries on.
+    restartInSlot = true;
     camera.startCapture(0);
-    QTRY_VERIFY(frames >= 5);
-    QTRY_VERIFY(!camera.isCapturing());
+    QTRY_COMPARE(frames, 5);
+    QVERIFY(!camera.isCapturing());
+}
+
+void TestZibCamera::framesRunOnAcrossCaptures()
+{
+    ZibCamera::setVirtualDevices(kTwoCameras);
+    ZibCamera camera(LocalPreviewChannel, false);
+    camera.setFrameSize(QSize(160, 120));
+    camera.setCurrentDevice(QStringLiteral("cam-a"), false, false);
+    FrameProbe probe(camera);
+    // The first frames of two captures: if each capture began its moving picture afresh, they
+    // would match.
+    std::vector<QImage> firstFrames;
+    for (int round = 0; round < 2; ++round) {
+        const size_t before = size_t(probe.count());
+        camera.startCapture(0);
+        QTRY_VERIFY(size_t(probe.count()) > before);
+        camera.stopCapture();
+        firstFrames.push_back(probe.frames()[before]);
+    }
+    QVERIFY(firstFrames[0] != firstFrames[1]);
 }
 
 void TestZibCamera::persistedDeviceIsWhereLaterCamerasStart()
