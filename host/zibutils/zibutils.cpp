@@ -50,7 +50,8 @@ constexpr KnownFormat kKnownFormats[] = {
 
 QVector<const KnownFormat *> presentFormats()
 {
-    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    // Asking for the plug-ins' formats walks them all, and every picture that is opened asks.
+    static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     QVector<const KnownFormat *> present;
     for (const KnownFormat &format : kKnownFormats)
         if (readable.contains(format.readerFormat))
@@ -94,6 +95,16 @@ QSize jpegDecodeSize(const QSize &size)
 // handler outside them never sees the bytes, whatever the file's name suggests.
 QByteArray detectFormat(QIODevice *device)
 {
+    // The two formats nearly every picture is in are told by their signatures, without
+    // setting up a handler for each format in turn; their handler still reads all the rest.
+    const QByteArray start = device->seek(0) ? device->peek(8) : QByteArray();
+    const QByteArray signature = start.startsWith("\xFF\xD8\xFF")        ? "jpeg"
+                                 : start.startsWith("\x89PNG\r\n\x1A\n") ? "png"
+                                                                         : "";
+    for (const KnownFormat *format : presentFormats()) {
+        if (!signature.isEmpty() && signature == format->readerFormat)
+            return format->readerFormat;
+    }
     for (const KnownFormat *format : presentFormats()) {
         if (!device->seek(0))
             return {};
@@ -308,6 +319,13 @@ QImage decodePicture(QIODevice *device, const QSize &coverSize)
     const QSize size = reader.size();
     if (!isWithinSideLimit(size) || (!isJpeg && pixelCount(size) > kMaxPixels))
         return {};
+    // A JPEG above the limit is decoded reduced, but one that claims far more pixels than its
+    // bytes can code (every 8 x 8 block takes at least a bit) is a bomb's header, refused before
+    // a reduced picture is allocated for it.
+    constexpr qint64 kMostJpegPixelsPerByte = 4096;
+    if (isJpeg && pixelCount(size) > kMaxPixels &&
+        pixelCount(size) > device->size() * kMostJpegPixelsPerByte)
+        return {};
     QSize decodeSize = isJpeg ? jpegDecodeSize(size) : size;
     if (coverSize.isValid() && !coverSize.isEmpty()) {
         // Scaled while decoding: a thumbnail of a 12 MP photo never holds the photo in memory.
@@ -322,7 +340,13 @@ QImage decodePicture(QIODevice *device, const QSize &coverSize)
         reader.setScaledSize(decodeSize);
     // Decoded into memory prepared beforehand where the reader tells its format; a reader that
     // wants another size or format allocates its own.
-    QImage image = pictureBuffer(decodeSize, reader.imageFormat());
+    // Only for a file that can hold that many pixels (a photo keeps a few per byte): a small
+    // file whose header claims a huge picture gets a plain image, which its failed decode never
+    // touches.
+    constexpr qint64 kMostPixelsPerByte = 64;
+    QImage image = pixelCount(decodeSize) <= device->size() * kMostPixelsPerByte
+                       ? pictureBuffer(decodeSize, reader.imageFormat())
+                       : QImage();
     // A header may understate what the decoder then delivers; the limits hold for the result.
     if (!reader.read(&image) || !isAcceptableSize(image.size()))
         return {};

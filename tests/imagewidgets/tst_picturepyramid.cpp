@@ -70,6 +70,14 @@ Difference difference(const QImage &a, const QImage &b)
     return d;
 }
 
+// Within a fraction of a grey level on average, and never far off, of averaging the picture.
+bool closeToDirect(const QImage &reduced, const QImage &direct, QString *why)
+{
+    const Difference d = difference(reduced, direct);
+    *why = QStringLiteral("mean %1, largest %2").arg(d.mean).arg(d.largest);
+    return d.mean < 1.5 && d.largest <= 12;
+}
+
 } // namespace
 
 class TestPicturePyramid : public QObject
@@ -154,9 +162,8 @@ void TestPicturePyramid::reducedMatchesAveragingThePicture()
     QCOMPARE(reduced.size(), size);
     const QImage direct =
         picture.copy(source).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const Difference d = difference(reduced, direct);
-    QVERIFY2(d.mean < 1.5 && d.largest <= 12,
-             qPrintable(QStringLiteral("mean %1, largest %2").arg(d.mean).arg(d.largest)));
+    QString why;
+    QVERIFY2(closeToDirect(reduced, direct, &why), qPrintable(why));
 }
 
 void TestPicturePyramid::coverReductionOfSharedCropMatchesDirect_data()
@@ -181,9 +188,8 @@ void TestPicturePyramid::coverReductionOfSharedCropMatchesDirect()
     const QPixmap direct = PreviewScaler::reduceToCover(shared, deviceSize);
     QCOMPARE(viaPyramid.size(), direct.size());
     QVERIFY(viaPyramid.width() >= deviceSize.width() && viaPyramid.height() >= deviceSize.height());
-    const Difference d = difference(viaPyramid.toImage(), direct.toImage());
-    QVERIFY2(d.mean < 1.5 && d.largest <= 12,
-             qPrintable(QStringLiteral("mean %1, largest %2").arg(d.mean).arg(d.largest)));
+    QString why;
+    QVERIFY2(closeToDirect(viaPyramid.toImage(), direct.toImage(), &why), qPrintable(why));
 
     // A crop with pixels of its own is reduced as it is: no pyramid knows it.
     const QPixmap copied = picture.copy(crop);

@@ -412,6 +412,15 @@ void TstZibUtils::loadFromPath_data()
                          << QSize();
     QTest::newRow("header claims 20000 x 20000")
         << "bomb.png" << pngHeaderOnly(20000, 20000) << QSize();
+    // A JPEG above the limit is decoded reduced, but not one whose bytes cannot hold it.
+    QTest::newRow("1 KB JPEG claims 20000 x 20000")
+        << "bomb.jpg"
+        << QByteArray("\xFF\xD8\xFF\xC0\x00\x11\x08\x4E\x20\x4E\x20\x03\x01\x22\x00\x02"
+                      "\x11\x00\x03\x11\x00\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00"
+                      "\x3F\x00",
+                      35) +
+               QByteArray(987, '\x55') + QByteArray("\xFF\xD9", 2)
+        << QSize();
     QTest::newRow("header claims side of 40000")
         << "strip.png" << pngHeaderOnly(40000, 1) << QSize();
     // Complete and flat, so only the pixel limit can refuse it; JPEGs that big are reduced
