@@ -16,7 +16,8 @@
 namespace {
 
 constexpr int kSmallestSide = 64;
-constexpr int kMinRowsPerTask = 64;
+// Below this a band is not worth waking a thread for: a camera frame's levels are made here.
+constexpr int kMinPixelsPerTask = 64 * 1024;
 
 // The rounded mean of four pixels, each of their four bytes on its own: the low two bits of
 // every byte are summed apart so that no byte carries into the next.
@@ -99,7 +100,8 @@ QImage halve(const QImage &whole)
     // a thread.
     static QThreadPool *const pool = new QThreadPool;
     const int threads = qMax(1, QThread::idealThreadCount());
-    const int rows = qMax(kMinRowsPerTask, (half.height() + threads - 1) / threads);
+    const int rows = qMax((kMinPixelsPerTask + half.width() - 1) / half.width(),
+                          (half.height() + threads - 1) / threads);
     std::vector<int> bands;
     for (int y = 0; y < half.height(); y += rows)
         bands.push_back(y);
