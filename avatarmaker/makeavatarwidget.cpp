@@ -2,23 +2,22 @@
 #include "ui_makeavatarwidget.h"
 
 #include "cameraitem.h"
+#include "cropfollower.h"
 #include "cropgeometry.h"
+#include "cropview.h"
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
 #include "pictureformats.h"
+#include "pictureopener.h"
 #include "previewscaler.h"
 #include "previewshaper.h"
 
 #include <avatarmanager.h>
 #include <thememessagebox.h>
-#include <zibsettings.h>
 #include <zibutils.h>
 
 #include <QAbstractItemView>
-#include <QFileDialog>
-#include <QGraphicsScene>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace {
@@ -104,8 +103,7 @@ MakeAvatarWidget::~MakeAvatarWidget()
     m_camera.disconnect(this);
     ui->comboBox_camera->disconnect(this);
     ui->pIconGroupWidget->disconnect(this);
-    ui->graphicsView->horizontalScrollBar()->disconnect(this);
-    ui->graphicsView->verticalScrollBar()->disconnect(this);
+    m_cropFollower->disconnect(this);
     ui->graphicsView->viewport()->removeEventFilter(this);
     delete ui;
     ui = nullptr;
@@ -153,24 +151,6 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
     if (watched != ui->graphicsView->viewport())
         return false;
 
-    switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::Show:
-        // A window of another size, or one that shows again, may show other picture pixels.
-        markCropChanged();
-        return false;
-    case QEvent::Hide:
-        // A view hidden in mid-drag never gets the release that would end it.
-        m_dragging = false;
-        return false;
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            m_dragging = true;
-        return false;
-    default:
-        break;
-    }
-
     if (event->type() == QEvent::Wheel) {
         // One wheel event is one zoom step, whatever its size: towards the user shrinks the
         // picture, away from the user enlarges it.
@@ -183,7 +163,6 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         // The end of a drag: the view goes on handling the release.
-        m_dragging = false;
         updatePreview();
     }
     return false;
@@ -251,6 +230,8 @@ void MakeAvatarWidget::gotoStep(Step step)
         return {CropPage, TakeAndZoomPage, WidePreviewPage, false, true};
     };
     const bool crop = step == CameraCrop || step == LocalCrop || step == WideCoverCrop;
+    // Only a crop step's window shows a crop that the result has to follow.
+    m_cropFollower->setEnabled(crop);
 
     // Leaving the live step stops the camera; every step that shows the crop view or the live
     // image starts from an unzoomed view.
@@ -331,22 +312,9 @@ void MakeAvatarWidget::on_pushButton_back_clicked()
 
 void MakeAvatarWidget::on_pushButton_local_clicked()
 {
-    ZibSettings *settings = ZibSettings::instance();
-    const QString path =
-        QFileDialog::getOpenFileName(this, qtTrId("ID_OpenImage"), settings->getUploadFilesPath(),
-                                     PictureFormats::dialogFilter());
-    if (path.isEmpty())
+    const QPixmap picture = PictureOpener::open(this);
+    if (picture.isNull())
         return;
-    // Remembered before reading: the next dialog opens beside this file even if it is refused.
-    settings->setUploadFilesPath(path);
-
-    const QPixmap picture = ZibUtils::loadFromPath(path);
-    if (picture.isNull()) {
-        ThemeMessageBox<1>::warning(this, ZibUtils::getMessageBoxTitle(QMessageBox::Warning),
-                                    qtTrId("ID_InvalidImage"), ZibMessageBox::Ok,
-                                    ZibMessageBox::NoButton);
-        return;
-    }
     m_isDefaultCover = false;
     // A 16:9 cover is replaced in place and keeps its wide crop view.
     if (m_step != WideCoverCrop)
@@ -386,32 +354,13 @@ void MakeAvatarWidget::onCurrentSelectedImageChanged(const QPixmap &displayPixma
 
 void MakeAvatarWidget::initGraphicsView()
 {
-    auto *scene = new QGraphicsScene(this);
-    m_pixmapItem = new CustomGraphicsPixmapItem;
-    m_pixmapItem->setTransformationMode(Qt::SmoothTransformation);
-    m_pixmapItem->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
-    m_pixmapItem->setAvatarType(m_avatarType);
-    m_pixmapItem->setGraphicsView(ui->graphicsView);
-    scene->addItem(m_pixmapItem);
-
+    m_pixmapItem = CropView::setUp(ui->graphicsView, m_avatarType, this);
     QGraphicsView *view = ui->graphicsView;
-    view->setScene(scene);
-    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setDragMode(QGraphicsView::ScrollHandDrag);
-    view->setAlignment(Qt::AlignCenter);
-    view->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
-    // The shade outside the crop window is laid in viewport coordinates; a scroll that blits the
-    // viewport would drag it along with the picture.
-    view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     view->viewport()->installEventFilter(this);
-    // Keys, programmatic centring and the hand drag all scroll through the scroll bars: the crop
-    // result has to follow every one of them, not only the end of a drag.
-    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            &MakeAvatarWidget::markCropChanged);
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &MakeAvatarWidget::markCropChanged);
+    // The crop result has to follow every way the view moves, not only the end of a drag.
+    m_cropFollower = new CropFollower(view);
+    m_cropFollower->setEnabled(false);
+    connect(m_cropFollower, &CropFollower::cropMoved, this, &MakeAvatarWidget::refreshChangedCrop);
 }
 
 void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
@@ -462,15 +411,17 @@ void MakeAvatarWidget::on_pushButton_zoomout_clicked()
 
 void MakeAvatarWidget::updatePreview()
 {
-    m_cropChanged = false;
     switch (m_step) {
     case CameraLive:
     case CameraCrop:
     case LocalCrop:
     case CoverLibrary:
-    case WideCoverCrop:
-        m_cropPixmap = CropGeometry::crop(ui->graphicsView, m_pixmapItem->pixmap());
+    case WideCoverCrop: {
+        const QPixmap picture = m_pixmapItem->pixmap();
+        m_cropPixmap = CropGeometry::crop(ui->graphicsView, picture);
+        m_cropFollower->taken(CropGeometry::sourceRect(ui->graphicsView, picture));
         break;
+    }
     default:
         break;
     }
@@ -539,44 +490,19 @@ bool MakeAvatarWidget::isCropStep() const
     return m_step == CameraCrop || m_step == LocalCrop || m_step == WideCoverCrop;
 }
 
-void MakeAvatarWidget::markCropChanged()
-{
-    // While the view is hidden it shows nothing that the crop could follow.
-    if (!isCropStep() || !ui->graphicsView->isVisible())
-        return;
-    m_cropChanged = true;
-    // Taken now as well: the host may hide the panel before the refresh runs, and a hidden view
-    // maps to no picture pixels at all.
-    m_shownCropRect = CropGeometry::sourceRect(ui->graphicsView, m_pixmapItem->pixmap());
-    // A drag refreshes on its release; everything else gets one refresh once the events at hand
-    // are through, however many scroll steps they make (a held key, a zoom that rescrolls).
-    if (m_dragging || m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, &MakeAvatarWidget::refreshChangedCrop, Qt::QueuedConnection);
-}
-
 void MakeAvatarWidget::refreshChangedCrop()
 {
-    m_refreshQueued = false;
-    if (!m_cropChanged || !isCropStep())
+    if (!isCropStep())
         return;
-    m_cropPixmap = currentCrop();
-    m_cropChanged = false;
+    // What the window shows, or showed last if the host has hidden the panel since.
+    m_cropPixmap = m_cropFollower->takeCrop(m_pixmapItem->pixmap(), m_cropPixmap);
     showPreviews();
 }
 
 QPixmap MakeAvatarWidget::currentCrop() const
 {
     // The host may read right after a scroll, before the queued refresh has run.
-    if (!m_cropChanged)
-        return m_cropPixmap;
-    if (ui->graphicsView->isVisible())
-        return CropGeometry::crop(ui->graphicsView, m_pixmapItem->pixmap());
-    // Hidden since: what the window showed last.
-    if (m_shownCropRect.isEmpty())
-        return m_cropPixmap;
-    return m_pixmapItem->pixmap().copy(m_shownCropRect);
+    return m_cropFollower->currentCrop(m_pixmapItem->pixmap(), m_cropPixmap);
 }
 
 // ---- Camera ------------------------------------------------------------------------------------

@@ -6,11 +6,11 @@
 #include <zibcamera.h>
 
 #include <QPixmap>
-#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
+class CropFollower;
 class CustomGraphicsPixmapItem;
 class QLabel;
 
@@ -108,7 +108,6 @@ private:
     void showSquarePreviews(const QPixmap &source);
     void clearPicture();
     bool isCropStep() const;
-    void markCropChanged();
     void refreshChangedCrop();
     QPixmap currentCrop() const;
 
@@ -134,10 +133,6 @@ private:
     QString m_cameraTakeText;
     QString m_localTakeText;
     QString m_coverTakeText;
-    // The view moved the picture under the window since the crop result was last taken.
-    bool m_cropChanged = false;
-    QRect m_shownCropRect;
-    bool m_refreshQueued = false;
-    // A hand drag is in progress; its release refreshes the previews.
-    bool m_dragging = false;
+    // Tells when the view moves the picture under the window by any other way than a zoom step.
+    CropFollower *m_cropFollower = nullptr;
 };

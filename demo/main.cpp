@@ -1,4 +1,5 @@
 #include "avatarmakerpage.h"
+#include "coverpickerpage.h"
 #include "demowindow.h"
 
 #include <coreengine.h>
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
 
     DemoWindow window;
     window.addPage(new AvatarMakerPage, QObject::tr("Avatar maker"));
+    window.addPage(new CoverPickerPage, QObject::tr("Cover picker"));
     window.show();
     return app.exec();
 }

@@ -29,7 +29,11 @@ QStringList PictureFormats::names()
 
 QString PictureFormats::supportHint()
 {
-    const QString hint = qtTrId("ID_MakeAvatar_OnlySupport");
+    return supportHint(qtTrId("ID_MakeAvatar_OnlySupport"));
+}
+
+QString PictureFormats::supportHint(const QString &hint)
+{
     // Commas only: a list joined by the system locale's "and" would mix languages whenever the
     // catalogue is in another language than the system.
     const QString list = names().join(QStringLiteral(", "));

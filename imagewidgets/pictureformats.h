@@ -25,4 +25,6 @@ public:
 
     /** The hint that tells which formats can be opened ("ID_MakeAvatar_OnlySupport"). */
     static QString supportHint();
+    /** The same list in another catalogue @p text: at its "%1", or after it. */
+    static QString supportHint(const QString &text);
 };

@@ -40,8 +40,8 @@
         <translation>Click to upload a picture</translation>
     </message>
     <message id="ID_LocalPageWidget_OnlySomeImageSupported">
-        <source>Only JPG, PNG and GIF pictures are supported.</source>
-        <translation>Only JPG, PNG and GIF pictures are supported.</translation>
+        <source>Supported formats: %1</source>
+        <translation>Supported formats: %1</translation>
     </message>
     <message id="ID_MakeAvatar_AvatarPreview">
         <source>Avatar preview</source>

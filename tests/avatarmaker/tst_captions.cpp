@@ -2,6 +2,7 @@
 // buttons' widths, so a caption that needs more is cut off at both ends, and one that only just
 // fits touches the button's border.
 
+#include "converlocalpagewidget.h"
 #include "makeavatarwidget.h"
 
 #include <icongroupwidget.h>
@@ -9,8 +10,11 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTranslator>
 #include <QtTest>
 
@@ -28,6 +32,26 @@ constexpr int kMinPadding = 8;
 // How the test reaches the step whose caption it checks.
 enum Path { Open, NoCamera, LiveCamera, Snapshot, LocalPicture };
 
+// Every catalogue the build compiles; a language added later is checked as it lands.
+QStringList catalogueFiles()
+{
+    const QDir catalogues(QStringLiteral(AVATARKIT_CATALOGUE_DIR));
+    QStringList files;
+    for (const QString &file : catalogues.entryList({QStringLiteral("*.qm")}, QDir::Files))
+        files << catalogues.filePath(file);
+    return files;
+}
+
+// Icon, the style's 4-pixel gap and text are centred together; what is left of the width goes
+// to both sides alike.
+int captionWidth(const QPushButton *button)
+{
+    int width = button->fontMetrics().horizontalAdvance(button->text());
+    if (!button->icon().isNull())
+        width += button->iconSize().width() + 4;
+    return width;
+}
+
 } // namespace
 
 class TestCaptions : public QObject
@@ -39,6 +63,10 @@ private slots:
     void cleanup();
     void captionFitsItsButton_data();
     void captionFitsItsButton();
+    void coverPickerCaptionFitsItsButton_data();
+    void coverPickerCaptionFitsItsButton();
+    void coverPickerHintFitsThePanel_data();
+    void coverPickerHintFitsThePanel();
 
 private:
     QTemporaryDir m_dir;
@@ -85,14 +113,12 @@ void TestCaptions::captionFitsItsButton_data()
         {"OK", SquareAvatar, Open, "pushButton_ok"},
         {"cancel", SquareAvatar, Open, "pushButton_cancel"},
     };
-    // Every catalogue the build compiles; a language added later is checked as it lands.
-    const QDir catalogues(QStringLiteral(AVATARKIT_CATALOGUE_DIR));
-    const QStringList files = catalogues.entryList({QStringLiteral("*.qm")}, QDir::Files);
+    const QStringList files = catalogueFiles();
     QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
     for (const QString &file : files) {
         for (const Case &c : cases) {
-            QTest::addRow("%s: %s", qPrintable(file), c.name)
-                << catalogues.filePath(file) << int(c.type) << int(c.path) << QByteArray(c.button);
+            QTest::addRow("%s: %s", qPrintable(QFileInfo(file).fileName()), c.name)
+                << file << int(c.type) << int(c.path) << QByteArray(c.button);
         }
     }
 }
@@ -145,11 +171,7 @@ void TestCaptions::captionFitsItsButton()
     QVERIFY(target->isVisible());
     // The catalogue's text, not the form's or the bare identifier.
     QVERIFY2(!target->text().startsWith(QLatin1String("ID_")), qPrintable(target->text()));
-    // Icon, the style's 4-pixel gap and text are centred together; what is left of the width
-    // goes to both sides alike.
-    int textWidth = target->fontMetrics().horizontalAdvance(target->text());
-    if (!target->icon().isNull())
-        textWidth += target->iconSize().width() + 4;
+    const int textWidth = captionWidth(target);
     const int padding = (target->width() - textWidth) / 2;
     // The cover start page's buttons are 104 pixels wide, fixed, in 14-pixel type, and keep
     // the form's own English texts in every language: "Cover Library" leaves 5 pixels a side.
@@ -159,6 +181,115 @@ void TestCaptions::captionFitsItsButton()
                                                     .arg(target->text())
                                                     .arg(textWidth + 2 * kMinPadding)
                                                     .arg(target->width())));
+}
+
+// The cover picker's buttons: OK and Cancel have fixed sizes, the upload button shares its bar
+// with the zoom controls.
+void TestCaptions::coverPickerCaptionFitsItsButton_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<bool>("isCover");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QByteArray>("button");
+
+    struct Case
+    {
+        const char *name;
+        bool isCover;
+        bool loaded;
+        const char *button;
+    };
+    const Case cases[] = {
+        {"upload", false, false, "uploadButton"},
+        {"upload again", false, true, "uploadButton"},
+        {"cover upload again", true, true, "uploadButton"},
+        {"cover cancel", true, false, "IM_WhiteBgBlackText_Button"},
+        {"cover OK", true, false, "IM_GreenBgWhiteText_Button"},
+    };
+    const QStringList files = catalogueFiles();
+    QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &file : files) {
+        for (const Case &c : cases) {
+            QTest::addRow("%s: %s", qPrintable(QFileInfo(file).fileName()), c.name)
+                << file << c.isCover << c.loaded << QByteArray(c.button);
+        }
+    }
+}
+
+void TestCaptions::coverPickerCaptionFitsItsButton()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(bool, isCover);
+    QFETCH(bool, loaded);
+    QFETCH(QByteArray, button);
+
+    QTranslator translator;
+    QVERIFY2(translator.load(catalogue), qPrintable(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    const auto uninstall =
+        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+    ConverLocalPageWidget panel(isCover);
+    panel.show();
+    panel.setDefImage();
+    if (loaded) {
+        QPixmap picture(120, 90);
+        picture.fill(Qt::darkBlue);
+        panel.setLocalPixmal(picture);
+    }
+    if (isCover)
+        panel.findChild<QTabBar *>()->setCurrentIndex(1);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto *target = panel.findChild<QPushButton *>(QLatin1String(button));
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    QVERIFY2(!target->text().startsWith(QLatin1String("ID_")), qPrintable(target->text()));
+    const int textWidth = captionWidth(target);
+    QVERIFY2((target->width() - textWidth) / 2 >= kMinPadding,
+             qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
+                            .arg(target->text())
+                            .arg(textWidth + 2 * kMinPadding)
+                            .arg(target->width())));
+}
+
+void TestCaptions::coverPickerHintFitsThePanel_data()
+{
+    QTest::addColumn<QString>("catalogue");
+
+    const QStringList files = catalogueFiles();
+    QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(QFileInfo(file).fileName())) << file;
+}
+
+// The hint under the local page's bar names every format the dialog offers, on one line.
+void TestCaptions::coverPickerHintFitsThePanel()
+{
+    QFETCH(QString, catalogue);
+
+    QTranslator translator;
+    QVERIFY2(translator.load(catalogue), qPrintable(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    const auto uninstall =
+        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+    ConverLocalPageWidget panel(false);
+    panel.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto *hint = panel.findChild<QLabel *>(QStringLiteral("IM_GrayText"));
+    QVERIFY(hint);
+    QVERIFY(hint->isVisible());
+    QVERIFY2(!hint->text().contains(QLatin1String("ID_")), qPrintable(hint->text()));
+    QVERIFY2(hint->width() >= hint->sizeHint().width(), qPrintable(hint->text()));
+    const QRect inPanel(hint->mapTo(&panel, QPoint(0, 0)), hint->size());
+    QVERIFY(panel.rect().contains(inPanel));
+    // The page holds all it lays out, spacings included: a page too small squeezes the frame,
+    // the bar and the hint onto each other, and the tab widget clips what it cannot hold.
+    const QWidget *page = hint->parentWidget();
+    QVERIFY2(page->layout()->minimumSize().height() <= page->height(),
+             qPrintable(QString::number(page->layout()->minimumSize().height())));
+    QVERIFY(hint->geometry().bottom() <= page->rect().bottom());
 }
 
 QTEST_MAIN(TestCaptions)

@@ -7,6 +7,7 @@
 #include "modalanswers.h"
 #include "picturebytes.h"
 #include "pixelhelpers.h"
+#include "testpictures.h"
 
 #include <avatarmanager.h>
 #include <coreengine.h>
@@ -44,23 +45,9 @@ using namespace ModalAnswers;
 using namespace PanelProbe;
 using PixelHelpers::checkerboard;
 using PixelHelpers::opaqueGrey;
+using namespace TestPictures;
 
 const char *const kPrintUploadPath = "--print-upload-path";
-
-// Which part of a picture a crop kept shows in its colours: red grows to the right, green
-// downwards, and blue flips between 40-pixel blocks, whose sharp edges move with any offset.
-QImage regionsPicture(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            image.setPixel(x, y,
-                           qRgb(255 * x / size.width(), 255 * y / size.height(),
-                                ((x / 40 + y / 40) % 2) * 255));
-        }
-    }
-    return image;
-}
 
 // The part of regionsPicture(@p pictureSize) that @p finished shows, read back from its
 // colours: red at its left and right edges, green at its top and bottom. Accurate to a few
@@ -95,36 +82,6 @@ QString describe(const QRectF &r)
         .arg(r.bottom(), 0, 'f', 1);
 }
 
-// The largest difference of any channel between two pictures of one size.
-int maxDifference(const QImage &a, const QImage &b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    if (x.size() != y.size())
-        return 256;
-    int worst = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        for (int column = 0; column < x.width(); ++column) {
-            const QRgb p = x.pixel(column, row);
-            const QRgb q = y.pixel(column, row);
-            worst = std::max({worst, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
-                              qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return worst;
-}
-
-// What the host should receive for @p kept of @p picture: stretched to @p size over white.
-QImage expectedFinished(const QImage &picture, const QRect &kept, const QSize &size)
-{
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::white);
-    QPainter painter(&out);
-    painter.drawImage(
-        0, 0, picture.copy(kept).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return out;
-}
-
 // Opens @p path through the button that offers local pictures in the panel's current step.
 void openLocal(MakeAvatarWidget &panel, const QString &path, DialogSeen *seen = nullptr)
 {
@@ -135,14 +92,6 @@ void openLocal(MakeAvatarWidget &panel, const QString &path, DialogSeen *seen = 
     else if (centrePage(panel) == CoverStartPage)
         button = "pushButton_LoadImage";
     child<QPushButton>(panel, button)->click();
-}
-
-QString savedPicture(const QTemporaryDir &dir, const QString &name, const QImage &image)
-{
-    const QString path = dir.filePath(name);
-    if (!image.save(path))
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
 }
 
 QString savedBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)

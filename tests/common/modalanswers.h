@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -19,8 +20,9 @@
 namespace ModalAnswers {
 
 // Polls for the next modal widget of type T and hands it to @p answer; gives up after 5 s.
+// Deleting the returned poller stops it early, for a dialog that is expected not to come.
 template<typename T>
-void answerModal(std::function<void(T *)> answer)
+QPointer<QTimer> answerModal(std::function<void(T *)> answer)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
@@ -35,6 +37,7 @@ void answerModal(std::function<void(T *)> answer)
             answer(modal);
     });
     timer->start();
+    return timer;
 }
 
 struct DialogSeen
@@ -46,9 +49,9 @@ struct DialogSeen
 };
 
 // Answers the coming open-picture dialog with @p path (an empty path cancels it).
-inline void answerFileDialog(const QString &path, DialogSeen *seen = nullptr)
+inline QPointer<QTimer> answerFileDialog(const QString &path, DialogSeen *seen = nullptr)
 {
-    answerModal<QFileDialog>([path, seen](QFileDialog *dialog) {
+    return answerModal<QFileDialog>([path, seen](QFileDialog *dialog) {
         if (seen) {
             seen->shown = true;
             seen->title = dialog->windowTitle();

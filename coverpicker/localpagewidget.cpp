@@ -1,0 +1,402 @@
+#include "localpagewidget.h"
+
+#include "converlocalpagewidget.h"
+#include "cropfollower.h"
+#include "cropgeometry.h"
+#include "cropview.h"
+#include "customgraphicspixmapitem.h"
+#include "dashedborderwidget.h"
+#include "imagepreviewlabel.h"
+#include "pictureformats.h"
+#include "pictureopener.h"
+#include "previewshaper.h"
+
+#include <globalstyle.h>
+#include <zibutils.h>
+
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QSvgRenderer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+// The view is as large as the window: 339 less the frame's margins of 2.
+constexpr int kWindowSide = 339 - 2;
+constexpr QSize kFrameSize(340, 340);
+constexpr QSize kPreviewSize(80, 80);
+constexpr QSize kZoomButtonSize(20, 20);
+constexpr int kBarWidth = 340;
+constexpr int kPageTopMargin = 18;
+constexpr int kFrameToBarSpacing = 12;
+constexpr double kScalePerStep = 0.05;
+constexpr int kPreviewCornerRadius = 6;
+
+const QColor kPlaceholderGround(QStringLiteral("#F5F6F7"));
+const QColor kPlaceholderText(QStringLiteral("#7A7D82"));
+
+const char *const kPlaceholderIcon = ":/images/LocalPageDefIcon2.svg";
+const char *const kDefaultPreviewIcon = ":/images/LocalPageDefIcon.svg";
+
+void renderSvg(QPainter &painter, const char *path, const QRectF &target)
+{
+    QSvgRenderer renderer(QString::fromLatin1(path));
+    renderer.render(&painter, target);
+}
+
+} // namespace
+
+LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
+    : QWidget(parent)
+    , m_avatarType(isCover ? SquareCover : CircleAvatar)
+{
+    GlobalStyle::getInstance()->applyCurrentStyle(this, QStringLiteral("QWidget_NormalWhiteBg"),
+                                                  false);
+
+    auto *layout = new QVBoxLayout(this);
+    // Everything centred in the tab page, down to the hint within its 427 pixels of height; the
+    // hint may be wider than the frame.
+    layout->setContentsMargins(0, kPageTopMargin, 0, 0);
+    layout->setSpacing(0);
+
+    m_dashedBorderWidget = new DashedBorderWidget;
+    m_dashedBorderWidget->setFixedSize(kFrameSize);
+    auto *frameLayout = new QVBoxLayout(m_dashedBorderWidget);
+    frameLayout->setContentsMargins(2, 2, 1, 1);
+    frameLayout->setSpacing(0);
+    layout->addWidget(m_dashedBorderWidget, 0, Qt::AlignHCenter);
+
+    m_graphicsView = new QGraphicsView;
+    m_graphicsView->setObjectName(QStringLiteral("localPageView"));
+    m_graphicsView->setStyleSheet(
+        QStringLiteral("QGraphicsView{border: none; border-radius: 6px;background-color: white;}"));
+    frameLayout->addWidget(m_graphicsView);
+
+    layout->addSpacing(kFrameToBarSpacing);
+    initGraphicsView();
+    layout->addWidget(createZoomWidget(), 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+
+    // Names what the dialog offers: exactly the formats the host's loader reads here.
+    auto *hint = new QLabel(
+        PictureFormats::supportHint(qtTrId("ID_LocalPageWidget_OnlySomeImageSupported")));
+    layout->addWidget(hint, 0, Qt::AlignHCenter);
+    GlobalStyle::getInstance()->applyCurrentFontSize(hint, 14, QFont::Normal);
+    hint->setObjectName(QStringLiteral("IM_GrayText"));
+
+    // Starts with its invitation rather than a blank white frame; the preview, the OK button and
+    // the picker's result stay untouched until the host or the user asks for something.
+    resetPage(true);
+}
+
+LocalPageWidget::~LocalPageWidget()
+{
+    // The viewport outlives this page's members until the QWidget base deletes it.
+    m_graphicsView->viewport()->removeEventFilter(this);
+}
+
+void LocalPageWidget::setPreviewLabel(ImagePreviewLabel *label)
+{
+    m_previewLabel = label;
+}
+
+void LocalPageWidget::setCoverPicker(ConverLocalPageWidget *picker)
+{
+    m_coverPicker = picker;
+}
+
+QWidget *LocalPageWidget::createZoomWidget()
+{
+    auto *bar = new QWidget;
+    bar->setFixedWidth(kBarWidth);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    m_uploadButton = new QPushButton(qtTrId("ID_Upload_Image"));
+    m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
+    GlobalStyle::getInstance()->applyCurrentFontSize(m_uploadButton, 16, QFont::Normal);
+    GlobalStyle::getInstance()->applyCurrentStyle(
+        m_uploadButton, QStringLiteral("QPushButton_IMButton_Style5"), false);
+    m_uploadButton->setCursor(Qt::PointingHandCursor);
+    connect(m_uploadButton, &QPushButton::clicked, this, &LocalPageWidget::onClickedReuploadButton);
+    layout->addWidget(m_uploadButton);
+    layout->addSpacing(25);
+
+    // The left button shows a minus and steps down, the right one a plus and steps up.
+    m_zoomInButton = new QToolButton;
+    m_zoomInButton->setObjectName(QStringLiteral("zoomInButton"));
+    m_zoomInButton->setFixedSize(kZoomButtonSize);
+    m_zoomInButton->setStyleSheet(
+        QStringLiteral("QToolButton{background: transparent; border: none; image: "
+                       "url(\":/images/LocalPageZoonin.svg\");}"
+                       "QToolButton:hover{image: url(\":/images/LocalPageZoonin_hover.svg\");}"));
+    connect(m_zoomInButton, &QToolButton::clicked, this, &LocalPageWidget::onClickedZoominButton);
+    layout->addWidget(m_zoomInButton);
+
+    m_zoomSlider = new QSlider(Qt::Horizontal);
+    m_zoomSlider->setObjectName(QStringLiteral("zoomSlider"));
+    m_zoomSlider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    GlobalStyle::getInstance()->applyCurrentStyle(m_zoomSlider, QStringLiteral("QSlider_IMNormal"),
+                                                  false);
+    connect(m_zoomSlider, &QSlider::valueChanged, this, &LocalPageWidget::onZoomSliderValueChanged);
+    layout->addWidget(m_zoomSlider);
+
+    m_zoomOutButton = new QToolButton;
+    m_zoomOutButton->setObjectName(QStringLiteral("zoomOutButton"));
+    m_zoomOutButton->setFixedSize(kZoomButtonSize);
+    m_zoomOutButton->setStyleSheet(
+        QStringLiteral("QToolButton{background: transparent; border: none; image: "
+                       "url(\":/images/LocalPageZoonout.svg\");}"
+                       "QToolButton:hover{image: url(\":/images/LocalPageZoonout_hover.svg\");}"));
+    connect(m_zoomOutButton, &QToolButton::clicked, this, &LocalPageWidget::onClickedZoomoutButton);
+    layout->addWidget(m_zoomOutButton);
+    return bar;
+}
+
+void LocalPageWidget::initGraphicsView()
+{
+    m_pixmapItem = CropView::setUp(m_graphicsView, m_avatarType, this);
+    QGraphicsView *view = m_graphicsView;
+    m_cropFollower = new CropFollower(view);
+    connect(m_cropFollower, &CropFollower::cropMoved, this, &LocalPageWidget::onCropMoved);
+    view->viewport()->installEventFilter(this);
+}
+
+void LocalPageWidget::setPixmap(const QPixmap &pixmap)
+{
+    m_pixmapItem->setPixmap(pixmap);
+    m_graphicsView->setSceneRect(0, 0, pixmap.width(), pixmap.height());
+}
+
+void LocalPageWidget::adjustGraphicsView()
+{
+    const QRectF scene = m_graphicsView->sceneRect();
+    // An empty picture has no fit; the view keeps its scale rather than dividing by zero.
+    if (m_pixmapItem->pixmap().isNull() || scene.width() <= 0 || scene.height() <= 0)
+        return;
+    const double sx = kWindowSide / scene.width();
+    const double sy = kWindowSide / scene.height();
+    const double fit = qMax(sx, sy);
+    m_minScale = m_scale = fit;
+    m_graphicsView->setTransform(QTransform::fromScale(fit, fit));
+    // A new picture starts with its middle under the window, as in the avatar maker.
+    m_graphicsView->centerOn(scene.center());
+}
+
+void LocalPageWidget::onZoomSliderValueChanged(int value)
+{
+    m_graphicsView->resetTransform();
+    m_scale = m_minScale + value * kScalePerStep;
+    // The view's transformation anchor, under the mouse, decides which picture point stays.
+    m_graphicsView->scale(m_scale, m_scale);
+    takeCrop();
+    updatePreview();
+}
+
+void LocalPageWidget::onClickedZoominButton()
+{
+    m_zoomSlider->setValue(m_zoomSlider->value() - 1);
+}
+
+void LocalPageWidget::onClickedZoomoutButton()
+{
+    m_zoomSlider->setValue(m_zoomSlider->value() + 1);
+}
+
+void LocalPageWidget::takeCrop()
+{
+    const QPixmap picture = m_pixmapItem->pixmap();
+    const QRect source = CropGeometry::sourceRect(m_graphicsView, picture);
+    m_cropPixmap = CropGeometry::crop(m_graphicsView, picture);
+    m_cropFollower->taken(source);
+}
+
+void LocalPageWidget::onCropMoved()
+{
+    if (!m_isLoaded)
+        return;
+    // What the window shows, or showed last if the host has hidden the page since.
+    m_cropPixmap = m_cropFollower->takeCrop(m_pixmapItem->pixmap(), m_cropPixmap);
+    updatePreview();
+}
+
+void LocalPageWidget::updatePreview()
+{
+    if (!m_previewLabel)
+        return;
+    m_previewLabel->setPixmap(
+        GenerateAvatarPreviewImage(m_cropPixmap, kPreviewSize, devicePixelRatioF()));
+    if (m_coverPicker)
+        m_coverPicker->m_source = ConverLocalPageWidget::LocalSource;
+}
+
+QPixmap LocalPageWidget::GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize size, double ratio)
+{
+    if (m_avatarType == CircleAvatar)
+        return PreviewShaper::circle(pixmap, size, ZibUtils::screenDeviceRatio(this));
+    return PreviewShaper::roundedCover(pixmap, size, ratio, kPreviewCornerRadius);
+}
+
+void LocalPageWidget::resetPage(bool keepPreview)
+{
+    const double r = ZibUtils::screenDeviceRatio(this);
+
+    QImage placeholder(int(kWindowSide * r), int(kWindowSide * r), QImage::Format_RGBA8888);
+    placeholder.fill(kPlaceholderGround);
+    {
+        QPainter painter(&placeholder);
+        const int iconWidth = int(58 * r);
+        renderSvg(
+            painter, kPlaceholderIcon,
+            QRectF((placeholder.width() - iconWidth) / 2, int(146 * r), iconWidth, int(48 * r)));
+        QFont font = painter.font();
+        font.setPixelSize(int(15 * r));
+        painter.setFont(font);
+        const QString text = qtTrId("ID_LocalPage_UploadPicture");
+        const int textWidth = QFontMetrics(font).horizontalAdvance(text);
+        painter.setPen(kPlaceholderText);
+        painter.drawText(
+            QRect((placeholder.width() - textWidth) / 2, int(208 * r), textWidth, int(18 * r)),
+            Qt::AlignCenter, text);
+    }
+    setPixmap(QPixmap::fromImage(placeholder));
+    adjustGraphicsView();
+    setImageLoaded(false);
+    m_uploadButton->setText(qtTrId("ID_Upload_Image"));
+    m_dashedBorderWidget->setShowBorder(true);
+    if (keepPreview)
+        return;
+
+    QImage preview(int(kPreviewSize.width() * r), int(kPreviewSize.height() * r),
+                   QImage::Format_RGBA8888);
+    preview.fill(kPlaceholderGround);
+    {
+        QPainter painter(&preview);
+        const int w = int(42 * r);
+        const int h = int(16 * r);
+        renderSvg(painter, kDefaultPreviewIcon,
+                  QRectF(int((kPreviewSize.width() * r - w) / 2),
+                         int((kPreviewSize.height() * r - h) / 2), w, h));
+    }
+    if (m_coverPicker)
+        m_coverPicker->m_okButton->setEnabled(false);
+    m_cropPixmap = QPixmap::fromImage(preview);
+    updatePreview();
+}
+
+void LocalPageWidget::loadPixmap(const QPixmap &pixmap)
+{
+    // Nothing to show: the page stays as it was.
+    if (pixmap.isNull())
+        return;
+    m_isEmpty = false;
+    setPixmap(pixmap);
+    adjustGraphicsView();
+    QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
+    if (source.isEmpty()) {
+        // Off screen (another tab is shown): the square that the fitted window shows once the
+        // page is shown, in the middle of the picture.
+        const int side = qMin(pixmap.width(), pixmap.height());
+        source = QRect((pixmap.width() - side) / 2, (pixmap.height() - side) / 2, side, side);
+    } else {
+        source = source.intersected(pixmap.rect());
+    }
+    m_cropPixmap = source == pixmap.rect() ? pixmap : pixmap.copy(source);
+    m_cropFollower->taken(source);
+    updatePreview();
+    m_uploadButton->setText(qtTrId("ID_UploadAgain"));
+    setImageLoaded(true);
+    if (m_coverPicker)
+        m_coverPicker->m_okButton->setEnabled(true);
+    m_dashedBorderWidget->setShowBorder(false);
+}
+
+void LocalPageWidget::setCurrentPixmap(const QPixmap &pixmap)
+{
+    m_cropPixmap = pixmap;
+    updatePreview();
+}
+
+QPixmap LocalPageWidget::getPixmap() const
+{
+    if (m_isEmpty)
+        return QPixmap();
+    // The host may read right after a scroll, before the queued refresh has run.
+    return m_cropFollower->currentCrop(m_pixmapItem->pixmap(), m_cropPixmap);
+}
+
+void LocalPageWidget::onClickedReuploadButton()
+{
+    // Cancelled or refused: the page keeps whatever it showed.
+    const QPixmap picture = PictureOpener::open(this);
+    if (!picture.isNull())
+        loadPixmap(picture);
+}
+
+void LocalPageWidget::setImageLoaded(bool loaded)
+{
+    m_isEmpty = !loaded;
+    m_isLoaded = loaded;
+    {
+        const QSignalBlocker blocker(m_zoomSlider);
+        m_zoomSlider->setValue(m_zoomSlider->minimum());
+    }
+    QWidget *viewport = m_graphicsView->viewport();
+    if (loaded) {
+        viewport->setCursor(Qt::ArrowCursor);
+        m_graphicsView->setDragMode(QGraphicsView::ScrollHandDrag);
+    } else {
+        m_graphicsView->setDragMode(QGraphicsView::NoDrag);
+        viewport->setCursor(Qt::PointingHandCursor);
+    }
+    m_zoomInButton->setEnabled(loaded);
+    m_zoomOutButton->setEnabled(loaded);
+    m_zoomSlider->setEnabled(loaded);
+    m_pixmapItem->setMaskVisible(loaded);
+    // The placeholder is no crop to follow.
+    m_cropFollower->setEnabled(loaded);
+    viewport->update();
+}
+
+bool LocalPageWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_graphicsView->viewport())
+        return QWidget::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::Wheel:
+        if (m_isLoaded) {
+            // One wheel event is one slider step, whatever its size; a purely horizontal one
+            // steps down.
+            if (static_cast<QWheelEvent *>(event)->angleDelta().y() > 0)
+                onClickedZoomoutButton();
+            else
+                onClickedZoominButton();
+        }
+        return true;
+    case QEvent::MouseButtonPress:
+        if (m_isLoaded)
+            return false; // the view starts its hand drag
+        onClickedReuploadButton();
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        if (!m_isLoaded)
+            return true;
+        takeCrop();
+        updatePreview();
+        m_graphicsView->viewport()->update();
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "avatartype.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+class ConverLocalPageWidget;
+class CropFollower;
+class CustomGraphicsPixmapItem;
+class DashedBorderWidget;
+class ImagePreviewLabel;
+class QGraphicsView;
+class QPushButton;
+class QSlider;
+class QToolButton;
+
+/**
+ * The cover picker's local upload page: a 337 × 337 crop view in which the user opens a
+ * picture, drags it with the hand and zooms it with a slider, two buttons and the wheel.
+ *
+ * Every change of what the window shows refreshes the crop and the borrowed 80 × 80 preview and
+ * makes this page the cover picker's result source. While the page is empty it shows a
+ * placeholder, and a press anywhere on the view opens the file dialog.
+ */
+class LocalPageWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /** A cover page (@p isCover true) crops rounded squares, otherwise circles. */
+    explicit LocalPageWidget(bool isCover, QWidget *parent = nullptr);
+    ~LocalPageWidget() override;
+
+    /** Borrows the label that receives the preview; null for none. */
+    void setPreviewLabel(ImagePreviewLabel *label);
+    /** Borrows the owning cover picker, whose OK button and result source the page sets. */
+    void setCoverPicker(ConverLocalPageWidget *picker);
+    /**
+     * Shows the empty state. With @p keepPreview false also puts the placeholder preview into
+     * the label and disables the cover picker's OK button.
+     */
+    void resetPage(bool keepPreview);
+    /** Shows @p pixmap fitted to the window, as if the user had opened it. */
+    void loadPixmap(const QPixmap &pixmap);
+    /** Makes @p pixmap the current result and previews it; the view and the state stay. */
+    void setCurrentPixmap(const QPixmap &pixmap);
+    /** The crop of what the window shows, in picture pixels; a null pixmap while empty. */
+    QPixmap getPixmap() const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void onClickedReuploadButton();
+    void onClickedZoominButton();
+    void onClickedZoomoutButton();
+    void onZoomSliderValueChanged(int value);
+
+private:
+    QWidget *createZoomWidget();
+    void initGraphicsView();
+    void setPixmap(const QPixmap &pixmap);
+    void adjustGraphicsView();
+    void showPicture(const QPixmap &pixmap);
+    void takeCrop();
+    void updatePreview();
+    QPixmap GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize size, double ratio);
+    void setImageLoaded(bool loaded);
+    void onCropMoved();
+
+    QGraphicsView *m_graphicsView = nullptr;
+    QPushButton *m_uploadButton = nullptr;
+    QToolButton *m_zoomInButton = nullptr;
+    QToolButton *m_zoomOutButton = nullptr;
+    QSlider *m_zoomSlider = nullptr;
+    ImagePreviewLabel *m_previewLabel = nullptr;
+    ConverLocalPageWidget *m_coverPicker = nullptr;
+    DashedBorderWidget *m_dashedBorderWidget = nullptr;
+    CustomGraphicsPixmapItem *m_pixmapItem = nullptr;
+    AvatarType m_avatarType;
+    double m_scale = 1.0;
+    double m_minScale = 1.0;
+    bool m_isEmpty = true;
+    QPixmap m_cropPixmap;
+    bool m_isLoaded = false;
+    CropFollower *m_cropFollower = nullptr;
+};

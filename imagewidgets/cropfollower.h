@@ -1,0 +1,76 @@
+#pragma once
+
+#include "avatarkit_export.h"
+
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+
+class QGraphicsView;
+
+/**
+ * Keeps a crop view's owner told whenever its picture moves under the window by any other way
+ * than a zoom step the owner makes itself: keys, programmatic scrolling, scroll bars, a resize
+ * or the view showing again. A hand drag is reported once, when its button is released.
+ *
+ * Reports are queued: however many scroll steps a key press or a zoom makes, the owner hears
+ * cropMoved() once, after the events at hand. The follower also remembers which picture pixels
+ * the window showed last, so that an owner that is asked for its crop after the view was hidden
+ * still answers with what the user saw.
+ */
+class AVATARKIT_EXPORT CropFollower : public QObject
+{
+    Q_OBJECT
+
+public:
+    /** Follows @p view, whose lifetime it shares (the view becomes its parent). */
+    explicit CropFollower(QGraphicsView *view);
+    ~CropFollower() override;
+
+    /** While false (no picture to crop), movements are ignored. True at first. */
+    void setEnabled(bool enabled);
+    bool isEnabled() const { return m_enabled; }
+
+    /** The window shows other picture pixels than the owner last took. */
+    bool isChanged() const { return m_changed; }
+    /**
+     * The owner has just taken the crop of @p rect, in scene (picture) pixels; movements that
+     * bring the window back to it are no change.
+     */
+    void taken(const QRect &rect);
+    /** What the owner took last. */
+    QRect takenRect() const { return m_takenRect; }
+
+    /**
+     * The crop of @p picture that the window shows now, or showed last if the view has been
+     * hidden since; @p lastTaken while that is still the rectangle the owner took.
+     */
+    QPixmap currentCrop(const QPixmap &picture, const QPixmap &lastTaken) const;
+    /** currentCrop(), taken by the owner: later movements are measured from it. */
+    QPixmap takeCrop(const QPixmap &picture, const QPixmap &lastTaken);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    /** The window shows other picture pixels than the owner last took; not sent during a drag. */
+    void cropMoved();
+
+private:
+    QRect shownRect(const QPixmap &picture) const;
+    void markChanged();
+    void report();
+
+    QPointer<QGraphicsView> m_view;
+    // Kept apart: its events still arrive while the view is destroyed and no longer a view.
+    QPointer<QWidget> m_viewport;
+    bool m_enabled = true;
+    bool m_changed = false;
+    bool m_reportQueued = false;
+    // A hand drag is in progress; its release reports the move.
+    bool m_dragging = false;
+    QRect m_takenRect;
+    // Taken at each move as well: the host may hide the view before the report runs, and a
+    // hidden view maps to no picture pixels at all.
+    QRect m_shownRect;
+};

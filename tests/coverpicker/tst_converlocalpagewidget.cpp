@@ -1,0 +1,336 @@
+// The cover picker panel: which page supplies the result, what the host reads after OK, the
+// featured tab's title and the fade strip over the featured grid.
+
+#include "converlocalpagewidget.h"
+
+#include "pickerprobe.h"
+#include "pixelhelpers.h"
+
+#include <icongroupwidget.h>
+#include <imagepreviewlabel.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabBar>
+#include <QtTest>
+
+namespace {
+
+using namespace PickerProbe;
+using PixelHelpers::near;
+
+const QColor kPickColours[] = {Qt::magenta, Qt::cyan};
+const QColor kLocalColour(255, 128, 0);
+const QColor kPlaceholderGround(0xF5, 0xF6, 0xF7);
+
+QColor centreColour(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+QPixmap solid(const QSize &size, const QColor &colour)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(colour);
+    return pixmap;
+}
+
+// A shown panel whose featured grid, if it has one, has loaded its packages.
+struct ShownPanel
+{
+    explicit ShownPanel(bool isCover)
+        : panel(isCover)
+    {
+        panel.show();
+        IconGroupWidget *grid = panel.getIconGroupWidget();
+        if (grid && !grid->isLoaded()) {
+            QSignalSpy finished(grid, &IconGroupWidget::packagesLoadedFinished);
+            loaded = finished.wait(10000);
+        }
+    }
+
+    void pick(int index)
+    {
+        const QString name = QStringLiteral("cover_%1").arg(index);
+        auto *thumbnail = panel.findChild<QAbstractButton *>(name);
+        if (!thumbnail)
+            qFatal("no thumbnail %d", index);
+        QTest::mouseClick(thumbnail, Qt::LeftButton);
+    }
+
+    // A tab change reaches the panel on a later turn of the event loop.
+    void selectTab(int index)
+    {
+        clickTab(panel, index);
+        QCoreApplication::processEvents();
+    }
+
+    ConverLocalPageWidget panel;
+    bool loaded = true;
+};
+
+} // namespace
+
+class TestConverLocalPageWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void resultFollowsChoices_data();
+    void resultFollowsChoices();
+    void featuredTitleFollowsPackageName_data();
+    void featuredTitleFollowsPackageName();
+    void shadowFollowsGridBottom();
+    void transparentLocalPictureComesOutWhite();
+
+private:
+    QTemporaryDir m_covers;
+    QTemporaryDir m_nothing;
+};
+
+void TestConverLocalPageWidget::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_covers.isValid());
+    QVERIFY(m_nothing.isValid());
+    QVERIFY(QDir(m_covers.path()).mkdir(QStringLiteral("nature")));
+    const QString package = m_covers.filePath(QStringLiteral("nature"));
+    QVERIFY(solid(QSize(160, 90), kPickColours[0]).save(package + QStringLiteral("/a.png")));
+    QVERIFY(solid(QSize(160, 90), kPickColours[1]).save(package + QStringLiteral("/b.png")));
+    QFile manifest(package + QStringLiteral("/package.json"));
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write(R"({"name": "Nature", "images": ["a.png", "b.png"]})");
+    manifest.close();
+    IconGroupWidget::setPackageDirectory(m_covers.path());
+}
+
+void TestConverLocalPageWidget::cleanup()
+{
+    IconGroupWidget::setPackageDirectory(m_covers.path());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestConverLocalPageWidget::resultFollowsChoices_data()
+{
+    QTest::addColumn<bool>("isCover");
+    // pick0/pick1: a featured picture; local/featured: the user changes tabs; load: the host
+    // hands in a local picture, null: a null one; empty: the host calls setDefImage.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("featuredPick"); // what getPixmapAndUrl gives; -1 false
+    QTest::addColumn<bool>("localResult"); // getPixmap gives the local crop, else null
+    QTest::addColumn<bool>("okEnabled");
+    QTest::addColumn<QColor>("preview"); // at its centre; invalid: no preview at all
+    QTest::addColumn<bool>("pageLoaded");
+    QTest::addColumn<QPoint>("selection"); // package, picture; (-2, -2): no grid
+    // The grid's only package is its current one from the start.
+
+    const QColor none;
+    const QColor pick1 = kPickColours[1];
+    QTest::newRow("OK before any choice")
+        << true << QStringList() << -1 << false << true << none << false << QPoint(0, -1);
+    QTest::newRow("empty right after construction")
+        << true << QStringList{"empty"} << -1 << false << false << kPlaceholderGround << false
+        << QPoint(0, -1);
+    QTest::newRow("featured pick")
+        << true << QStringList{"pick1"} << 1 << false << true << pick1 << false << QPoint(0, 1);
+    QTest::newRow("featured pick, then the local tab")
+        << true << QStringList{"pick1", "local"} << 1 << false << true << pick1 << false
+        << QPoint(0, 1);
+    QTest::newRow("back to the featured tab with the local page empty")
+        << true << QStringList{"pick1", "local", "featured"} << 1 << false << true << pick1 << false
+        << QPoint(0, 1);
+    QTest::newRow("local picture, then the featured tab")
+        << true << QStringList{"pick1", "local", "load", "featured"} << -1 << true << true
+        << kLocalColour << true << QPoint(0, -1);
+    QTest::newRow("featured pick after a local picture")
+        << true << QStringList{"local", "load", "featured", "pick0"} << 0 << false << true
+        << kPickColours[0] << true << QPoint(0, 0);
+    QTest::newRow("local picture, featured pick, back to the local tab")
+        << true << QStringList{"local", "load", "featured", "pick0", "local"} << 0 << false << true
+        << kPickColours[0] << false << QPoint(0, 0);
+    QTest::newRow("local picture handed in while the featured tab shows")
+        << true << QStringList{"load"} << -1 << true << true << kLocalColour << true
+        << QPoint(0, -1);
+    QTest::newRow("a null picture keeps the local one")
+        << true << QStringList{"load", "null"} << -1 << true << true << kLocalColour << true
+        << QPoint(0, -1);
+    QTest::newRow("empty after a local picture")
+        << true << QStringList{"load", "empty"} << -1 << false << false << kPlaceholderGround
+        << false << QPoint(0, -1);
+    QTest::newRow("local upload only")
+        << false << QStringList() << -1 << false << true << none << false << QPoint(-2, -2);
+    QTest::newRow("local upload only, with a picture")
+        << false << QStringList{"load"} << -1 << true << true << kLocalColour << true
+        << QPoint(-2, -2);
+}
+
+void TestConverLocalPageWidget::resultFollowsChoices()
+{
+    QFETCH(bool, isCover);
+    QFETCH(QStringList, steps);
+    QFETCH(int, featuredPick);
+    QFETCH(bool, localResult);
+    QFETCH(bool, okEnabled);
+    QFETCH(QColor, preview);
+    QFETCH(bool, pageLoaded);
+    QFETCH(QPoint, selection);
+
+    ShownPanel shown(isCover);
+    QVERIFY(shown.loaded);
+    ConverLocalPageWidget &panel = shown.panel;
+    for (const QString &step : qAsConst(steps)) {
+        if (step == QLatin1String("pick0"))
+            shown.pick(0);
+        else if (step == QLatin1String("pick1"))
+            shown.pick(1);
+        else if (step == QLatin1String("local"))
+            shown.selectTab(1);
+        else if (step == QLatin1String("featured"))
+            shown.selectTab(0);
+        else if (step == QLatin1String("load"))
+            panel.setLocalPixmal(solid(QSize(600, 400), kLocalColour));
+        else if (step == QLatin1String("null"))
+            panel.setLocalPixmal(QPixmap());
+        else if (step == QLatin1String("empty"))
+            panel.setDefImage();
+    }
+
+    // OK only reports, whatever the state.
+    QSignalSpy ok(&panel, &ConverLocalPageWidget::clickBtnOk);
+    QCOMPARE(okButton(panel)->isEnabled(), okEnabled);
+    okButton(panel)->click();
+    QCOMPARE(ok.count(), okEnabled ? 1 : 0);
+
+    QPixmap picked = solid(QSize(1, 1), Qt::black);
+    QUrl address(QStringLiteral("untouched:"));
+    QCOMPARE(panel.getPixmapAndUrl(picked, address), featuredPick >= 0);
+    if (featuredPick >= 0) {
+        // As the grid delivered it: neither cropped nor scaled.
+        QCOMPARE(picked.size(), QSize(160, 90));
+        QVERIFY(near(centreColour(picked), kPickColours[featuredPick]));
+        QCOMPARE(address.fileName(),
+                 featuredPick == 0 ? QStringLiteral("a.png") : QStringLiteral("b.png"));
+    } else {
+        QCOMPARE(picked.size(), QSize(1, 1));
+        QCOMPARE(address, QUrl(QStringLiteral("untouched:")));
+    }
+
+    const QPixmap finished = panel.getPixmap();
+    QCOMPARE(finished.isNull(), !localResult);
+    if (localResult) {
+        QCOMPARE(finished.size(), QSize(300, 300));
+        QVERIFY(near(centreColour(finished), kLocalColour));
+    }
+
+    const QPixmap shownPreview = panel.findChild<ImagePreviewLabel *>()->pixmap(Qt::ReturnByValue);
+    QCOMPARE(shownPreview.isNull(), !preview.isValid());
+    if (preview.isValid()) {
+        const QColor centre = centreColour(shownPreview);
+        QVERIFY2(near(centre, preview), qPrintable(centre.name(QColor::HexArgb)));
+    }
+
+    // The local page's own state: loaded pictures can be zoomed, the placeholder cannot.
+    QCOMPARE(child<QSlider>(panel, "zoomSlider")->isEnabled(), pageLoaded);
+    QCOMPARE(child<QPushButton>(panel, "uploadButton")->text(),
+             qtTrId(pageLoaded ? "ID_UploadAgain" : "ID_Upload_Image"));
+
+    if (selection == QPoint(-2, -2)) {
+        QVERIFY(!panel.getIconGroupWidget());
+        QCOMPARE(panel.findChild<QTabBar *>()->count(), 1);
+    } else {
+        int package = -2;
+        int picture = -2;
+        panel.getIconGroupWidget()->getCurrentSelected(package, picture);
+        QCOMPARE(QPoint(package, picture), selection);
+    }
+}
+
+void TestConverLocalPageWidget::featuredTitleFollowsPackageName_data()
+{
+    QTest::addColumn<bool>("withPackages");
+    QTest::addColumn<QString>("finalTitle");
+
+    QTest::newRow("named package") << true << "Nature";
+    QTest::newRow("no packages") << false << qtTrId("ID_CoverLocalPage_FeaturedPhotos");
+}
+
+void TestConverLocalPageWidget::featuredTitleFollowsPackageName()
+{
+    QFETCH(bool, withPackages);
+    QFETCH(QString, finalTitle);
+
+    IconGroupWidget::setPackageDirectory(withPackages ? m_covers.path() : m_nothing.path());
+    ConverLocalPageWidget panel(true);
+    const QTabBar *tabs = panel.findChild<QTabBar *>();
+    QCOMPARE(tabs->count(), 2);
+    // The packages load off the GUI thread: no name is known yet.
+    QCOMPARE(tabs->tabText(0), qtTrId("ID_CoverLocalPage_FeaturedPhotos"));
+    QCOMPARE(tabs->tabText(1), qtTrId("ID_CoverLocalPageWidget_LocalUpload"));
+    QSignalSpy finished(panel.getIconGroupWidget(), &IconGroupWidget::packagesLoadedFinished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(tabs->tabText(0), finalTitle);
+    QCOMPARE(tabs->currentIndex(), 0);
+}
+
+void TestConverLocalPageWidget::shadowFollowsGridBottom()
+{
+    ShownPanel shown(true);
+    QVERIFY(shown.loaded);
+    ConverLocalPageWidget &panel = shown.panel;
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QWidget *grid = panel.getIconGroupWidget();
+    QWidget *shadow = child<QWidget>(panel, "featuredShadow");
+
+    // The grid's last 7 pixel rows, its full width.
+    const auto gridBottom = [&] {
+        const QPoint bottomLeft = grid->mapTo(&panel, QPoint(0, grid->height() - 1));
+        return QRect(bottomLeft.x(), bottomLeft.y() - 6, grid->width(), 7);
+    };
+    QVERIFY(shadow->isVisible());
+    QCOMPARE(shadow->geometry(), gridBottom());
+    const QRect before = shadow->geometry();
+
+    // A host that gives the panel more room.
+    panel.setFixedSize(760, 600);
+    QCOMPARE(shadow->geometry(), gridBottom());
+    QVERIFY(shadow->geometry() != before);
+    QVERIFY(shadow->isVisible());
+
+    shown.selectTab(1);
+    QVERIFY(!shadow->isVisible());
+    shown.selectTab(0);
+    QVERIFY(shadow->isVisible());
+    QCOMPARE(shadow->geometry(), gridBottom());
+}
+
+void TestConverLocalPageWidget::transparentLocalPictureComesOutWhite()
+{
+    ShownPanel shown(false);
+    QImage picture(400, 400, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setBrush(Qt::blue);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(200, 200), 100, 100);
+    painter.end();
+    shown.panel.setLocalPixmal(QPixmap::fromImage(picture));
+
+    const QImage finished = shown.panel.getPixmap().toImage();
+    QCOMPARE(finished.size(), QSize(300, 300));
+    QCOMPARE(finished.pixelColor(2, 2), QColor(Qt::white));
+    QCOMPARE(finished.pixelColor(297, 297), QColor(Qt::white));
+    QVERIFY(near(finished.pixelColor(150, 150), Qt::blue));
+}
+
+QTEST_MAIN(TestConverLocalPageWidget)
+#include "tst_converlocalpagewidget.moc"
