@@ -35,8 +35,8 @@ constexpr int kSteps = 50;
 
 std::vector<int> g_sizes;
 bool g_smoke = false;
-std::map<int, std::unique_ptr<PanelRig>> g_rigs;
-std::unique_ptr<PanelRig> g_openRig;
+std::map<std::pair<int, int>, std::unique_ptr<PanelRig>> g_rigs;
+std::map<int, std::unique_ptr<PanelRig>> g_openRigs;
 
 const char *encodingName(BenchFixtures::Encoding encoding)
 {
@@ -49,11 +49,11 @@ QSize uprightSize(int megapixels)
 }
 
 // A shown panel holding the baseline photo of @p megapixels, kept for every row of that size.
-PanelRig &rigWith(int megapixels)
+PanelRig &rigWith(int megapixels, PanelRig::Kind kind = PanelRig::AvatarMaker)
 {
-    std::unique_ptr<PanelRig> &rig = g_rigs[megapixels];
+    std::unique_ptr<PanelRig> &rig = g_rigs[{kind, megapixels}];
     if (!rig) {
-        rig = std::make_unique<PanelRig>();
+        rig = std::make_unique<PanelRig>(kind);
         rig->open(BenchFixtures::photo(megapixels, BenchFixtures::Baseline, 1));
         PanelRig::settle();
     }
@@ -98,12 +98,13 @@ benchmark::internal::Benchmark *timed(benchmark::internal::Benchmark *row, int i
 
 // ---- B1: open a local file to the first previews ------------------------------------------
 
-void openPhoto(benchmark::State &state, int megapixels, BenchFixtures::Encoding encoding,
-               int orientation)
+void openPhoto(benchmark::State &state, PanelRig::Kind kind, int megapixels,
+               BenchFixtures::Encoding encoding, int orientation)
 {
     const QString path = BenchFixtures::photo(megapixels, encoding, orientation);
-    if (!g_openRig)
-        g_openRig = std::make_unique<PanelRig>();
+    std::unique_ptr<PanelRig> &openRig = g_openRigs[kind];
+    if (!openRig)
+        openRig = std::make_unique<PanelRig>(kind);
     SameRunSamples samples;
     std::vector<double> dialog;
     for (auto _ : state) {
@@ -111,10 +112,10 @@ void openPhoto(benchmark::State &state, int megapixels, BenchFixtures::Encoding 
         const double baseline = SameRunSamples::seconds([&] { bare = QImageReader(path).read(); });
         bare = QImage();
         // From the moment the file dialog is gone: what the panel does with the file.
-        const PanelRig::OpenTimes times = g_openRig->open(path);
+        const PanelRig::OpenTimes times = openRig->open(path);
         samples.add(state, times.picture, baseline);
         dialog.push_back(times.dialog);
-        if (g_openRig->picture().size() != uprightSize(megapixels)) {
+        if (openRig->picture().size() != uprightSize(megapixels)) {
             state.SkipWithError("the panel does not show the upright photo");
             break;
         }
@@ -143,12 +144,14 @@ const char *stepName(Step step)
     return "release";
 }
 
-void zoomStep(benchmark::State &state, int megapixels, Step step, int from)
+void zoomStep(benchmark::State &state, PanelRig::Kind kind, int megapixels, Step step, int from)
 {
-    PanelRig &rig = rigWith(megapixels);
+    PanelRig &rig = rigWith(megapixels, kind);
+    if (from == kSliderEnd)
+        from = rig.slider()->maximum();
     rig.zoomTo(from);
     // At the slider's end the only step left is back.
-    const bool enlarge = from < kSliderEnd;
+    const bool enlarge = from < rig.slider()->maximum();
     const int to = enlarge ? from + 1 : from - 1;
     SameRunSamples samples;
     int direction = 1;
@@ -165,8 +168,7 @@ void zoomStep(benchmark::State &state, int megapixels, Step step, int from)
             measured = SameRunSamples::seconds([&] { rig.slider()->setValue(to); });
             break;
         case Step::Button: {
-            auto *button = static_cast<QAbstractButton *>(
-                rig.button(enlarge ? "pushButton_zoomout" : "pushButton_zoomin"));
+            auto *button = static_cast<QAbstractButton *>(rig.zoomButton(enlarge));
             measured = SameRunSamples::seconds([&] { button->click(); });
             break;
         }
@@ -185,7 +187,7 @@ void zoomStep(benchmark::State &state, int megapixels, Step step, int from)
             state.SkipWithError("the step did not move the slider");
             break;
         }
-        if (rig.panel().getPixmap().isNull()) {
+        if (rig.finishedPicture().isNull()) {
             state.SkipWithError("no finished picture after the step");
             break;
         }
@@ -200,10 +202,11 @@ void zoomStep(benchmark::State &state, int megapixels, Step step, int from)
 
 // @p scrolled: the view moves by a pixel before each repaint, as in a drag, so that nothing
 // drawn for the last repaint can be reused.
-void repaint(benchmark::State &state, int megapixels, int sliderValue, bool scrolled)
+void repaint(benchmark::State &state, PanelRig::Kind kind, int megapixels, int sliderValue,
+             bool scrolled)
 {
-    PanelRig &rig = rigWith(megapixels);
-    rig.zoomTo(sliderValue);
+    PanelRig &rig = rigWith(megapixels, kind);
+    rig.zoomTo(sliderValue == kSliderEnd ? rig.slider()->maximum() : sliderValue);
     QWidget *viewport = rig.view()->viewport();
     QScrollBar *scroll = rig.view()->horizontalScrollBar();
     SameRunSamples samples;
@@ -373,9 +376,7 @@ void memoryOverSteps(benchmark::State &state, int megapixels, BenchFixtures::Enc
         for (int i = 0; i < kSteps; ++i) {
             // Up to the end, back to the fit, and half way up again: buttons as a user presses.
             const bool enlarge = i < kSliderEnd || i >= 2 * kSliderEnd;
-            static_cast<QAbstractButton *>(
-                rig.button(enlarge ? "pushButton_zoomout" : "pushButton_zoomin"))
-                ->click();
+            static_cast<QAbstractButton *>(rig.zoomButton(enlarge))->click();
             PanelRig::settle();
             if (i == 0)
                 afterFirstStep = ProcessMemory::resident();
@@ -436,7 +437,7 @@ void finishedPicture(benchmark::State &state, int megapixels)
     for (auto _ : state) {
         const double baseline = SameRunSamples::seconds(draw);
         QPixmap finished;
-        samples.add(state, SameRunSamples::seconds([&] { finished = rig.panel().getPixmap(); }),
+        samples.add(state, SameRunSamples::seconds([&] { finished = rig.finishedPicture(); }),
                     baseline);
         if (finished.size() != QSize(300, 300)) {
             state.SkipWithError("the finished picture is not 300 x 300");
@@ -460,36 +461,47 @@ void AvatarMakerBench::registerAll(bool smoke)
     const std::vector<std::pair<int, std::string>> scales = {
         {0, "fitted"}, {10, "fitted+0.5"}, {kSliderEnd, "end"}};
 
-    for (const int mp : g_sizes) {
-        for (const auto encoding : {BenchFixtures::Baseline, BenchFixtures::Progressive}) {
-            for (const int orientation : {1, 6}) {
-                const std::string name = "B1_open/" + sizeName(mp) + "/" + encodingName(encoding) +
-                                         "/o" + std::to_string(orientation);
-                timed(benchmark::RegisterBenchmark(name.c_str(), openPhoto, mp, encoding,
-                                                   orientation),
-                      mp >= 48 ? 5 : 15);
+    const PanelRig::Kind panels[] = {PanelRig::AvatarMaker, PanelRig::CoverPicker};
+    for (const PanelRig::Kind kind : panels) {
+        for (const int mp : g_sizes) {
+            for (const auto encoding : {BenchFixtures::Baseline, BenchFixtures::Progressive}) {
+                for (const int orientation : {1, 6}) {
+                    const std::string name = std::string("B1_open/") + PanelRig::kindName(kind) +
+                                             "/" + sizeName(mp) + "/" + encodingName(encoding) +
+                                             "/o" + std::to_string(orientation);
+                    timed(benchmark::RegisterBenchmark(name.c_str(), openPhoto, kind, mp, encoding,
+                                                       orientation),
+                          mp >= 48 ? 5 : 15);
+                }
             }
         }
     }
-    for (const int mp : g_sizes) {
-        for (const Step step : {Step::Slider, Step::Button, Step::Wheel, Step::Release}) {
-            for (const auto &scale : scales) {
-                const std::string name = std::string("B2_step/") + stepName(step) + "/" +
-                                         sizeName(mp) + "/" + scale.second;
-                timed(benchmark::RegisterBenchmark(name.c_str(), zoomStep, mp, step, scale.first),
-                      200);
+    for (const PanelRig::Kind kind : panels) {
+        for (const int mp : g_sizes) {
+            for (const Step step : {Step::Slider, Step::Button, Step::Wheel, Step::Release}) {
+                for (const auto &scale : scales) {
+                    const std::string name = std::string("B2_step/") + PanelRig::kindName(kind) +
+                                             "/" + stepName(step) + "/" + sizeName(mp) + "/" +
+                                             scale.second;
+                    timed(benchmark::RegisterBenchmark(name.c_str(), zoomStep, kind, mp, step,
+                                                       scale.first),
+                          200);
+                }
             }
         }
     }
     for (const int mp : g_sizes) {
         for (const int value : {0, kSliderEnd}) {
             const std::string where = value ? "zoomed+1.0" : "fitted";
-            for (const bool scrolled : {false, true}) {
-                const std::string name =
-                    std::string(scrolled ? "B3_repaintScrolled/" : "B3_repaint/") + sizeName(mp) +
-                    "/" + where;
-                timed(benchmark::RegisterBenchmark(name.c_str(), repaint, mp, value, scrolled),
-                      500);
+            for (const PanelRig::Kind kind : panels) {
+                for (const bool scrolled : {false, true}) {
+                    const std::string name =
+                        std::string(scrolled ? "B3_repaintScrolled/" : "B3_repaint/") +
+                        PanelRig::kindName(kind) + "/" + sizeName(mp) + "/" + where;
+                    timed(benchmark::RegisterBenchmark(name.c_str(), repaint, kind, mp, value,
+                                                       scrolled),
+                          500);
+                }
             }
             for (const bool copyFirst : {true, false}) {
                 const std::string name = "B3_pictureLayer/" + sizeName(mp) + "/" + where + "/" +
@@ -537,6 +549,6 @@ void AvatarMakerBench::registerAll(bool smoke)
 
 void AvatarMakerBench::release()
 {
-    g_openRig.reset();
+    g_openRigs.clear();
     g_rigs.clear();
 }

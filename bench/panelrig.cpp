@@ -1,5 +1,6 @@
 #include "panelrig.h"
 
+#include "converlocalpagewidget.h"
 #include "cropgeometry.h"
 #include "makeavatarwidget.h"
 
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -22,11 +24,11 @@
 namespace {
 
 template<typename T>
-T *child(const MakeAvatarWidget &panel, const char *name)
+T *child(const QWidget &panel, const char *name)
 {
     T *widget = panel.findChild<T *>(QLatin1String(name));
     if (!widget)
-        qFatal("the avatar maker has no %s", name);
+        qFatal("the panel has no %s", name);
     return widget;
 }
 
@@ -40,23 +42,39 @@ void sendMouse(QWidget *target, QEvent::Type type, const QPoint &pos, Qt::MouseB
 
 } // namespace
 
-PanelRig::PanelRig(AvatarType type)
-    : m_panel(std::make_unique<MakeAvatarWidget>(nullptr, type))
+PanelRig::PanelRig(Kind kind)
+    : m_kind(kind)
 {
+    if (kind == AvatarMaker)
+        m_panel = std::make_unique<MakeAvatarWidget>(nullptr, SquareAvatar);
+    else
+        m_panel = std::make_unique<ConverLocalPageWidget>(true);
     m_panel->show();
     if (!QTest::qWaitForWindowExposed(m_panel.get()))
-        qFatal("the avatar maker never showed");
+        qFatal("the panel never showed");
+    if (kind == CoverPicker) {
+        // The local upload page, picked through the tab bar as a user picks it.
+        auto *tabs = m_panel->findChild<QTabBar *>();
+        if (!tabs)
+            qFatal("the cover picker has no tabs");
+        tabs->setCurrentIndex(tabs->count() - 1);
+        settle();
+    }
 }
 
 PanelRig::~PanelRig() = default;
 
 PanelRig::OpenTimes PanelRig::open(const QString &path)
 {
-    // The start page opens the dialog with its local button, the crop step with "choose again".
-    const bool start = child<QStackedWidget>(*m_panel, "stackedCenter")->currentWidget() !=
-                       child<QGraphicsView>(*m_panel, "graphicsView")->parentWidget();
-    QPushButton *button =
-        child<QPushButton>(*m_panel, start ? "pushButton_local" : "pushButton_take");
+    // The avatar maker's start page opens the dialog with its local button, its crop step with
+    // "choose again"; the local upload page has one button for both.
+    const char *name = "uploadButton";
+    if (m_kind == AvatarMaker) {
+        const bool start = child<QStackedWidget>(*m_panel, "stackedCenter")->currentWidget() !=
+                           view()->parentWidget();
+        name = start ? "pushButton_local" : "pushButton_take";
+    }
+    QPushButton *button = child<QPushButton>(*m_panel, name);
 
     std::chrono::steady_clock::time_point accepted;
     std::chrono::steady_clock::time_point gone;
@@ -89,17 +107,32 @@ PanelRig::OpenTimes PanelRig::open(const QString &path)
 
 QGraphicsView *PanelRig::view() const
 {
-    return child<QGraphicsView>(*m_panel, "graphicsView");
+    return child<QGraphicsView>(*m_panel, m_kind == AvatarMaker ? "graphicsView" : "localPageView");
 }
 
 QSlider *PanelRig::slider() const
 {
-    return child<QSlider>(*m_panel, "horizontalSlider");
+    return child<QSlider>(*m_panel, m_kind == AvatarMaker ? "horizontalSlider" : "zoomSlider");
 }
 
 QWidget *PanelRig::button(const char *name) const
 {
-    return child<QPushButton>(*m_panel, name);
+    return child<QWidget>(*m_panel, name);
+}
+
+QWidget *PanelRig::zoomButton(bool enlarge) const
+{
+    // In both panels the button named "zoom out" is the one that enlarges.
+    if (m_kind == AvatarMaker)
+        return button(enlarge ? "pushButton_zoomout" : "pushButton_zoomin");
+    return button(enlarge ? "zoomOutButton" : "zoomInButton");
+}
+
+QPixmap PanelRig::finishedPicture() const
+{
+    if (m_kind == AvatarMaker)
+        return static_cast<MakeAvatarWidget &>(*m_panel).getPixmap();
+    return static_cast<ConverLocalPageWidget &>(*m_panel).getPixmap();
 }
 
 QPixmap PanelRig::picture() const

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "avatartype.h"
-
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -9,20 +7,27 @@
 
 #include <memory>
 
-class MakeAvatarWidget;
 class QGraphicsView;
 class QSlider;
 class QWidget;
 
 /**
- * An avatar maker panel on screen, driven as a user drives it: the file dialog answered with a
- * path, the zoom slider and buttons, the wheel and a hand drag on the crop view.
+ * A panel with a crop view on screen, driven as a user drives it: the file dialog answered with
+ * a path, the zoom slider and buttons, the wheel and a hand drag on the crop view. The avatar
+ * maker, or the cover picker on its local upload page.
  */
 class PanelRig
 {
 public:
-    explicit PanelRig(AvatarType type = SquareAvatar);
+    enum Kind { AvatarMaker, CoverPicker };
+
+    explicit PanelRig(Kind kind = AvatarMaker);
     ~PanelRig();
+
+    static const char *kindName(Kind kind)
+    {
+        return kind == AvatarMaker ? "avatarMaker" : "coverPicker";
+    }
 
     struct OpenTimes
     {
@@ -32,10 +37,14 @@ public:
     /** Opens @p path through the panel's open-picture dialog, as a user does. */
     OpenTimes open(const QString &path);
 
-    MakeAvatarWidget &panel() const { return *m_panel; }
+    QWidget &panel() const { return *m_panel; }
+    /** The finished picture the host would take now. */
+    QPixmap finishedPicture() const;
     QGraphicsView *view() const;
     QSlider *slider() const;
     QWidget *button(const char *name) const;
+    /** The button that zooms in (@p enlarge) or out by one step. */
+    QWidget *zoomButton(bool enlarge) const;
     /** The picture that the crop view shows. */
     QPixmap picture() const;
     /** The part of picture() that the crop window shows, in picture pixels. */
@@ -53,6 +62,7 @@ public:
     static void settle();
 
 private:
-    std::unique_ptr<MakeAvatarWidget> m_panel;
+    Kind m_kind;
+    std::unique_ptr<QWidget> m_panel;
     QPoint m_dragEnd;
 };

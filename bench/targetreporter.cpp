@@ -80,8 +80,9 @@ void TargetReporter::check(const std::string &what, double value, double limit, 
 void TargetReporter::Finalize()
 {
     std::printf("\nTargets\n");
-    std::map<std::string, std::pair<double, double>> worstStep; // size -> (ratio, figure)
-    const std::regex stepSize("^B2_.*/([0-9]+MP)/");
+    // panel and size -> (ratio, figure)
+    std::map<std::pair<std::string, std::string>, std::pair<double, double>> worstStep;
+    const std::regex stepSize("^B2_[^/]*/([^/]+)/[^/]+/([0-9]+MP)/");
     for (const Row &row : m_rows) {
         for (const auto &entry : row.counters) {
             const std::string &key = entry.first;
@@ -93,20 +94,25 @@ void TargetReporter::Finalize()
         }
         std::smatch match;
         if (std::regex_search(row.name, match, stepSize)) {
-            auto &worst = worstStep[match[1]];
+            auto &worst = worstStep[{match[1], match[2]}];
             worst.first = std::max(worst.first, counter(row.counters, "ratio", 0));
             worst.second = std::max(worst.second, counter(row.counters, "figure", 0));
         }
     }
-    for (const auto &size : worstStep)
+    for (const auto &entry : worstStep) {
+        const std::string what = entry.first.first + " " + entry.first.second;
         std::printf("  info %-*s %8.2fx  worst step %.3f ms\n", int(m_nameWidth),
-                    ("B2 worst over scales and actions, " + size.first).c_str(), size.second.first,
-                    size.second.second);
-    const auto step12 = worstStep.find("12MP");
-    const auto step48 = worstStep.find("48MP");
-    if (step12 != worstStep.end() && step48 != worstStep.end() && step12->second.second > 0)
-        check("B2 worst step 48 MP / worst step 12 MP",
-              step48->second.second / step12->second.second, 1.5, "x");
+                    ("B2 worst over scales and actions, " + what).c_str(), entry.second.first,
+                    entry.second.second);
+    }
+    for (const auto &entry : worstStep) {
+        if (entry.first.second != "48MP")
+            continue;
+        const auto step12 = worstStep.find({entry.first.first, "12MP"});
+        if (step12 != worstStep.end() && step12->second.second > 0)
+            check("B2 " + entry.first.first + " worst step 48 MP / worst step 12 MP",
+                  entry.second.second / step12->second.second, 1.5, "x");
+    }
     std::printf("\n%d targets met, %d missed, %d rows in error\n", m_met, m_failed, m_errors);
     std::fflush(stdout);
 }

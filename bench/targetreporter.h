@@ -10,9 +10,9 @@
  * their ratio and the row's target, then a summary of every target: met or not.
  *
  * Rows carry counters: "figure" and "baseline" in the unit of their label, "ratio", and pairs
- * X / X_max for each limit (ratio_max, peak_MiB_max, growth_MiB_max, ...). Rows named
- * "B2_.../<N>MP/..." are also judged together: the worst step of each size, and the worst step
- * of 48 MP against that of 12 MP.
+ * X / X_max for each limit (ratio_max, peak_MiB_max, growth_MiB_max, ...), and "info_" figures
+ * shown beside them. Rows named "B2_<what>/<panel>/<action>/<N>MP/..." are also judged together:
+ * the worst step of each panel and size, and its worst step of 48 MP against that of 12 MP.
  */
 class TargetReporter : public benchmark::BenchmarkReporter
 {

@@ -36,13 +36,18 @@ QPixmap CropGeometry::crop(const QGraphicsView *view, const QPixmap &picture)
     // QPixmap::copy reads an empty rectangle as "everything", so it must not see one.
     if (source.isEmpty())
         return QPixmap();
-    // The whole picture (a hidden view, every camera frame) is the picture itself.
-    if (source == picture.rect())
-        return picture;
     // Near the fitted scale the crop is almost the whole picture: copying it would double the
     // memory of a large photo and cost a full pass over it on every zoom step.
+    return sharedPart(picture, source);
+}
+
+QPixmap CropGeometry::sharedPart(const QPixmap &picture, const QRect &rect)
+{
+    // The whole picture (a hidden view, every camera frame) is the picture itself.
+    if (rect == picture.rect())
+        return picture;
     // No conversion either: the pixmap keeps the shared part as it is.
-    return QPixmap::fromImage(sharedPart(picture.toImage(), source), Qt::NoFormatConversion);
+    return QPixmap::fromImage(sharedPart(picture.toImage(), rect), Qt::NoFormatConversion);
 }
 
 namespace {

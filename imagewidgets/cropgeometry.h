@@ -51,6 +51,12 @@ public:
     static QImage sharedPart(const QImage &image, const QRect &rect);
 
     /**
+     * @p rect (inside @p picture) of @p picture, sharing its pixels as sharedPart() does:
+     * @p picture itself for its whole rectangle, a null pixmap for an empty or outside one.
+     */
+    static QPixmap sharedPart(const QPixmap &picture, const QRect &rect);
+
+    /**
      * The rectangle of @p image whose pixels @p part shares (as sharedPart() or crop() made
      * it), the whole rectangle for @p image itself; empty when @p part holds pixels of its own.
      */
