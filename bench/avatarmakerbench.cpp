@@ -61,14 +61,14 @@ PanelRig &rigWith(int megapixels, PanelRig::Kind kind = PanelRig::AvatarMaker)
 }
 
 // The baseline of the step and repaint rows: one smooth draw of the window's source rectangle
-// of the full picture into a window-sized image.
+// of the full picture into an image of the window's size.
 class WindowDraw
 {
 public:
     explicit WindowDraw(const PanelRig &rig)
         : m_picture(rig.picture())
         , m_source(rig.sourceRect())
-        , m_target(kWindow, kWindow, QImage::Format_ARGB32_Premultiplied)
+        , m_target(rig.windowSize(), QImage::Format_ARGB32_Premultiplied)
         , m_painter(&m_target)
     {
         m_painter.setRenderHint(QPainter::SmoothPixmapTransform);

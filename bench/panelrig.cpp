@@ -128,6 +128,12 @@ QWidget *PanelRig::zoomButton(bool enlarge) const
     return button(enlarge ? "zoomOutButton" : "zoomInButton");
 }
 
+QSize PanelRig::windowSize() const
+{
+    // The avatar maker's view is two border pixels wider than its window.
+    return m_kind == AvatarMaker ? QSize(296, 296) : view()->viewport()->size();
+}
+
 QPixmap PanelRig::finishedPicture() const
 {
     if (m_kind == AvatarMaker)

@@ -47,6 +47,8 @@ public:
     QWidget *zoomButton(bool enlarge) const;
     /** The picture that the crop view shows. */
     QPixmap picture() const;
+    /** The crop window's size: 296 x 296 in the avatar maker, 337 x 337 on the local page. */
+    QSize windowSize() const;
     /** The part of picture() that the crop window shows, in picture pixels. */
     QRect sourceRect() const;
 
