@@ -90,6 +90,8 @@ private slots:
     void featuredTitleFollowsPackageName_data();
     void featuredTitleFollowsPackageName();
     void shadowFollowsGridBottom();
+    void borderFramesBothSides_data();
+    void borderFramesBothSides();
     void transparentLocalPictureComesOutWhite();
 
 private:
@@ -311,6 +313,35 @@ void TestConverLocalPageWidget::shadowFollowsGridBottom()
     shown.selectTab(0);
     QVERIFY(shadow->isVisible());
     QCOMPARE(shadow->geometry(), gridBottom());
+}
+
+void TestConverLocalPageWidget::borderFramesBothSides_data()
+{
+    QTest::addColumn<bool>("isCover");
+    QTest::addColumn<int>("tab");
+
+    QTest::newRow("featured photos") << true << 0;
+    QTest::newRow("local upload beside them") << true << 1;
+    QTest::newRow("local upload only") << false << 0;
+}
+
+void TestConverLocalPageWidget::borderFramesBothSides()
+{
+    QFETCH(bool, isCover);
+    QFETCH(int, tab);
+
+    ShownPanel shown(isCover);
+    QVERIFY(shown.loaded);
+    shown.selectTab(tab);
+    // The panel's 1-pixel grey border, beside the tabs on the left and on the right alike: a
+    // page that reaches the panel's edge would paint over it on one side only.
+    const QImage panel = shown.panel.grab().toImage();
+    const QColor border(0xE5, 0xE5, 0xE5);
+    for (const int y : {60, 250, 450}) {
+        QVERIFY2(near(panel.pixelColor(0, y), border, 3), qPrintable(QString::number(y)));
+        QVERIFY2(near(panel.pixelColor(panel.width() - 1, y), border, 3),
+                 qPrintable(panel.pixelColor(panel.width() - 1, y).name()));
+    }
 }
 
 void TestConverLocalPageWidget::transparentLocalPictureComesOutWhite()
