@@ -243,6 +243,10 @@ void ConverLocalPageWidget::resizeEvent(QResizeEvent *event)
 void ConverLocalPageWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // In a host dialog Return answers OK. Only a button already inside the dialog can claim
+    // that, and it must do so before the dialog picks the first push button it finds, which
+    // would be the local page's upload button.
+    m_okButton->setDefault(true);
     adjustShadowWidgetSize();
 }
 

@@ -3,6 +3,7 @@
 
 #include "converlocalpagewidget.h"
 
+#include "modalanswers.h"
 #include "pickerprobe.h"
 #include "pixelhelpers.h"
 
@@ -10,6 +11,7 @@
 #include <imagepreviewlabel.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -17,10 +19,12 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
 
+using namespace ModalAnswers;
 using namespace PickerProbe;
 using PixelHelpers::near;
 
@@ -90,6 +94,8 @@ private slots:
     void featuredTitleFollowsPackageName_data();
     void featuredTitleFollowsPackageName();
     void shadowFollowsGridBottom();
+    void returnKeyAnswersOk_data();
+    void returnKeyAnswersOk();
     void borderFramesBothSides_data();
     void borderFramesBothSides();
     void transparentLocalPictureComesOutWhite();
@@ -313,6 +319,43 @@ void TestConverLocalPageWidget::shadowFollowsGridBottom()
     shown.selectTab(0);
     QVERIFY(shadow->isVisible());
     QCOMPARE(shadow->geometry(), gridBottom());
+}
+
+void TestConverLocalPageWidget::returnKeyAnswersOk_data()
+{
+    QTest::addColumn<bool>("isCover");
+    QTest::addColumn<int>("tab");
+
+    QTest::newRow("featured photos") << true << 0;
+    QTest::newRow("local upload beside them") << true << 1;
+    QTest::newRow("local upload only") << false << 0;
+}
+
+void TestConverLocalPageWidget::returnKeyAnswersOk()
+{
+    QFETCH(bool, isCover);
+    QFETCH(int, tab);
+
+    // The host's dialog: Return answers it with the panel's OK, not with the first push button
+    // that a dialog would otherwise pick, such as the upload button.
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *panel = new ConverLocalPageWidget(isCover);
+    layout->addWidget(panel);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    clickTab(*panel, tab);
+    QCoreApplication::processEvents();
+
+    QSignalSpy ok(panel, &ConverLocalPageWidget::clickBtnOk);
+    QSignalSpy cancel(panel, &ConverLocalPageWidget::clickBtnCancel);
+    DialogSeen seen;
+    QPointer<QTimer> answerer = answerFileDialog(QString(), &seen);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    delete answerer;
+    QVERIFY(!seen.shown);
+    QCOMPARE(ok.count(), 1);
+    QCOMPARE(cancel.count(), 0);
 }
 
 void TestConverLocalPageWidget::borderFramesBothSides_data()
