@@ -375,10 +375,11 @@ bool LocalPageWidget::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Wheel:
         if (m_isLoaded) {
             // One wheel event is one slider step, whatever its size; a purely horizontal one
-            // steps down.
-            if (static_cast<QWheelEvent *>(event)->angleDelta().y() > 0)
+            // steps down. A touchpad gesture's start and end turn nothing and are no step.
+            const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+            if (delta.y() > 0)
                 onClickedZoomoutButton();
-            else
+            else if (!delta.isNull())
                 onClickedZoominButton();
         }
         return true;

@@ -192,6 +192,9 @@ void TestLocalPageWidget::zoomStepsOnceAndStopsAtEnds_data()
         << true << 0 << "wheel" << QPoint(0, 1200) << 1 << 1;
     QTest::newRow("a horizontal wheel steps down")
         << true << 5 << "wheel" << QPoint(120, 0) << 1 << 4;
+    // The start and end of a touchpad gesture come as wheel events that turn nothing.
+    QTest::newRow("a wheel event without rotation")
+        << true << 5 << "wheel" << QPoint(0, 0) << 2 << 5;
     QTest::newRow("plus up to the end") << true << 97 << "plus" << none << 3 << 99;
     QTest::newRow("wheel up at 99") << true << 99 << "wheel" << QPoint(0, 120) << 2 << 99;
     // Near the end a step changes the crop by less than a picture pixel; three do more.
