@@ -149,6 +149,9 @@ void TestConverLocalPageWidget::resultFollowsChoices_data()
     QTest::newRow("empty right after construction")
         << true << QStringList{"empty"} << -1 << false << false << kPlaceholderGround << false
         << QPoint(0, -1);
+    QTest::newRow("featured pick after an empty start")
+        << true << QStringList{"empty", "pick1"} << 1 << false << true << pick1 << false
+        << QPoint(0, 1);
     QTest::newRow("featured pick")
         << true << QStringList{"pick1"} << 1 << false << true << pick1 << false << QPoint(0, 1);
     QTest::newRow("featured pick, then the local tab")
@@ -245,6 +248,11 @@ void TestConverLocalPageWidget::resultFollowsChoices()
     if (preview.isValid()) {
         const QColor centre = centreColour(shownPreview);
         QVERIFY2(near(centre, preview), qPrintable(centre.name(QColor::HexArgb)));
+        // A tenth in from the corner: inside a cover's rounded square, outside an avatar's
+        // circle.
+        const QImage shape = shownPreview.toImage();
+        const int inset = shape.width() / 10;
+        QCOMPARE(qAlpha(shape.pixel(inset, inset)), isCover ? 255 : 0);
     }
 
     // The local page's own state: loaded pictures can be zoomed, the placeholder cannot.
@@ -313,6 +321,11 @@ void TestConverLocalPageWidget::shadowFollowsGridBottom()
     QCOMPARE(shadow->geometry(), gridBottom());
     QVERIFY(shadow->geometry() != before);
     QVERIFY(shadow->isVisible());
+
+    // Clicks on the grid's last rows reach the grid.
+    QWidget *underStrip = panel.childAt(shadow->geometry().center());
+    QVERIFY(underStrip && underStrip != shadow);
+    QVERIFY(grid->isAncestorOf(underStrip));
 
     shown.selectTab(1);
     QVERIFY(!shadow->isVisible());

@@ -558,6 +558,7 @@ void TestLocalPageWidget::onlyLeftReleaseRefreshesPreview_data()
 
     QTest::newRow("left") << int(Qt::LeftButton) << true;
     QTest::newRow("right") << int(Qt::RightButton) << false;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false;
 }
 
 void TestLocalPageWidget::onlyLeftReleaseRefreshesPreview()
@@ -601,6 +602,9 @@ void TestLocalPageWidget::pictureOpenedThroughDialog()
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     panel.setDefImage();
     QVERIFY(!okButton(panel)->isEnabled());
+    // A picture before it, zoomed in: the new one starts fitted, with the slider back at 0.
+    panel.setLocalPixmal(QPixmap::fromImage(regionsPicture(QSize(500, 500))));
+    slider(panel)->setValue(9);
 
     const QImage picture = regionsPicture(QSize(874, 674));
     const QString file = savedPicture(m_dir, QStringLiteral("opened.png"), picture);
@@ -612,6 +616,7 @@ void TestLocalPageWidget::pictureOpenedThroughDialog()
     QCOMPARE(seen.directory, QFileInfo(m_dir.path()).absoluteFilePath());
 
     QCOMPARE(ZibSettings::instance(QString())->getUploadFilesPath(), file);
+    QCOMPARE(slider(panel)->value(), 0);
     QVERIFY(okButton(panel)->isEnabled());
     QCOMPARE(child<QPushButton>(panel, "uploadButton")->text(), qtTrId("ID_UploadAgain"));
     // 337 ÷ 674 fits the height; the window keeps the middle 674 × 674.
