@@ -1,5 +1,7 @@
 #include "avatarmakerpage.h"
 
+#include "receivedpicture.h"
+
 #include <makeavatarwidget.h>
 #include <nicknameavatarmanager.h>
 #include <zibcamera.h>
@@ -7,13 +9,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -33,16 +32,11 @@ const std::map<QString, QString> kTestPattern = {
                     "video/x-raw,width=640,height=480")},
 };
 
-// The cameras the maker lists besides the real ones.
-enum CameraChoice { RealCameras, RealCamerasAndTestPattern, VirtualCameras };
-
 } // namespace
 
-AvatarMakerPage::AvatarMakerPage(QWidget *parent)
+AvatarMakerPage::AvatarMakerPage(CameraChoice cameraChoice, QWidget *parent)
     : QWidget(parent)
-    , m_status(new QLabel)
-    , m_picture(new QLabel)
-    , m_save(new QPushButton(tr("Save as PNG…")))
+    , m_received(new ReceivedPicture)
 {
     auto *layout = new QVBoxLayout(this);
 
@@ -66,6 +60,7 @@ AvatarMakerPage::AvatarMakerPage(QWidget *parent)
     for (const auto &maker : makers) {
         const QString title = tr(maker.title);
         auto *button = new QPushButton(title);
+        button->setObjectName(QStringLiteral("openMaker_%1").arg(maker.type));
         const int type = maker.type;
         connect(button, &QPushButton::clicked, this,
                 [this, type, title] { openMaker(type, title); });
@@ -81,15 +76,17 @@ AvatarMakerPage::AvatarMakerPage(QWidget *parent)
     cameras->addItem(tr("Real cameras"), RealCameras);
     cameras->addItem(tr("Real cameras + test pattern (GStreamer)"), RealCamerasAndTestPattern);
     cameras->addItem(tr("Virtual cameras"), VirtualCameras);
-    connect(
-        cameras, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [cameras](int index) {
-            const int choice = cameras->itemData(index).toInt();
-            ZibCamera::setPipelineDevices(
-                choice == RealCamerasAndTestPattern ? kTestPattern : std::map<QString, QString>());
-            ZibCamera::setVirtualDevices(choice == VirtualCameras ? kDemoCameras
-                                                                  : std::map<QString, QString>());
-        });
-    cameras->setCurrentIndex(1);
+    const auto apply = [cameras](int index) {
+        const int choice = cameras->itemData(index).toInt();
+        ZibCamera::setPipelineDevices(
+            choice == RealCamerasAndTestPattern ? kTestPattern : std::map<QString, QString>());
+        ZibCamera::setVirtualDevices(choice == VirtualCameras ? kDemoCameras
+                                                              : std::map<QString, QString>());
+    };
+    connect(cameras, QOverload<int>::of(&QComboBox::currentIndexChanged), this, apply);
+    cameras->setCurrentIndex(cameras->findData(cameraChoice));
+    // Also when the index did not change and no signal came.
+    apply(cameras->currentIndex());
     cameraRow->addWidget(cameras);
     cameraRow->addStretch(1);
     layout->addLayout(cameraRow);
@@ -101,16 +98,7 @@ AvatarMakerPage::AvatarMakerPage(QWidget *parent)
             [](bool on) { NickNameAvatarManager::instance()->restore(on); });
     layout->addWidget(autoCreate);
 
-    m_status->setWordWrap(true);
-    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_status);
-    // Shown at its own pixel size: the host gets exactly this picture.
-    m_picture->setMinimumSize(320, 300);
-    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(m_picture);
-    m_save->setEnabled(false);
-    connect(m_save, &QPushButton::clicked, this, &AvatarMakerPage::savePicture);
-    layout->addWidget(m_save, 0, Qt::AlignLeft);
+    layout->addWidget(m_received);
     layout->addStretch(1);
 }
 
@@ -130,7 +118,7 @@ void AvatarMakerPage::openMaker(int avatarType, const QString &title)
     connect(maker, &MakeAvatarWidget::clickBtnCancel, &dialog, &QDialog::reject);
 
     if (dialog.exec() != QDialog::Accepted) {
-        m_status->setText(tr("%1: cancelled.").arg(title));
+        m_received->showCancelled(title);
         return;
     }
     // What a host does after OK: a library pick comes with its address, anything else is the
@@ -138,44 +126,8 @@ void AvatarMakerPage::openMaker(int avatarType, const QString &title)
     QPixmap picture;
     QUrl address;
     if (maker->getPixmapAndUrl(picture, address))
-        showResult(title, picture, address.toString());
+        m_received->showReceived(title, picture, address.toString());
     else
-        showResult(title, maker->getPixmap(), QString());
+        m_received->showReceived(title, maker->getPixmap(), QString());
     // The dialog, and with it the maker and its camera, goes when this returns.
-}
-
-void AvatarMakerPage::showResult(const QString &title, const QPixmap &picture,
-                                 const QString &address)
-{
-    m_received = picture;
-    m_save->setEnabled(!picture.isNull());
-    if (picture.isNull()) {
-        m_picture->clear();
-        m_status->setText(tr("%1: OK pressed, but there is no picture.").arg(title));
-        return;
-    }
-    QString text =
-        tr("%1: received a %2 × %3 picture.").arg(title).arg(picture.width()).arg(picture.height());
-    if (!address.isEmpty())
-        text += QLatin1Char(' ') + tr("Picked in the cover library: %1").arg(address);
-    m_status->setText(text);
-    m_picture->setPixmap(picture);
-}
-
-void AvatarMakerPage::savePicture()
-{
-    if (m_received.isNull())
-        return;
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QString path = QFileDialog::getSaveFileName(
-        this, tr("Save the picture"), QDir(pictures).filePath(QStringLiteral("avatar.png")),
-        tr("PNG pictures (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        path += QLatin1String(".png");
-    if (m_received.save(path, "PNG"))
-        m_status->setText(tr("Saved to %1.").arg(QDir::toNativeSeparators(path)));
-    else
-        m_status->setText(tr("Could not save to %1.").arg(QDir::toNativeSeparators(path)));
 }

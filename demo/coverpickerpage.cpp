@@ -1,24 +1,21 @@
 #include "coverpickerpage.h"
 
+#include "receivedpicture.h"
+
 #include <converlocalpagewidget.h>
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
 CoverPickerPage::CoverPickerPage(QWidget *parent)
     : QWidget(parent)
     , m_startEmpty(new QCheckBox(tr("Start empty (the host calls setDefImage)")))
-    , m_status(new QLabel)
-    , m_picture(new QLabel)
-    , m_save(new QPushButton(tr("Save as PNG…")))
+    , m_received(new ReceivedPicture(QStringLiteral("cover.png")))
 {
     auto *layout = new QVBoxLayout(this);
 
@@ -31,11 +28,13 @@ CoverPickerPage::CoverPickerPage(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     const QString coverTitle = tr("Cover: featured photos and local upload");
     auto *cover = new QPushButton(coverTitle);
+    cover->setObjectName(QStringLiteral("openPicker_cover"));
     connect(cover, &QPushButton::clicked, this,
             [this, coverTitle] { openPicker(true, coverTitle); });
     buttons->addWidget(cover);
     const QString avatarTitle = tr("Avatar: local upload only");
     auto *avatar = new QPushButton(avatarTitle);
+    avatar->setObjectName(QStringLiteral("openPicker_avatar"));
     connect(avatar, &QPushButton::clicked, this,
             [this, avatarTitle] { openPicker(false, avatarTitle); });
     buttons->addWidget(avatar);
@@ -43,16 +42,7 @@ CoverPickerPage::CoverPickerPage(QWidget *parent)
     layout->addLayout(buttons);
     layout->addWidget(m_startEmpty);
 
-    m_status->setWordWrap(true);
-    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_status);
-    // Shown at its own pixel size: the host gets exactly this picture.
-    m_picture->setMinimumSize(320, 300);
-    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(m_picture);
-    m_save->setEnabled(false);
-    connect(m_save, &QPushButton::clicked, this, &CoverPickerPage::savePicture);
-    layout->addWidget(m_save, 0, Qt::AlignLeft);
+    layout->addWidget(m_received);
     layout->addStretch(1);
 }
 
@@ -74,7 +64,7 @@ void CoverPickerPage::openPicker(bool isCover, const QString &title)
     connect(picker, &ConverLocalPageWidget::clickBtnCancel, &dialog, &QDialog::reject);
 
     if (dialog.exec() != QDialog::Accepted) {
-        m_status->setText(tr("%1: cancelled.").arg(title));
+        m_received->showCancelled(title);
         return;
     }
     // What a host does after OK: a featured pick comes with its address, anything else is the
@@ -82,47 +72,7 @@ void CoverPickerPage::openPicker(bool isCover, const QString &title)
     QPixmap picture;
     QUrl address;
     if (picker->getPixmapAndUrl(picture, address))
-        showResult(title, picture, address.toString());
+        m_received->showReceived(title, picture, address.toString());
     else
-        showResult(title, picker->getPixmap(), QString());
-}
-
-void CoverPickerPage::showResult(const QString &title, const QPixmap &picture,
-                                 const QString &address)
-{
-    m_received = picture;
-    m_save->setEnabled(!picture.isNull());
-    if (picture.isNull()) {
-        m_picture->clear();
-        m_status->setText(tr("%1: OK pressed, but there is no picture.").arg(title));
-        return;
-    }
-    QString text =
-        tr("%1: received a %2 × %3 picture.").arg(title).arg(picture.width()).arg(picture.height());
-    if (!address.isEmpty())
-        text += QLatin1Char(' ') + tr("Picked among the featured photos: %1").arg(address);
-    m_status->setText(text);
-    // A featured pick arrives at its own size; the page shows at most a cover's worth of it.
-    m_picture->setPixmap(
-        picture.width() > 320 || picture.height() > 300
-            ? picture.scaled(320, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            : picture);
-}
-
-void CoverPickerPage::savePicture()
-{
-    if (m_received.isNull())
-        return;
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QString path = QFileDialog::getSaveFileName(
-        this, tr("Save the picture"), QDir(pictures).filePath(QStringLiteral("cover.png")),
-        tr("PNG pictures (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        path += QLatin1String(".png");
-    if (m_received.save(path, "PNG"))
-        m_status->setText(tr("Saved to %1.").arg(QDir::toNativeSeparators(path)));
-    else
-        m_status->setText(tr("Could not save to %1.").arg(QDir::toNativeSeparators(path)));
+        m_received->showReceived(title, picker->getPixmap(), QString());
 }

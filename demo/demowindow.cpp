@@ -1,5 +1,7 @@
 #include "demowindow.h"
 
+#include "coverpickerpage.h"
+
 #include <icongroupwidget.h>
 #include <thememessagebox.h>
 #include <zibtabwidget.h>
@@ -11,13 +13,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-DemoWindow::DemoWindow(QWidget *parent)
+DemoWindow::DemoWindow(AvatarMakerPage::CameraChoice cameras, QWidget *parent)
     : QWidget(parent)
     , m_pages(new QTabWidget)
 {
     setWindowTitle(tr("AvatarKit demo host"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
+    addPage(new AvatarMakerPage(cameras), tr("Avatar maker"));
+    addPage(new CoverPickerPage, tr("Cover picker"));
     addPage(createHostLibrariesPage(), tr("Host libraries"));
     resize(720, 640);
 }

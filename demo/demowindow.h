@@ -1,22 +1,26 @@
 #pragma once
 
+#include "avatarmakerpage.h"
+
 #include <QWidget>
 
 class QTabWidget;
 
-/** The demo host's main window: one page per thing the module and the host libraries offer. */
+/**
+ * The demo host's main window: a page for each panel of the module (the avatar maker, the cover
+ * picker) and one for the host libraries.
+ */
 class DemoWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit DemoWindow(QWidget *parent = nullptr);
+    /** @p cameras is what the avatar maker page starts with. */
+    explicit DemoWindow(AvatarMakerPage::CameraChoice cameras, QWidget *parent = nullptr);
     ~DemoWindow() override;
 
-    /** Adds a page to the window; pages are built by their own classes. */
-    void addPage(QWidget *page, const QString &title);
-
 private:
+    void addPage(QWidget *page, const QString &title);
     QWidget *createHostLibrariesPage();
 
     QTabWidget *m_pages = nullptr;

@@ -1,47 +1,113 @@
-#include "avatarmakerpage.h"
-#include "coverpickerpage.h"
+#include "democommandline.h"
 #include "demowindow.h"
+#include "headlessrender.h"
+#include "screenshottour.h"
 
 #include <coreengine.h>
+#include <icongroupwidget.h>
+#include <zibutils.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTextStream>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace {
 
-// The demo plays the host client: it owns the translation catalogue the module's text
-// identifiers are looked up in, and it signs a user in.
-void loadCatalogue(QApplication &app)
+QStringList rawArguments(int argc, char *argv[])
 {
-    const QString dir = QDir(QCoreApplication::applicationDirPath())
-                            .absoluteFilePath(QStringLiteral("../share/avatarkit/translations"));
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale(), QStringLiteral("avatarkit"), QStringLiteral("_"), dir) ||
-        translator->load(QStringLiteral("avatarkit_en"), dir)) {
-        app.installTranslator(translator);
-    }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
-constexpr quint64 kDemoUserId = 10001;
+// The demo plays the host client: it installs the module's catalogues in the language asked
+// for, its own texts, and Qt's (the file dialog's) where the system has them.
+void installLanguage(QApplication &app, const QString &language, QTextStream &errors)
+{
+    const QLocale locale = language.isEmpty() ? QLocale() : QLocale(language);
+    if (!language.isEmpty())
+        QLocale::setDefault(locale);
+    if (!ZibUtils::installTranslations(locale) && !language.isEmpty())
+        errors << "avatarkit-demo: no texts in '" << language << "'; showing English\n";
+    const struct
+    {
+        const char *name;
+        QString directory;
+    } catalogues[] = {
+        {"avatarkit-demo", QStringLiteral(":/avatarkit-demo/translations")},
+        {"qtbase", QLibraryInfo::location(QLibraryInfo::TranslationsPath)},
+    };
+    for (const auto &catalogue : catalogues) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(locale, QLatin1String(catalogue.name), QStringLiteral("_"),
+                             catalogue.directory))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    QTextStream out(stdout);
+    QTextStream errors(stderr);
+    // Help, usage errors and rendering need no screen: they run where there is none.
+    if (DemoCommandLine(rawArguments(argc, argv)).outcome() != DemoCommandLine::Outcome::Run &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("AvatarKit"));
     QCoreApplication::setApplicationName(QStringLiteral("avatarkit-demo"));
-    loadCatalogue(app);
-    ZibEngine::CoreEngine::instance()->setCurrentUserId(kDemoUserId);
 
-    DemoWindow window;
-    window.addPage(new AvatarMakerPage, QObject::tr("Avatar maker"));
-    window.addPage(new CoverPickerPage, QObject::tr("Cover picker"));
+    // Parsed again now that the application has taken Qt's own options out.
+    const DemoCommandLine commandLine(QCoreApplication::arguments());
+    switch (commandLine.outcome()) {
+    case DemoCommandLine::Outcome::Help:
+        out << commandLine.helpText();
+        return 0;
+    case DemoCommandLine::Outcome::Error:
+        errors << "avatarkit-demo: " << commandLine.error() << "\n\n" << commandLine.helpText();
+        return DemoCommandLine::kUsageExit;
+    case DemoCommandLine::Outcome::Render:
+        // The message for a bad picture is the warning box's, in plain English.
+        ZibUtils::installTranslations(QLocale(QLocale::English));
+        return HeadlessRender::run(AvatarType(commandLine.avatarType()), commandLine.input(),
+                                   commandLine.output(), errors);
+    case DemoCommandLine::Outcome::Run:
+        break;
+    }
+
+    if (!commandLine.coversDirectory().isEmpty()) {
+        const QDir covers(commandLine.coversDirectory());
+        if (!covers.exists()) {
+            errors << "avatarkit-demo: no folder '" << commandLine.coversDirectory() << "'\n\n"
+                   << commandLine.helpText();
+            return DemoCommandLine::kUsageExit;
+        }
+        IconGroupWidget::setPackageDirectory(covers.absolutePath());
+    }
+    installLanguage(app, commandLine.language(), errors);
+    ZibEngine::CoreEngine::instance()->setCurrentUserId(commandLine.userId());
+
+    if (!commandLine.screenshotDirectory().isEmpty()) {
+        const QString sample = QDir(IconGroupWidget::packageDirectory())
+                                   .filePath(QStringLiteral("landscapes/meadow.png"));
+        return ScreenshotTour::run(commandLine.screenshotDirectory(), sample,
+                                   commandLine.cameraChoice(), out);
+    }
+
+    DemoWindow window(commandLine.cameraChoice());
     window.show();
     return app.exec();
 }

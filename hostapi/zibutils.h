@@ -3,6 +3,7 @@
 #include <zibutils_export.h>
 
 #include <QImage>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSize>
@@ -54,6 +55,16 @@ public:
 
     /** Device pixel ratio of the screen @p widget is on; 1.0 for a null widget. */
     static double screenDeviceRatio(QWidget *widget);
+
+    /**
+     * Installs the module's catalogues (the texts behind its identifiers, and the captions of its
+     * form and of the host widgets) for @p locale into the application, replacing any installed
+     * by an earlier call. The catalogues are compiled into this library, so nothing is looked up
+     * on disk. A locale whose language is not shipped gets English. Returns whether the
+     * requested language was found (the C locale counts as English); false as well when no
+     * application object exists yet, in which case nothing is installed.
+     */
+    static bool installTranslations(const QLocale &locale = QLocale());
 
     /** The translated title of a message box showing @p icon. */
     static QString getMessageBoxTitle(QMessageBox::Icon icon);

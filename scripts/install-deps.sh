@@ -12,6 +12,8 @@ packages=(
     # command-line tools for trying a source description by hand.
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
+    # Qt's own texts (the file dialog's) for the demo's other language.
+    qttranslations5-l10n
 )
 
 missing=()

@@ -1,14 +1,18 @@
 #include "zibutils.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -177,7 +181,67 @@ QImage decodePicture(QIODevice *device, const QSize &coverSize)
     return image;
 }
 
+// Where the build puts the catalogues in this library's resources, and their base names: the
+// identifier texts and the source-text captions of the form and the host widgets.
+const QString kCatalogueDir = QStringLiteral(":/avatarkit/translations/");
+const char *const kCatalogues[] = {"avatarkit", "avatarkit-ui"};
+const QString kFallbackLanguage = QStringLiteral("en");
+
+bool isShipped(const QString &language)
+{
+    return QFile::exists(kCatalogueDir + QLatin1String(kCatalogues[0]) + QLatin1Char('_') +
+                         language + QLatin1String(".qm"));
+}
+
+// The first of the locale's languages that we ship, trying "de_AT" before "de"; empty when none.
+QString shippedLanguage(const QLocale &locale)
+{
+    if (locale.language() == QLocale::C)
+        return kFallbackLanguage;
+    const QStringList languages = locale.uiLanguages();
+    for (QString name : languages) {
+        name.replace(QLatin1Char('-'), QLatin1Char('_'));
+        for (;;) {
+            if (isShipped(name))
+                return name;
+            const int cut = name.lastIndexOf(QLatin1Char('_'));
+            if (cut <= 0)
+                break;
+            name.truncate(cut);
+        }
+    }
+    return {};
+}
+
 } // namespace
+
+bool ZibUtils::installTranslations(const QLocale &locale)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    // Owned by the application; a later call swaps them rather than stacking a second set, and
+    // a new application object starts afresh.
+    static QPointer<QTranslator> installed[std::size(kCatalogues)];
+    for (QPointer<QTranslator> &translator : installed)
+        delete translator.data(); // removes itself from the application
+
+    QString language = shippedLanguage(locale);
+    const bool found = !language.isEmpty();
+    if (!found)
+        language = kFallbackLanguage;
+    for (size_t i = 0; i < std::size(kCatalogues); ++i) {
+        auto *translator = new QTranslator(app);
+        if (!translator->load(kCatalogueDir + QLatin1String(kCatalogues[i]) + QLatin1Char('_') +
+                              language + QLatin1String(".qm"))) {
+            delete translator;
+            continue;
+        }
+        QCoreApplication::installTranslator(translator);
+        installed[i] = translator;
+    }
+    return found;
+}
 
 QVector<ZibUtils::PictureFormat> ZibUtils::pictureFormats()
 {

@@ -1,4 +1,4 @@
-// The captions of every catalogue, shown on the avatar maker's buttons: the form bounds the
+// The captions of every shipped language, shown on the panels' buttons: the form bounds the
 // buttons' widths, so a caption that needs more is cut off at both ends, and one that only just
 // fits touches the button's border.
 
@@ -7,6 +7,7 @@
 
 #include <icongroupwidget.h>
 #include <zibcamera.h>
+#include <zibutils.h>
 
 #include <QDir>
 #include <QFileDialog>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTranslator>
 #include <QtTest>
 
 #include "modalanswers.h"
@@ -32,14 +32,15 @@ constexpr int kMinPadding = 8;
 // How the test reaches the step whose caption it checks.
 enum Path { Open, NoCamera, LiveCamera, Snapshot, LocalPicture };
 
-// Every catalogue the build compiles; a language added later is checked as it lands.
-QStringList catalogueFiles()
+// Every language the build compiles a catalogue for; one added later is checked as it lands.
+QStringList shippedLanguages()
 {
-    const QDir catalogues(QStringLiteral(AVATARKIT_CATALOGUE_DIR));
-    QStringList files;
-    for (const QString &file : catalogues.entryList({QStringLiteral("*.qm")}, QDir::Files))
-        files << catalogues.filePath(file);
-    return files;
+    const QString prefix = QStringLiteral("avatarkit_");
+    QStringList languages;
+    for (const QString &file : QDir(QStringLiteral(AVATARKIT_CATALOGUE_DIR))
+                                   .entryList({prefix + QStringLiteral("*.qm")}, QDir::Files))
+        languages << file.mid(prefix.size()).chopped(3);
+    return languages;
 }
 
 // Icon, the style's 4-pixel gap and text are centred together; what is left of the width goes
@@ -86,7 +87,7 @@ void TestCaptions::cleanup()
 
 void TestCaptions::captionFitsItsButton_data()
 {
-    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("language");
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("path");
     QTest::addColumn<QByteArray>("button");
@@ -113,28 +114,25 @@ void TestCaptions::captionFitsItsButton_data()
         {"OK", SquareAvatar, Open, "pushButton_ok"},
         {"cancel", SquareAvatar, Open, "pushButton_cancel"},
     };
-    const QStringList files = catalogueFiles();
-    QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
-    for (const QString &file : files) {
+    const QStringList languages = shippedLanguages();
+    QVERIFY2(!languages.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &language : languages) {
         for (const Case &c : cases) {
-            QTest::addRow("%s: %s", qPrintable(QFileInfo(file).fileName()), c.name)
-                << file << int(c.type) << int(c.path) << QByteArray(c.button);
+            QTest::addRow("%s: %s", qPrintable(language), c.name)
+                << language << int(c.type) << int(c.path) << QByteArray(c.button);
         }
     }
 }
 
 void TestCaptions::captionFitsItsButton()
 {
-    QFETCH(QString, catalogue);
+    QFETCH(QString, language);
     QFETCH(int, type);
     QFETCH(int, path);
     QFETCH(QByteArray, button);
 
-    QTranslator translator;
-    QVERIFY2(translator.load(catalogue), qPrintable(catalogue));
-    QCoreApplication::installTranslator(&translator);
-    const auto uninstall =
-        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    // As a host installs them: the identifier texts with the form's and host widgets' captions.
+    QVERIFY2(ZibUtils::installTranslations(QLocale(language)), qPrintable(language));
 
     MakeAvatarWidget panel(nullptr, AvatarType(type));
     panel.show();
@@ -173,10 +171,8 @@ void TestCaptions::captionFitsItsButton()
     QVERIFY2(!target->text().startsWith(QLatin1String("ID_")), qPrintable(target->text()));
     const int textWidth = captionWidth(target);
     const int padding = (target->width() - textWidth) / 2;
-    // The cover start page's buttons are 104 pixels wide, fixed, in 14-pixel type, and keep
-    // the form's own English texts in every language: "Cover Library" leaves 5 pixels a side.
-    if (button == "pushButton_CoverLibrary" && target->text() == QLatin1String("Cover Library"))
-        QEXPECT_FAIL("", "the form fixes this button's width, type and text", Continue);
+    // The cover start page's buttons (104 pixels, fixed) show the form's own texts, which the
+    // caption catalogues translate: the form's "Cover Library" would leave only 5 pixels a side.
     QVERIFY2(padding >= kMinPadding, qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
                                                     .arg(target->text())
                                                     .arg(textWidth + 2 * kMinPadding)
@@ -187,7 +183,7 @@ void TestCaptions::captionFitsItsButton()
 // with the zoom controls.
 void TestCaptions::coverPickerCaptionFitsItsButton_data()
 {
-    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("isCover");
     QTest::addColumn<bool>("loaded");
     QTest::addColumn<QByteArray>("button");
@@ -206,28 +202,25 @@ void TestCaptions::coverPickerCaptionFitsItsButton_data()
         {"cover cancel", true, false, "IM_WhiteBgBlackText_Button"},
         {"cover OK", true, false, "IM_GreenBgWhiteText_Button"},
     };
-    const QStringList files = catalogueFiles();
-    QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
-    for (const QString &file : files) {
+    const QStringList languages = shippedLanguages();
+    QVERIFY2(!languages.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &language : languages) {
         for (const Case &c : cases) {
-            QTest::addRow("%s: %s", qPrintable(QFileInfo(file).fileName()), c.name)
-                << file << c.isCover << c.loaded << QByteArray(c.button);
+            QTest::addRow("%s: %s", qPrintable(language), c.name)
+                << language << c.isCover << c.loaded << QByteArray(c.button);
         }
     }
 }
 
 void TestCaptions::coverPickerCaptionFitsItsButton()
 {
-    QFETCH(QString, catalogue);
+    QFETCH(QString, language);
     QFETCH(bool, isCover);
     QFETCH(bool, loaded);
     QFETCH(QByteArray, button);
 
-    QTranslator translator;
-    QVERIFY2(translator.load(catalogue), qPrintable(catalogue));
-    QCoreApplication::installTranslator(&translator);
-    const auto uninstall =
-        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    // As a host installs them: the identifier texts with the form's and host widgets' captions.
+    QVERIFY2(ZibUtils::installTranslations(QLocale(language)), qPrintable(language));
 
     ConverLocalPageWidget panel(isCover);
     panel.show();
@@ -255,24 +248,21 @@ void TestCaptions::coverPickerCaptionFitsItsButton()
 
 void TestCaptions::coverPickerHintFitsThePanel_data()
 {
-    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("language");
 
-    const QStringList files = catalogueFiles();
-    QVERIFY2(!files.isEmpty(), AVATARKIT_CATALOGUE_DIR);
-    for (const QString &file : files)
-        QTest::newRow(qPrintable(QFileInfo(file).fileName())) << file;
+    const QStringList languages = shippedLanguages();
+    QVERIFY2(!languages.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &language : languages)
+        QTest::newRow(qPrintable(language)) << language;
 }
 
 // The hint under the local page's bar names every format the dialog offers, on one line.
 void TestCaptions::coverPickerHintFitsThePanel()
 {
-    QFETCH(QString, catalogue);
+    QFETCH(QString, language);
 
-    QTranslator translator;
-    QVERIFY2(translator.load(catalogue), qPrintable(catalogue));
-    QCoreApplication::installTranslator(&translator);
-    const auto uninstall =
-        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    // As a host installs them: the identifier texts with the form's and host widgets' captions.
+    QVERIFY2(ZibUtils::installTranslations(QLocale(language)), qPrintable(language));
 
     ConverLocalPageWidget panel(false);
     panel.show();

@@ -82,27 +82,6 @@ QString describe(const QRectF &r)
         .arg(r.bottom(), 0, 'f', 1);
 }
 
-// Opens @p path through the button that offers local pictures in the panel's current step.
-void openLocal(MakeAvatarWidget &panel, const QString &path, DialogSeen *seen = nullptr)
-{
-    answerFileDialog(path, seen);
-    const char *button = "pushButton_local";
-    if (centrePage(panel) == CropPage)
-        button = "pushButton_take";
-    else if (centrePage(panel) == CoverStartPage)
-        button = "pushButton_LoadImage";
-    child<QPushButton>(panel, button)->click();
-}
-
-QString savedBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 } // namespace
 
 class TestMakeAvatarCrop : public QObject
@@ -878,7 +857,7 @@ void TestMakeAvatarCrop::refusedFileWarnsAndKeepsState()
     const int pageBefore = centrePage(panel);
     const QRectF sceneBefore = cropView(panel)->sceneRect();
 
-    const QString path = savedBytes(m_dir, QStringLiteral("bad.png"), bytes);
+    const QString path = PictureBytes::savedBytes(m_dir, QStringLiteral("bad.png"), bytes);
     WarningSeen warning;
     answerWarning(&warning);
     openLocal(panel, path);
@@ -901,8 +880,8 @@ void TestMakeAvatarCrop::uprightPhotoShowsUpright()
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(stored.save(&buffer, "JPEG", 95));
-    const QString path = savedBytes(m_dir, QStringLiteral("phone.jpg"),
-                                    PictureBytes::withExifOrientation(buffer.data(), 6));
+    const QString path = PictureBytes::savedBytes(
+        m_dir, QStringLiteral("phone.jpg"), PictureBytes::withExifOrientation(buffer.data(), 6));
 
     MakeAvatarWidget panel(nullptr, SquareAvatar);
     panel.show();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "makeavatarwidget.h"
+#include "modalanswers.h"
 
 #include <QApplication>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QWheelEvent>
 
@@ -59,6 +61,19 @@ inline void sendWheel(QWidget *target, int verticalDelta)
                       QPoint(0, verticalDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                       false);
     QApplication::sendEvent(target, &wheel);
+}
+
+// Opens @p path through the button that offers local pictures in the panel's current step.
+inline void openLocal(MakeAvatarWidget &panel, const QString &path,
+                      ModalAnswers::DialogSeen *seen = nullptr)
+{
+    ModalAnswers::answerFileDialog(path, seen);
+    const char *button = "pushButton_local";
+    if (centrePage(panel) == CropPage)
+        button = "pushButton_take";
+    else if (centrePage(panel) == CoverStartPage)
+        button = "pushButton_LoadImage";
+    child<QPushButton>(panel, button)->click();
 }
 
 } // namespace PanelProbe

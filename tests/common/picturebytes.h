@@ -4,6 +4,8 @@
 // and EXIF blocks, which no Qt image writer produces.
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 namespace PictureBytes {
@@ -61,6 +63,17 @@ inline QByteArray withExifOrientation(QByteArray jpeg, quint16 orientation)
     const int jfifEnd = 4 + ((quint8(jpeg.at(4)) << 8) | quint8(jpeg.at(5)));
     jpeg.insert(jfifEnd, exifOrientationSegment(orientation));
     return jpeg;
+}
+
+// Writes @p bytes to the file @p name in @p dir and returns its path; a test that cannot write
+// its fixture stops.
+inline QString savedBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }
 
 } // namespace PictureBytes

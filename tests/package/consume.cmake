@@ -1,4 +1,6 @@
-# cmake -P script: install, configure the consumer against the prefix, build it, run it.
+# cmake -P script: install into a scratch prefix, then build outside projects against it as a
+# host client would: the consumer (links and runs), and the example host, which runs headless
+# on a scripted pick of an installed sample cover and must print the avatar's size.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -9,8 +11,42 @@ function(run)
     endif()
 endfunction()
 
+# build(<source dir> <build dir>): configures and builds an outside project against the prefix.
+function(build source binary)
+    run(${CMAKE_COMMAND} -S ${source} -B ${binary}
+        -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX})
+    run(${CMAKE_COMMAND} --build ${binary})
+endfunction()
+
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-run(${WORK_DIR}/build/consumer)
+# What a host finds beside the libraries: the demo, the catalogues and the sample covers.
+foreach(installed
+        bin/avatarkit-demo
+        share/avatarkit/translations/avatarkit_en.qm
+        share/avatarkit/translations/avatarkit_de.qm
+        share/avatarkit/covers/landscapes/package.json)
+    if(NOT EXISTS ${prefix}/${installed})
+        message(FATAL_ERROR "not installed: ${installed}")
+    endif()
+endforeach()
+
+build(${CONSUMER_DIR} ${WORK_DIR}/consumer)
+run(${WORK_DIR}/consumer/consumer)
+
+build(${EXAMPLE_DIR} ${WORK_DIR}/example)
+build(${PICK_DIR} ${WORK_DIR}/scriptedpick)
+set(pick ${prefix}/share/avatarkit/covers/landscapes/meadow.png)
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env
+        QT_QPA_PLATFORM=offscreen
+        QT_PLUGIN_PATH=${WORK_DIR}/scriptedpick/plugins
+        QT_QPA_GENERIC_PLUGINS=scriptedpick
+        AVATARKIT_PICK=${pick}
+        HOME=${WORK_DIR}/home XDG_CONFIG_HOME=${WORK_DIR}/home/config
+        XDG_DATA_HOME=${WORK_DIR}/home/data
+        ${WORK_DIR}/example/minimal-host
+    RESULT_VARIABLE rc OUTPUT_VARIABLE output TIMEOUT 60)
+if(NOT rc EQUAL 0 OR NOT output MATCHES "avatar 300 x 300")
+    message(FATAL_ERROR "the example host did not receive the avatar (${rc}): ${output}")
+endif()
+message(STATUS "example host: ${output}")

@@ -1,0 +1,152 @@
+#include "democommandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <map>
+
+namespace {
+
+// The names of the camera choices on the command line.
+const std::map<QString, AvatarMakerPage::CameraChoice> kCameraChoices = {
+    {QStringLiteral("real"), AvatarMakerPage::RealCameras},
+    {QStringLiteral("test"), AvatarMakerPage::RealCamerasAndTestPattern},
+    {QStringLiteral("virtual"), AvatarMakerPage::VirtualCameras},
+};
+
+struct Options
+{
+    QCommandLineOption covers{QStringLiteral("covers"),
+                              QStringLiteral("Load the cover library from <dir> (one folder per "
+                                             "package) instead of the sample covers."),
+                              QStringLiteral("dir")};
+    QCommandLineOption lang{QStringLiteral("lang"),
+                            QStringLiteral("Show the texts in <language> (en, de, de_AT...) "
+                                           "instead of the system's language."),
+                            QStringLiteral("language")};
+    QCommandLineOption user{QStringLiteral("user"),
+                            QStringLiteral("Sign in as the user <id> (a number above 0; default "
+                                           "10001). Each user has an avatar and preferences of "
+                                           "their own."),
+                            QStringLiteral("id")};
+    QCommandLineOption camera{
+        QStringLiteral("camera"),
+        QStringLiteral("Which cameras the avatar maker offers: real (the machine's), test (the "
+                       "machine's and a GStreamer test pattern; the default) or virtual (two "
+                       "cameras drawn by the demo)."),
+        QStringLiteral("choice")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                  QStringLiteral("Open every panel in its main steps, save a "
+                                                 "picture of each into <dir> and quit."),
+                                  QStringLiteral("dir")};
+    QCommandLineOption type{QStringLiteral("type"),
+                            QStringLiteral("Without a window: the avatar type to render, 0 "
+                                           "circular avatar, 1 square avatar, 2 square cover, 3 "
+                                           "16:9 cover. Needs --input and --output."),
+                            QStringLiteral("N")};
+    QCommandLineOption input{QStringLiteral("input"),
+                             QStringLiteral("Without a window: the picture file to render."),
+                             QStringLiteral("photo")};
+    QCommandLineOption output{QStringLiteral("output"),
+                              QStringLiteral("Without a window: where to write the finished "
+                                             "picture as PNG (300 x 300, or 320 x 180 for type "
+                                             "3), exactly as the host receives it after OK."),
+                              QStringLiteral("file")};
+};
+
+void describe(QCommandLineParser &parser, Options &options)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "The AvatarKit demo host: opens the avatar maker and the cover picker as a host client "
+        "does, and renders finished pictures without a window."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addOptions({options.covers, options.lang, options.user, options.camera,
+                       options.screenshot, options.type, options.input, options.output});
+}
+
+} // namespace
+
+DemoCommandLine::DemoCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    Options options;
+    describe(parser, options);
+    if (!parser.parse(arguments)) {
+        fail(parser.errorText());
+        return;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        m_outcome = Outcome::Help;
+        return;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        fail(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+        return;
+    }
+
+    m_coversDirectory = parser.value(options.covers);
+    m_language = parser.value(options.lang);
+    m_screenshotDirectory = parser.value(options.screenshot);
+    if (parser.isSet(options.user)) {
+        bool ok = false;
+        m_userId = parser.value(options.user).toULongLong(&ok);
+        if (!ok || m_userId == 0) {
+            fail(QStringLiteral("The user id must be a number above 0, not '%1'.")
+                     .arg(parser.value(options.user)));
+            return;
+        }
+    }
+    if (parser.isSet(options.camera)) {
+        const QString camera = parser.value(options.camera);
+        const auto choice = kCameraChoices.find(camera);
+        if (choice == kCameraChoices.end()) {
+            fail(QStringLiteral("The camera choice must be real, test or virtual, not '%1'.")
+                     .arg(camera));
+            return;
+        }
+        m_cameraChoice = choice->second;
+    }
+
+    const bool render =
+        parser.isSet(options.type) || parser.isSet(options.input) || parser.isSet(options.output);
+    if (!render)
+        return;
+    if (!parser.isSet(options.type) || !parser.isSet(options.input) ||
+        !parser.isSet(options.output)) {
+        fail(QStringLiteral("Rendering needs all of --type, --input and --output."));
+        return;
+    }
+    if (parser.isSet(options.screenshot)) {
+        fail(QStringLiteral("--screenshot opens windows; it does not go with --output."));
+        return;
+    }
+    bool ok = false;
+    m_avatarType = parser.value(options.type).toInt(&ok);
+    if (!ok || m_avatarType < 0 || m_avatarType > 3) {
+        fail(QStringLiteral("The avatar type must be 0, 1, 2 or 3, not '%1'.")
+                 .arg(parser.value(options.type)));
+        return;
+    }
+    m_input = parser.value(options.input);
+    m_output = parser.value(options.output);
+    if (m_input.isEmpty() || m_output.isEmpty()) {
+        fail(QStringLiteral("--input and --output need a file name."));
+        return;
+    }
+    m_outcome = Outcome::Render;
+}
+
+QString DemoCommandLine::helpText()
+{
+    QCommandLineParser parser;
+    Options options;
+    describe(parser, options);
+    return parser.helpText();
+}
+
+void DemoCommandLine::fail(const QString &error)
+{
+    m_outcome = Outcome::Error;
+    m_error = error;
+}

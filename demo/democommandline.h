@@ -1,0 +1,56 @@
+#pragma once
+
+#include "avatarmakerpage.h"
+
+#include <QString>
+#include <QStringList>
+
+/**
+ * What the demo host was asked to do on its command line. Parsing never exits the process:
+ * the caller prints help or usage and picks the exit code.
+ */
+class DemoCommandLine
+{
+public:
+    enum class Outcome {
+        Run,    ///< open the main window
+        Render, ///< render --input to --output for --type and quit
+        Help,   ///< print helpText() and quit with 0
+        Error,  ///< print error() and helpText() and quit with kUsageExit
+    };
+
+    /** Exit code for a command line that cannot be followed. */
+    static constexpr int kUsageExit = 2;
+
+    /** Parses @p arguments, the program name first, as QCoreApplication::arguments() gives. */
+    explicit DemoCommandLine(const QStringList &arguments);
+
+    Outcome outcome() const { return m_outcome; }
+    QString error() const { return m_error; }
+    /** The usage text; needs the application object, which names the program. */
+    static QString helpText();
+
+    QString coversDirectory() const { return m_coversDirectory; }
+    QString language() const { return m_language; }
+    quint64 userId() const { return m_userId; }
+    AvatarMakerPage::CameraChoice cameraChoice() const { return m_cameraChoice; }
+    QString screenshotDirectory() const { return m_screenshotDirectory; }
+
+    int avatarType() const { return m_avatarType; }
+    QString input() const { return m_input; }
+    QString output() const { return m_output; }
+
+private:
+    void fail(const QString &error);
+
+    Outcome m_outcome = Outcome::Run;
+    QString m_error;
+    QString m_coversDirectory;
+    QString m_language;
+    quint64 m_userId = 10001;
+    AvatarMakerPage::CameraChoice m_cameraChoice = AvatarMakerPage::RealCamerasAndTestPattern;
+    QString m_screenshotDirectory;
+    int m_avatarType = -1;
+    QString m_input;
+    QString m_output;
+};

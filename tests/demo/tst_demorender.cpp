@@ -1,0 +1,228 @@
+// The demo host's rendering without a window, run as a user runs it: a separate process with
+// options, a picture file in and a PNG file out.
+#include "makeavatarwidget.h"
+
+#include <icongroupwidget.h>
+#include <zibutils.h>
+
+#include <QtTest>
+
+#include "childprocess.h"
+#include "panelprobe.h"
+#include "picturebytes.h"
+#include "pixelhelpers.h"
+
+namespace {
+
+using namespace PanelProbe;
+
+const QString kInvalidPicture =
+    QStringLiteral("This file is not a picture that can be opened. Please choose another one.");
+
+ChildProcess::Result runDemo(const QStringList &arguments)
+{
+    return ChildProcess::run(QStringLiteral(AVATARKIT_DEMO), arguments);
+}
+
+} // namespace
+
+class TestDemoRender : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void rendersWhatTheHostReceives_data();
+    void rendersWhatTheHostReceives();
+    void badPictureFailsWithoutWriting_data();
+    void badPictureFailsWithoutWriting();
+    void unwritableOutputFails();
+    void badOptionPrintsUsage_data();
+    void badOptionPrintsUsage();
+    void helpListsEveryOption();
+    void screenshotTourSavesEveryStep();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestDemoRender::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    IconGroupWidget::setPackageDirectory(m_dir.path());
+    QVERIFY(ZibUtils::installTranslations(QLocale(QLocale::English)));
+}
+
+void TestDemoRender::rendersWhatTheHostReceives_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QSize>("outputSize");
+
+    const struct
+    {
+        const char *name;
+        QSize size;
+    } pictures[] = {{"landscape", {400, 200}}, {"portrait", {150, 500}}, {"small", {60, 40}}};
+    for (int type = CircleAvatar; type <= WideCover; ++type) {
+        for (const auto &picture : pictures)
+            QTest::addRow("type %d, %s", type, picture.name)
+                << type << picture.size << (type == WideCover ? QSize(320, 180) : QSize(300, 300));
+    }
+}
+
+void TestDemoRender::rendersWhatTheHostReceives()
+{
+    QFETCH(int, type);
+    QFETCH(QSize, pictureSize);
+    QFETCH(QSize, outputSize);
+
+    const QString input = m_dir.filePath(QStringLiteral("picture.png"));
+    QVERIFY(PixelHelpers::quadrants(pictureSize).save(input));
+    const QString output = m_dir.filePath(QStringLiteral("rendered-%1.png").arg(type));
+    QFile::remove(output);
+
+    const ChildProcess::Result result =
+        runDemo({QStringLiteral("--type"), QString::number(type), QStringLiteral("--input"), input,
+                 QStringLiteral("--output"), output});
+    QVERIFY2(result.exitCode == 0, result.errors.constData());
+    const QImage rendered = QImage(output).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(rendered.size(), outputSize);
+    // The fit keeps the picture's middle under the window: its four quadrants meet in the middle
+    // of the result.
+    const int w = outputSize.width();
+    const int h = outputSize.height();
+    QVERIFY(PixelHelpers::near(rendered.pixel(2, 2), Qt::red));
+    QVERIFY(PixelHelpers::near(rendered.pixel(w - 3, 2), Qt::green));
+    QVERIFY(PixelHelpers::near(rendered.pixel(2, h - 3), Qt::blue));
+    QVERIFY(PixelHelpers::near(rendered.pixel(w - 3, h - 3), Qt::yellow));
+
+    // The panel, given the same file and OK at once, hands its host the same pixels.
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    openLocal(panel, input);
+    const QImage received = panel.getPixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(received.size(), outputSize);
+    QVERIFY(received == rendered);
+}
+
+void TestDemoRender::badPictureFailsWithoutWriting_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("extraOptions");
+
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.png")));
+    QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing.png")) << QStringList();
+    QTest::newRow("folder") << m_dir.filePath(QStringLiteral("folder.png")) << QStringList();
+    QTest::newRow("empty") << PictureBytes::savedBytes(m_dir, QStringLiteral("empty.png"), {})
+                           << QStringList();
+    QTest::newRow("text") << PictureBytes::savedBytes(m_dir, QStringLiteral("notes.jpg"),
+                                                      "just some words\n")
+                          << QStringList();
+    QTest::newRow("absurd size") << PictureBytes::savedBytes(
+                                        m_dir, QStringLiteral("huge.png"),
+                                        PictureBytes::pngHeaderOnly(40000, 40000))
+                                 << QStringList();
+    QTest::newRow("message stays English in German")
+        << m_dir.filePath(QStringLiteral("missing.png"))
+        << QStringList{QStringLiteral("--lang"), QStringLiteral("de")};
+}
+
+void TestDemoRender::badPictureFailsWithoutWriting()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, extraOptions);
+
+    const QString output = m_dir.filePath(QStringLiteral("never.png"));
+    const ChildProcess::Result result =
+        runDemo(QStringList{QStringLiteral("--type"), QStringLiteral("1"),
+                            QStringLiteral("--input"), input, QStringLiteral("--output"), output} +
+                extraOptions);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(result.errors).contains(kInvalidPicture), result.errors.constData());
+    QVERIFY(!QFile::exists(output));
+}
+
+void TestDemoRender::unwritableOutputFails()
+{
+    const QString input = m_dir.filePath(QStringLiteral("fine.png"));
+    QVERIFY(PixelHelpers::quadrants(QSize(80, 80)).save(input));
+    const QString output = m_dir.filePath(QStringLiteral("no-such-folder/out.png"));
+    const ChildProcess::Result result =
+        runDemo({QStringLiteral("--type"), QStringLiteral("0"), QStringLiteral("--input"), input,
+                 QStringLiteral("--output"), output});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains("cannot write"), result.errors.constData());
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestDemoRender::badOptionPrintsUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString input = m_dir.filePath(QStringLiteral("any.png"));
+    const QString output = m_dir.filePath(QStringLiteral("never.png"));
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--colour"), QStringLiteral("red")};
+    QTest::newRow("type out of range")
+        << QStringList{QStringLiteral("--type"),   QStringLiteral("4"),
+                       QStringLiteral("--input"),  input,
+                       QStringLiteral("--output"), output};
+    QTest::newRow("type not a number")
+        << QStringList{QStringLiteral("--type"),   QStringLiteral("square"),
+                       QStringLiteral("--input"),  input,
+                       QStringLiteral("--output"), output};
+    QTest::newRow("output missing") << QStringList{QStringLiteral("--type"), QStringLiteral("1"),
+                                                   QStringLiteral("--input"), input};
+    QTest::newRow("value missing") << QStringList{QStringLiteral("--type")};
+    QTest::newRow("user not a number")
+        << QStringList{QStringLiteral("--user"), QStringLiteral("me")};
+    QTest::newRow("unknown camera choice")
+        << QStringList{QStringLiteral("--camera"), QStringLiteral("thermal")};
+    QTest::newRow("covers folder missing")
+        << QStringList{QStringLiteral("--covers"), m_dir.filePath(QStringLiteral("no-covers"))};
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("photo.jpg")};
+}
+
+void TestDemoRender::badOptionPrintsUsage()
+{
+    QFETCH(QStringList, arguments);
+    const ChildProcess::Result result = runDemo(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.errors.contains("Usage:"), result.errors.constData());
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.png"))));
+}
+
+void TestDemoRender::helpListsEveryOption()
+{
+    const ChildProcess::Result result = runDemo({QStringLiteral("--help")});
+    QCOMPARE(result.exitCode, 0);
+    for (const char *option : {"--covers", "--lang", "--user", "--camera", "--screenshot", "--type",
+                               "--input", "--output", "--help"})
+        QVERIFY2(result.output.contains(option), option);
+}
+
+void TestDemoRender::screenshotTourSavesEveryStep()
+{
+    // The README's pictures: the tour must reach each step it names, or say which it missed.
+    const QString directory = m_dir.filePath(QStringLiteral("shots"));
+    // The tour opens files as a user does, which the settings store remembers: not the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+    const ChildProcess::Result result =
+        ChildProcess::run(QStringLiteral(AVATARKIT_DEMO),
+                          {QStringLiteral("--screenshot"), directory, QStringLiteral("--camera"),
+                           QStringLiteral("virtual")},
+                          120000);
+    QVERIFY2(result.exitCode == 0, result.output.constData());
+    for (const char *name : {"demo-window", "avatar-start", "avatar-crop", "avatar-circle",
+                             "avatar-camera", "cover-start", "cover-library", "wide-cover",
+                             "picker-featured", "picker-upload", "picker-crop", "picker-avatar"}) {
+        const QImage shot(QDir(directory).filePath(QLatin1String(name) + QLatin1String(".png")));
+        QVERIFY2(shot.width() >= 500 && shot.height() >= 450, name);
+    }
+}
+
+QTEST_MAIN(TestDemoRender)
+#include "tst_demorender.moc"
