@@ -45,6 +45,17 @@ QPixmap solid(const QSize &size, const QColor &colour)
     return pixmap;
 }
 
+// Each page of both configurations: the panel's flag and the tab to show.
+void addEveryPageRows()
+{
+    QTest::addColumn<bool>("isCover");
+    QTest::addColumn<int>("tab");
+
+    QTest::newRow("featured photos") << true << 0;
+    QTest::newRow("local upload beside them") << true << 1;
+    QTest::newRow("local upload only") << false << 0;
+}
+
 // A shown panel whose featured grid, if it has one, has loaded its packages.
 struct ShownPanel
 {
@@ -336,12 +347,7 @@ void TestConverLocalPageWidget::shadowFollowsGridBottom()
 
 void TestConverLocalPageWidget::returnKeyAnswersOk_data()
 {
-    QTest::addColumn<bool>("isCover");
-    QTest::addColumn<int>("tab");
-
-    QTest::newRow("featured photos") << true << 0;
-    QTest::newRow("local upload beside them") << true << 1;
-    QTest::newRow("local upload only") << false << 0;
+    addEveryPageRows();
 }
 
 void TestConverLocalPageWidget::returnKeyAnswersOk()
@@ -373,12 +379,7 @@ void TestConverLocalPageWidget::returnKeyAnswersOk()
 
 void TestConverLocalPageWidget::borderFramesBothSides_data()
 {
-    QTest::addColumn<bool>("isCover");
-    QTest::addColumn<int>("tab");
-
-    QTest::newRow("featured photos") << true << 0;
-    QTest::newRow("local upload beside them") << true << 1;
-    QTest::newRow("local upload only") << false << 0;
+    addEveryPageRows();
 }
 
 void TestConverLocalPageWidget::borderFramesBothSides()
