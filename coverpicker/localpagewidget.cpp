@@ -126,6 +126,9 @@ QWidget *LocalPageWidget::createZoomWidget()
     GlobalStyle::getInstance()->applyCurrentStyle(
         m_uploadButton, QStringLiteral("QPushButton_IMButton_Style5"), false);
     m_uploadButton->setCursor(Qt::PointingHandCursor);
+    // A tool of the page, not an answer of the host's dialog: Return keeps meaning OK also
+    // while this button has the focus.
+    m_uploadButton->setAutoDefault(false);
     connect(m_uploadButton, &QPushButton::clicked, this, &LocalPageWidget::onClickedReuploadButton);
     layout->addWidget(m_uploadButton);
     layout->addSpacing(25);

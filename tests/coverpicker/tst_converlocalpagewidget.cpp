@@ -355,8 +355,8 @@ void TestConverLocalPageWidget::returnKeyAnswersOk()
     QFETCH(bool, isCover);
     QFETCH(int, tab);
 
-    // The host's dialog: Return answers it with the panel's OK, not with the first push button
-    // that a dialog would otherwise pick, such as the upload button.
+    // The host's dialog: Return answers it with the panel's OK, not with the upload button,
+    // which a dialog would otherwise pick as the first push button or as the focused one.
     QDialog dialog;
     auto *layout = new QVBoxLayout(&dialog);
     auto *panel = new ConverLocalPageWidget(isCover);
@@ -371,9 +371,16 @@ void TestConverLocalPageWidget::returnKeyAnswersOk()
     DialogSeen seen;
     QPointer<QTimer> answerer = answerFileDialog(QString(), &seen);
     QTest::keyClick(&dialog, Qt::Key_Return);
+    // Also once the upload button has the focus, as after the user opened a picture with it.
+    QWidget *upload = child(*panel, "uploadButton");
+    const bool uploadShown = upload->isVisible();
+    if (uploadShown) {
+        upload->setFocus();
+        QTest::keyClick(upload, Qt::Key_Return);
+    }
     delete answerer;
     QVERIFY(!seen.shown);
-    QCOMPARE(ok.count(), 1);
+    QCOMPARE(ok.count(), uploadShown ? 2 : 1);
     QCOMPARE(cancel.count(), 0);
 }
 
