@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo test install asan clean
+.PHONY: all deps configure build demo test bench install asan clean
 
 all: build
 
@@ -27,6 +27,16 @@ demo: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+# The benchmark suite in a release build of its own, headless; BENCH_ARGS passes options on
+# (e.g. BENCH_ARGS=--benchmark_filter=B2).
+BENCH_DIR ?= build-bench
+BENCH_ARGS ?=
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DAVATARKIT_BUILD_TESTS=OFF \
+	    -DAVATARKIT_BUILD_DEMO=OFF
+	cmake --build $(BENCH_DIR) -j$(JOBS) --target avatarkit-bench
+	QT_QPA_PLATFORM=offscreen $(BENCH_DIR)/bin/avatarkit-bench $(BENCH_ARGS)
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

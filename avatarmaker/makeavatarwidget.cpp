@@ -439,8 +439,12 @@ void MakeAvatarWidget::showPreviews()
         break;
     case WideCoverCrop: {
         QLabel *cover = ui->label_preview_cover;
-        cover->setPixmap(
-            GenerateAvatarPreviewImage(m_cropPixmap, kCoverPreviewSize, cover->devicePixelRatio()));
+        const double ratio = cover->devicePixelRatio();
+        // Reduced from the picture's pyramid first: the shaping then has nothing left to shrink.
+        const QPixmap reduced = PreviewScaler::reduceToCover(
+            m_cropPixmap, PreviewScaler::deviceSize(kCoverPreviewSize, ratio),
+            m_pixmapItem->pyramid());
+        cover->setPixmap(GenerateAvatarPreviewImage(reduced, kCoverPreviewSize, ratio));
         break;
     }
     default:
@@ -455,11 +459,12 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source)
     QLabel *small = ui->label_preview_small;
     QLabel *large = ui->label_preview_large;
     // A large photo is averaged down once, to what the larger preview needs, rather than once
-    // per preview: both previews then shrink a picture of a few hundred pixels.
+    // per preview, and from the picture's pyramid: both previews then shrink a picture of a few
+    // hundred pixels.
     const double ratio = qMax(ZibUtils::screenDeviceRatio(this),
                               double(qMax(small->devicePixelRatio(), large->devicePixelRatio())));
-    const QPixmap reduced =
-        PreviewScaler::reduceToCover(source, PreviewScaler::deviceSize(kLargePreviewSize, ratio));
+    const QPixmap reduced = PreviewScaler::reduceToCover(
+        source, PreviewScaler::deviceSize(kLargePreviewSize, ratio), m_pixmapItem->pyramid());
     small->setPixmap(
         GenerateAvatarPreviewImage(reduced, kSmallPreviewSize, small->devicePixelRatio()));
     large->setPixmap(

@@ -1,4 +1,5 @@
 #include "localpagewidget.h"
+#include <cstdio>
 
 #include "converlocalpagewidget.h"
 #include "cropfollower.h"
@@ -9,6 +10,7 @@
 #include "imagepreviewlabel.h"
 #include "pictureformats.h"
 #include "pictureopener.h"
+#include "previewscaler.h"
 #include "previewshaper.h"
 
 #include <globalstyle.h>
@@ -235,8 +237,13 @@ void LocalPageWidget::updatePreview()
 {
     if (!m_previewLabel)
         return;
+    // Reduced from the picture's pyramid first, to what the preview needs on this screen: the
+    // shaping then has nothing large left to shrink.
+    const double ratio = qMax(devicePixelRatioF(), ZibUtils::screenDeviceRatio(this));
+    const QPixmap reduced = PreviewScaler::reduceToCover(
+        m_cropPixmap, PreviewScaler::deviceSize(kPreviewSize, ratio), m_pixmapItem->pyramid());
     m_previewLabel->setPixmap(
-        GenerateAvatarPreviewImage(m_cropPixmap, kPreviewSize, devicePixelRatioF()));
+        GenerateAvatarPreviewImage(reduced, kPreviewSize, devicePixelRatioF()));
     if (m_coverPicker)
         m_coverPicker->m_source = ConverLocalPageWidget::LocalSource;
 }
@@ -312,7 +319,7 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap)
     } else {
         source = source.intersected(pixmap.rect());
     }
-    m_cropPixmap = source == pixmap.rect() ? pixmap : pixmap.copy(source);
+    m_cropPixmap = CropGeometry::sharedPart(pixmap, source);
     m_cropFollower->taken(source);
     updatePreview();
     m_uploadButton->setText(qtTrId("ID_UploadAgain"));

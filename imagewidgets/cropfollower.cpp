@@ -52,7 +52,7 @@ QPixmap CropFollower::currentCrop(const QPixmap &picture, const QPixmap &lastTak
     const QRect shown = shownRect(picture);
     if (shown.isEmpty())
         return lastTaken;
-    return shown == picture.rect() ? picture : picture.copy(shown);
+    return CropGeometry::sharedPart(picture, shown);
 }
 
 QPixmap CropFollower::takeCrop(const QPixmap &picture, const QPixmap &lastTaken)
@@ -63,7 +63,7 @@ QPixmap CropFollower::takeCrop(const QPixmap &picture, const QPixmap &lastTaken)
         return lastTaken;
     }
     taken(shown);
-    return shown == picture.rect() ? picture : picture.copy(shown);
+    return CropGeometry::sharedPart(picture, shown);
 }
 
 bool CropFollower::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "avatarkit_export.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QRect>
 
@@ -34,8 +35,30 @@ public:
     static QRect sourceRect(const QGraphicsView *view, const QPixmap &picture);
 
     /**
-     * The crop result: a copy of sourceRect() out of @p picture, in the picture's own pixels and
-     * never scaled. A null pixmap when sourceRect() is empty (null picture included).
+     * The crop result: sourceRect() of @p picture, in the picture's own pixels and never
+     * scaled. It shares the picture's pixels rather than copying them (see sharedPart()). A null
+     * pixmap when sourceRect() is empty (null picture included).
      */
     static QPixmap crop(const QGraphicsView *view, const QPixmap &picture);
+
+    /**
+     * The pixels of @p rect (inside @p image) as an image of their own that shares @p image's
+     * memory and keeps it alive: no copy is made (but for formats of under 8 bits a pixel, which
+     * are copied). It is read-only: anything that writes to it
+     * gets a private copy first, so @p image never changes through it. A null image for an
+     * empty or outside rectangle.
+     */
+    static QImage sharedPart(const QImage &image, const QRect &rect);
+
+    /**
+     * @p rect (inside @p picture) of @p picture, sharing its pixels as sharedPart() does:
+     * @p picture itself for its whole rectangle, a null pixmap for an empty or outside one.
+     */
+    static QPixmap sharedPart(const QPixmap &picture, const QRect &rect);
+
+    /**
+     * The rectangle of @p image whose pixels @p part shares (as sharedPart() or crop() made
+     * it), the whole rectangle for @p image itself; empty when @p part holds pixels of its own.
+     */
+    static QRect sharedRect(const QImage &part, const QImage &image);
 };

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 constexpr qreal kViewportCornerRadius = 5.0;
@@ -91,33 +93,121 @@ void CustomGraphicsPixmapItem::setMaskVisible(bool visible)
 void CustomGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                                      QWidget *widget)
 {
-    if (m_graphicsView)
-        paintPicture(widget);
-    else
-        QGraphicsPixmapItem::paint(painter, option, widget);
-
+    if (m_graphicsView) {
+        if (widget)
+            paintFrame(widget);
+        return;
+    }
+    QGraphicsPixmapItem::paint(painter, option, widget);
     if (widget && m_maskVisible)
         paintShade(widget);
 }
 
-void CustomGraphicsPixmapItem::paintPicture(QWidget *widget) const
+void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
 {
-    if (!widget)
-        return;
     const QPixmap picture = pixmap();
     const QRect source = CropGeometry::sourceRect(m_graphicsView, picture);
-    if (source.isEmpty())
+    if (source.isEmpty()) {
+        if (m_maskVisible)
+            paintShade(widget);
         return;
+    }
+    const QRect rect = widget->rect();
+    // The viewport is drawn from a frame of its own size: the picture stretched over it, the
+    // shade laid on it and the rounded corners cut into its alpha, then put on the viewport in
+    // one blend. Clipping every draw to a rounded path and filling the shade's path on each
+    // repaint cost more than the picture itself; an unchanged view reuses the frame whole.
+    const FrameKey key{picture.cacheKey(), source, rect.size(), m_maskVisible, m_avatarType};
+    if (!(key == m_frameKey) || m_frame.size() != rect.size()) {
+        if (m_frame.size() != rect.size())
+            m_frame = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        m_frame.fill(Qt::transparent);
+        QPainter framePainter(&m_frame);
+        framePainter.setRenderHint(QPainter::Antialiasing);
+        framePainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawPicture(framePainter, picture, source, rect);
+        if (m_maskVisible)
+            framePainter.drawImage(0, 0, shadeImage(rect));
+        framePainter.end();
+        cutCorners(m_frame);
+        m_frameKey = key;
+    }
+    QPainter(widget).drawImage(0, 0, m_frame);
+}
 
-    // Drawn in viewport coordinates with a painter of our own: the whole viewport is the crop
-    // frame, whatever the scene painter's transform and exposed area.
-    QPainter viewportPainter(widget);
-    viewportPainter.setRenderHint(QPainter::Antialiasing);
-    viewportPainter.setRenderHint(QPainter::SmoothPixmapTransform);
-    viewportPainter.setClipPath(viewportClip(widget->rect()), Qt::ReplaceClip);
-    // Straight from the full picture: copying the source rectangle out first would cost a
-    // picture-sized allocation and copy on every repaint of a drag.
-    viewportPainter.drawPixmap(QRectF(widget->rect()), picture, QRectF(source));
+void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &picture,
+                                           const QRect &source, const QRect &target) const
+{
+    // From the reduced copy that still has at least one pixel for every viewport pixel: a
+    // smooth draw of a large photo straight from its full size samples only a few of the
+    // pixels it covers (it aliases) and reads them scattered over its whole memory.
+    const PicturePyramid &levels = pyramid();
+    const int index = levels.levelFor(source.size(), target.size());
+    if (index == 0) {
+        painter.drawPixmap(QRectF(target), picture, QRectF(source));
+        return;
+    }
+    const double scale = 1.0 / (1 << index);
+    // A level leaves out a last odd row or column; what the source reaches of it is stretched
+    // over by a fraction of a pixel rather than left unpainted.
+    const QRectF levelSource = QRectF(source.x() * scale, source.y() * scale,
+                                      source.width() * scale, source.height() * scale)
+                                   .intersected(QRectF(levels.level(index).rect()));
+    painter.drawImage(QRectF(target), levels.level(index), levelSource);
+}
+
+const QImage &CustomGraphicsPixmapItem::shadeImage(const QRect &rect)
+{
+    if (m_shadeImage.size() != rect.size() || m_shadeImageType != m_avatarType) {
+        m_shadeImage = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        m_shadeImage.fill(Qt::transparent);
+        QPainter shadePainter(&m_shadeImage);
+        shadePainter.setRenderHint(QPainter::Antialiasing);
+        shadePainter.fillPath(m_shade.path(rect), kShadeColor);
+        m_shadeImageType = m_avatarType;
+    }
+    return m_shadeImage;
+}
+
+void CustomGraphicsPixmapItem::cutCorners(QImage &frame)
+{
+    // The coverage of the rounded viewport rectangle, as a clip to it would apply it; only the
+    // corner squares hold anything below full coverage.
+    if (m_cornerMask.size() != frame.size()) {
+        m_cornerMask = QImage(frame.size(), QImage::Format_Alpha8);
+        m_cornerMask.fill(Qt::transparent);
+        QPainter maskPainter(&m_cornerMask);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        maskPainter.fillPath(viewportClip(frame.rect()), Qt::black);
+    }
+    const int corner =
+        qMin(int(std::ceil(kViewportCornerRadius)) + 1, qMin(frame.width(), frame.height()) / 2);
+    for (const int top : {0, frame.height() - corner}) {
+        for (int y = top; y < top + corner; ++y) {
+            const uchar *coverage = m_cornerMask.constScanLine(y);
+            auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+            for (const int left : {0, frame.width() - corner}) {
+                for (int x = left; x < left + corner; ++x) {
+                    const uint c = coverage[x];
+                    if (c == 255)
+                        continue;
+                    const QRgb p = line[x];
+                    line[x] = qRgba((qRed(p) * c + 127) / 255, (qGreen(p) * c + 127) / 255,
+                                    (qBlue(p) * c + 127) / 255, (qAlpha(p) * c + 127) / 255);
+                }
+            }
+        }
+    }
+}
+
+const PicturePyramid &CustomGraphicsPixmapItem::pyramid() const
+{
+    const QPixmap picture = pixmap();
+    if (picture.cacheKey() != m_pyramidKey || m_pyramid.isNull() != picture.isNull()) {
+        m_pyramid = PicturePyramid(picture.toImage());
+        m_pyramidKey = picture.cacheKey();
+    }
+    return m_pyramid;
 }
 
 void CustomGraphicsPixmapItem::paintShade(QWidget *widget)

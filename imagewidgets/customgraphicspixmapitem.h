@@ -2,6 +2,7 @@
 
 #include "avatarkit_export.h"
 #include "avatartype.h"
+#include "picturepyramid.h"
 #include "shademask.h"
 
 #include <QGraphicsPixmapItem>
@@ -43,13 +44,45 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
+    /**
+     * The reduced copies of the item's picture, built on first use after each new picture and
+     * kept until the next one: the crop view's repaints and the owners' previews read them.
+     */
+    const PicturePyramid &pyramid() const;
+
 private:
-    void paintPicture(QWidget *widget) const;
+    void paintFrame(QWidget *widget);
+    void drawPicture(QPainter &painter, const QPixmap &picture, const QRect &source,
+                     const QRect &target) const;
+    const QImage &shadeImage(const QRect &rect);
+    void cutCorners(QImage &frame);
     void paintShade(QWidget *widget);
+
+    // What the viewport's frame was last drawn from.
+    struct FrameKey
+    {
+        qint64 picture = 0;
+        QRect source;
+        QSize size;
+        bool shaded = false;
+        int avatarType = -1;
+        bool operator==(const FrameKey &other) const
+        {
+            return picture == other.picture && source == other.source && size == other.size &&
+                   shaded == other.shaded && avatarType == other.avatarType;
+        }
+    };
 
     int m_avatarType = SquareAvatar;
     // The shade outside the window, kept while the viewport keeps its size.
     ShadeMask m_shade;
     QPointer<QGraphicsView> m_graphicsView;
     bool m_maskVisible = true;
+    QImage m_frame;
+    FrameKey m_frameKey;
+    QImage m_shadeImage;
+    int m_shadeImageType = -1;
+    QImage m_cornerMask;
+    mutable PicturePyramid m_pyramid;
+    mutable qint64 m_pyramidKey = 0;
 };

@@ -1,5 +1,8 @@
 #include "previewscaler.h"
 
+#include "cropgeometry.h"
+#include "picturepyramid.h"
+
 #include <imageop.h>
 
 #include <QImage>
@@ -29,6 +32,21 @@ QPixmap PreviewScaler::reduceToCover(const QPixmap &crop, const QSize &deviceSiz
     if (target.width() >= crop.width() || target.height() >= crop.height())
         return crop;
     return reduce(crop, target);
+}
+
+QPixmap PreviewScaler::reduceToCover(const QPixmap &crop, const QSize &deviceSize,
+                                     const PicturePyramid &pyramid)
+{
+    const QRect part =
+        pyramid.isNull() ? QRect() : CropGeometry::sharedRect(crop.toImage(), pyramid.level(0));
+    if (part.isEmpty() || deviceSize.isEmpty())
+        return reduceToCover(crop, deviceSize);
+    const QSize target = part.size().scaled(deviceSize, Qt::KeepAspectRatioByExpanding);
+    if (target.width() >= part.width() || target.height() >= part.height())
+        return crop;
+    QImage reduced = pyramid.reduced(part, target);
+    reduced.setDevicePixelRatio(1.0);
+    return QPixmap::fromImage(std::move(reduced));
 }
 
 QPixmap PreviewScaler::reduceToFill(const QPixmap &crop, const QSize &deviceSize)

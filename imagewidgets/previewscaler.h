@@ -3,7 +3,10 @@
 #include "avatarkit_export.h"
 
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
+
+class PicturePyramid;
 
 /**
  * Shrinks crop results to preview size before they are shaped.
@@ -34,6 +37,15 @@ public:
      * cut their own centre out of what they get: they then draw it nearly 1:1, without sampling.
      */
     static QPixmap reduceToCover(const QPixmap &crop, const QSize &deviceSize);
+
+    /**
+     * As reduceToCover(@p crop, @p deviceSize) within a fraction of a grey level, but where
+     * @p crop shares the pixels of the picture of @p pyramid (a crop result of
+     * CropGeometry::crop), it is read from the picture's reduced copies, at a cost that does not
+     * grow with the picture.
+     */
+    static QPixmap reduceToCover(const QPixmap &crop, const QSize &deviceSize,
+                                 const PicturePyramid &pyramid);
 
     /**
      * @p crop at exactly @p deviceSize without distortion: shrunk as reduceToCover does, then its

@@ -5,14 +5,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <QTransform>
 #include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -44,7 +54,8 @@ constexpr KnownFormat kKnownFormats[] = {
 
 QVector<const KnownFormat *> presentFormats()
 {
-    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    // Asking for the plug-ins' formats walks them all, and every picture that is opened asks.
+    static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     QVector<const KnownFormat *> present;
     for (const KnownFormat &format : kKnownFormats)
         if (readable.contains(format.readerFormat))
@@ -88,6 +99,16 @@ QSize jpegDecodeSize(const QSize &size)
 // handler outside them never sees the bytes, whatever the file's name suggests.
 QByteArray detectFormat(QIODevice *device)
 {
+    // The two formats nearly every picture is in are told by their signatures, without
+    // setting up a handler for each format in turn; their handler still reads all the rest.
+    const QByteArray start = device->seek(0) ? device->peek(8) : QByteArray();
+    const QByteArray signature = start.startsWith("\xFF\xD8\xFF")        ? "jpeg"
+                                 : start.startsWith("\x89PNG\r\n\x1A\n") ? "png"
+                                                                         : "";
+    for (const KnownFormat *format : presentFormats()) {
+        if (!signature.isEmpty() && signature == format->readerFormat)
+            return format->readerFormat;
+    }
     for (const KnownFormat *format : presentFormats()) {
         if (!device->seek(0))
             return {};
@@ -103,45 +124,186 @@ QByteArray detectFormat(QIODevice *device)
 // half-grey picture. Walks the marker segments up to the first scan and looks for the end marker
 // behind it: entropy-coded data never holds FF D9 (each FF in it is stuffed or a restart marker),
 // while an embedded EXIF thumbnail's end marker lies inside an APP1 segment before the scan.
-bool jpegHasEndAfterScan(const QByteArray &data)
+//
+// Where the scan starts in @p head, the file's first bytes: -1 for a broken structure, -2 when
+// the segments run past @p head and more of the file is needed.
+qint64 jpegScanStart(const QByteArray &head, bool wholeFile)
 {
-    const auto *p = reinterpret_cast<const uchar *>(data.constData());
-    const int n = data.size();
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    const qint64 n = head.size();
     if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
-        return false;
-    int i = 2;
+        return wholeFile || n >= 4 ? -1 : -2;
+    qint64 i = 2;
     while (i + 4 <= n) {
         if (p[i] != 0xFF)
-            return false;
+            return -1;
         const uchar marker = p[i + 1];
         if (marker == 0xFF) { // fill byte before a marker
             ++i;
             continue;
         }
         if (marker == 0xD9)
-            return false; // an end before any scan
+            return -1; // an end before any scan
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
             i += 2; // markers without a length
             continue;
         }
         const int length = (p[i + 2] << 8) | p[i + 3];
         if (length < 2)
-            return false;
+            return -1;
         i += 2 + length;
         if (marker == 0xDA)
-            return i <= n && data.indexOf("\xFF\xD9", i) >= 0;
+            return i <= n ? i : (wholeFile ? -1 : -2);
     }
-    return false;
+    return wholeFile ? -1 : -2;
 }
 
 bool jpegIsComplete(QIODevice *device)
 {
     const qint64 position = device->pos();
-    if (!device->seek(0))
-        return false;
-    const QByteArray data = device->readAll();
+    const qint64 size = device->size();
+    // The segments before the scan (EXIF, colour profile, XMP) rarely pass a few hundred
+    // kilobytes; only a file that needs more is read further. A photo is never read whole here.
+    qint64 headSize = qMin<qint64>(size, 256 * 1024);
+    qint64 scanStart = -2;
+    while (scanStart == -2 && device->seek(0)) {
+        scanStart = jpegScanStart(device->read(headSize), headSize >= size);
+        headSize = qMin(size, headSize * 4);
+    }
+    bool complete = false;
+    if (scanStart >= 0) {
+        // The end marker nearly always closes the file: look at its tail first, and walk the
+        // rest of the scan only when the tail holds none (data appended after the picture).
+        const qint64 tailStart = qMax(scanStart, size - 64 * 1024);
+        complete = device->seek(tailStart) && device->read(size - tailStart).contains("\xFF\xD9");
+        constexpr qint64 kChunk = 1024 * 1024;
+        for (qint64 at = scanStart; !complete && at < tailStart; at += kChunk) {
+            // One byte more than the chunk, so that a marker across two chunks is seen.
+            const qint64 length = qMin(kChunk + 1, tailStart + 1 - at);
+            complete = device->seek(at) && device->read(length).contains("\xFF\xD9");
+        }
+    }
     device->seek(position);
-    return jpegHasEndAfterScan(data);
+    return complete;
+}
+
+// Runs @p work over [0, @p count) in one contiguous range per core, the first on this thread,
+// and returns when every range is done.
+template<typename Work>
+void shareOut(int count, Work work)
+{
+    static QThreadPool *const pool = new QThreadPool;
+    const int threads = qMax(1, QThread::idealThreadCount());
+    const int per = qMax(1, (count + threads - 1) / threads);
+    QSemaphore done;
+    int started = 0;
+    for (int from = per; from < count; from += per, ++started) {
+        pool->start([&work, &done, from, to = qMin(from + per, count)] {
+            work(from, to);
+            done.release();
+        });
+    }
+    work(0, qMin(per, count));
+    done.acquire(started);
+}
+
+#ifdef Q_OS_LINUX
+void unmapPicture(void *info)
+{
+    const auto *mapping = static_cast<const std::pair<void *, size_t> *>(info);
+    munmap(mapping->first, mapping->second);
+    delete mapping;
+}
+#endif
+
+// An image of @p size and @p format to decode or turn a large picture into. On Linux its memory
+// comes in huge pages, touched by all cores at once: faulting in a 48 MP picture 4 KB at a time
+// costs as long as a good part of decoding it. Elsewhere, or for small pictures, a plain image.
+QImage pictureBuffer(const QSize &size, QImage::Format format)
+{
+#ifdef Q_OS_LINUX
+    constexpr size_t kHugePage = 2 * 1024 * 1024;
+    const int depth = QImage(1, 1, format).depth();
+    const qsizetype line = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
+    const size_t bytes = size_t(line) * size_t(qMax(0, size.height()));
+    if (depth >= 8 && bytes >= 4 * kHugePage) {
+        const size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void *memory =
+            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED) {
+            madvise(memory, mapped, MADV_HUGEPAGE);
+            auto *first = static_cast<uchar *>(memory);
+            shareOut(int((mapped + kHugePage - 1) / kHugePage), [first](int from, int to) {
+                for (int page = from; page < to; ++page)
+                    first[size_t(page) * kHugePage] = 0;
+            });
+            return QImage(first, size.width(), size.height(), line, format, unmapPicture,
+                          new std::pair<void *, size_t>(memory, mapped));
+        }
+    }
+#endif
+    return QImage(size, format);
+}
+
+// The 32-bit picture @p image turned upright by @p transformation, as the reader's automatic
+// transformation would (mirror and flip first, then a quarter turn clockwise), with the rows of
+// the result shared out over the machine's cores: turning a 48 MP photo on one core takes as
+// long as a fifth of decoding it.
+QImage turnedUpright(const QImage &image, QImageIOHandler::Transformations transformation)
+{
+    const bool quarter = transformation & QImageIOHandler::TransformationRotate90;
+    const bool mirror = transformation & QImageIOHandler::TransformationMirror;
+    const bool flip = transformation & QImageIOHandler::TransformationFlip;
+    const int w = image.width();
+    const int h = image.height();
+    QImage turned = pictureBuffer(QSize(quarter ? h : w, quarter ? w : h), image.format());
+    if (turned.isNull())
+        return turned;
+    // Source pixel of result pixel (x, y): after the quarter turn (x, y) comes from (y, h-1-x)
+    // of the mirrored or flipped picture, which comes from the picture with x or y reversed.
+    const auto source = [&](int x, int y) {
+        int sx = quarter ? y : x;
+        int sy = quarter ? h - 1 - x : y;
+        if (mirror)
+            sx = w - 1 - sx;
+        if (flip)
+            sy = h - 1 - sy;
+        return QPoint(sx, sy);
+    };
+    const QPoint origin = source(0, 0);
+    const QPoint alongRow = source(1, 0) - origin;
+    const qptrdiff step = qptrdiff(alongRow.y()) * image.bytesPerLine() / 4 + alongRow.x();
+    constexpr int kTile = 64;
+    // Tiles of 64 x 64 keep the rows a quarter turn reads across in the cache.
+    const auto band = [&](int top, int bottom) {
+        for (int left = 0; left < turned.width(); left += kTile) {
+            const int right = qMin(left + kTile, turned.width());
+            for (int y = top; y < bottom; ++y) {
+                const QPoint start = source(left, y);
+                const auto *from =
+                    reinterpret_cast<const quint32 *>(image.constScanLine(start.y())) + start.x();
+                auto *to = reinterpret_cast<quint32 *>(turned.scanLine(y));
+                for (int x = left; x < right; ++x, from += step)
+                    to[x] = *from;
+            }
+        }
+    };
+    // Whole tiles of rows to each core.
+    shareOut((turned.height() + kTile - 1) / kTile, [&band, &turned](int from, int to) {
+        band(from * kTile, qMin(to * kTile, turned.height()));
+    });
+    return turned;
+}
+
+// The same turn for pictures of other depths (grey JPEGs), done by Qt on one core.
+QTransform uprightTransform(QImageIOHandler::Transformations transformation)
+{
+    QTransform turn;
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        turn.rotate(90);
+    turn.scale(transformation & QImageIOHandler::TransformationMirror ? -1 : 1,
+               transformation & QImageIOHandler::TransformationFlip ? -1 : 1);
+    return turn;
 }
 
 QImage decodePicture(QIODevice *device, const QSize &coverSize)
@@ -155,10 +317,18 @@ QImage decodePicture(QIODevice *device, const QSize &coverSize)
         return {};
     QImageReader reader(device, format);
     reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(true);
+    // A JPEG's orientation is applied here, on all cores; other formats turn themselves.
+    reader.setAutoTransform(!isJpeg);
     // The header's size next: an absurd or missing size is refused before anything is allocated.
     const QSize size = reader.size();
     if (!isWithinSideLimit(size) || (!isJpeg && pixelCount(size) > kMaxPixels))
+        return {};
+    // A JPEG above the limit is decoded reduced, but one that claims far more pixels than its
+    // bytes can code (every 8 x 8 block takes at least a bit) is a bomb's header, refused before
+    // a reduced picture is allocated for it.
+    constexpr qint64 kMostJpegPixelsPerByte = 4096;
+    if (isJpeg && pixelCount(size) > kMaxPixels &&
+        pixelCount(size) > device->size() * kMostJpegPixelsPerByte)
         return {};
     QSize decodeSize = isJpeg ? jpegDecodeSize(size) : size;
     if (coverSize.isValid() && !coverSize.isEmpty()) {
@@ -172,10 +342,26 @@ QImage decodePicture(QIODevice *device, const QSize &coverSize)
     }
     if (decodeSize != size)
         reader.setScaledSize(decodeSize);
-    QImage image;
+    // Decoded into memory prepared beforehand where the reader tells its format; a reader that
+    // wants another size or format allocates its own.
+    // Only for a file that can hold that many pixels (a photo keeps a few per byte): a small
+    // file whose header claims a huge picture gets a plain image, which its failed decode never
+    // touches.
+    constexpr qint64 kMostPixelsPerByte = 64;
+    QImage image = pixelCount(decodeSize) <= device->size() * kMostPixelsPerByte
+                       ? pictureBuffer(decodeSize, reader.imageFormat())
+                       : QImage();
     // A header may understate what the decoder then delivers; the limits hold for the result.
     if (!reader.read(&image) || !isAcceptableSize(image.size()))
         return {};
+    if (isJpeg && reader.transformation() != QImageIOHandler::TransformationNone) {
+        if (image.depth() == 32)
+            image = turnedUpright(image, reader.transformation());
+        else
+            image = image.transformed(uprightTransform(reader.transformation()));
+        if (image.isNull())
+            return {};
+    }
     // Qt tags a file named "...@2x.png" with ratio 2; callers work in the picture's own pixels.
     image.setDevicePixelRatio(1.0);
     return image;

@@ -3,6 +3,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -64,6 +65,8 @@ private slots:
     void cropIsWhatTheViewShows();
     void hiddenViewCropsWholePicture();
     void nullPictureGivesNullCrop();
+    void sharedCropNeverWritesThePicture();
+    void sharedRectKnowsOnlyViewsIntoThePicture();
 };
 
 void TestCropGeometry::cropIsWhatTheViewShows_data()
@@ -105,6 +108,8 @@ void TestCropGeometry::cropIsWhatTheViewShows()
     const QPixmap result = CropGeometry::crop(&crop.view, crop.picture);
     QCOMPARE(result.size(), expected.size());
     QCOMPARE(result.toImage(), crop.picture.toImage().copy(expected));
+    // Shared, not copied: near the fitted scale a copy would double a large photo's memory.
+    QCOMPARE(CropGeometry::sharedRect(result.toImage(), crop.picture.toImage()), expected);
 }
 
 void TestCropGeometry::hiddenViewCropsWholePicture()
@@ -132,6 +137,45 @@ void TestCropGeometry::nullPictureGivesNullCrop()
     QVERIFY(CropGeometry::crop(&crop.view, QPixmap()).isNull());
     crop.view.hide();
     QVERIFY(CropGeometry::crop(&crop.view, QPixmap()).isNull());
+}
+
+void TestCropGeometry::sharedCropNeverWritesThePicture()
+{
+    const QPixmap picture = codedPicture(QSize(600, 400));
+    const QImage before = picture.toImage().copy();
+    QPixmap part =
+        QPixmap::fromImage(CropGeometry::sharedPart(picture.toImage(), QRect(100, 50, 200, 100)));
+    QCOMPARE(part.toImage(), before.copy(100, 50, 200, 100));
+
+    // Whoever paints on a crop result (a host, say) gets a copy of its own.
+    QPainter painter(&part);
+    painter.fillRect(part.rect(), Qt::red);
+    painter.end();
+    QImage image = CropGeometry::sharedPart(picture.toImage(), QRect(0, 0, 10, 10));
+    image.fill(Qt::blue);
+    QCOMPARE(picture.toImage(), before);
+    QCOMPARE(part.toImage().pixel(0, 0), qRgb(255, 0, 0));
+
+    // The part keeps the pixels alive after the picture is gone.
+    QImage kept;
+    {
+        const QImage doomed = codedPicture(QSize(64, 64)).toImage();
+        kept = CropGeometry::sharedPart(doomed, QRect(8, 8, 16, 16));
+    }
+    QCOMPARE(kept.pixel(0, 0), qRgb(8, 8, 0));
+}
+
+void TestCropGeometry::sharedRectKnowsOnlyViewsIntoThePicture()
+{
+    const QImage picture = codedPicture(QSize(600, 400)).toImage();
+    QCOMPARE(CropGeometry::sharedRect(picture, picture), picture.rect());
+    QCOMPARE(
+        CropGeometry::sharedRect(CropGeometry::sharedPart(picture, QRect(7, 3, 5, 2)), picture),
+        QRect(7, 3, 5, 2));
+    // Same pixels in memory of their own: no view.
+    QVERIFY(CropGeometry::sharedRect(picture.copy(7, 3, 5, 2), picture).isEmpty());
+    QVERIFY(CropGeometry::sharedRect(picture.copy(), picture).isEmpty());
+    QVERIFY(CropGeometry::sharedRect(QImage(), picture).isEmpty());
 }
 
 QTEST_MAIN(TestCropGeometry)

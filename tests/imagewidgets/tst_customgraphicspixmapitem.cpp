@@ -90,6 +90,8 @@ private slots:
     void shadeFollowsLaterResizeAndType();
     void viewportShowsVisiblePartOfPicture_data();
     void viewportShowsVisiblePartOfPicture();
+    void smallScalesShowNoMoire_data();
+    void smallScalesShowNoMoire();
     void paintWithoutUsableView_data();
     void paintWithoutUsableView();
     void nullWidgetDrawsOnlyWithoutView();
@@ -204,6 +206,32 @@ void TestCustomGraphicsPixmapItem::viewportShowsVisiblePartOfPicture()
         }
     }
     QVERIFY(!seen.isEmpty());
+}
+
+void TestCustomGraphicsPixmapItem::smallScalesShowNoMoire_data()
+{
+    QTest::addColumn<double>("scale");
+    // A 2400 x 1600 photo of the finest pattern there is.
+    QTest::newRow("fitted") << 298.0 / 1600.0;
+    QTest::newRow("between halvings") << 0.3;
+    QTest::newRow("just under half") << 0.45;
+}
+
+void TestCustomGraphicsPixmapItem::smallScalesShowNoMoire()
+{
+    QFETCH(double, scale);
+    CropView crop(QPixmap::fromImage(PixelHelpers::checkerboard(QSize(2400, 1600))), SquareAvatar);
+    crop.item->setMaskVisible(false);
+    QVERIFY(QTest::qWaitForWindowExposed(&crop.view));
+    crop.view.setTransform(QTransform::fromScale(scale, scale));
+    crop.view.centerOn(1200, 800);
+
+    // Each viewport pixel covers several picture pixels: it must show their mean, an even grey,
+    // not whichever few of them a sampling draw happens to hit.
+    const QImage shot = crop.shot().copy(8, 8, 282, 282);
+    const auto grey = PixelHelpers::opaqueGrey(shot);
+    QVERIFY2(qAbs(grey.first - 127.5) < 3 && grey.second < 3,
+             qPrintable(QStringLiteral("mean %1, deviation %2").arg(grey.first).arg(grey.second)));
 }
 
 void TestCustomGraphicsPixmapItem::paintWithoutUsableView_data()

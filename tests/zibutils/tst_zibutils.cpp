@@ -331,6 +331,8 @@ private slots:
     void gifGivesItsFirstFrame();
     void orientationIsApplied_data();
     void orientationIsApplied();
+    void everyJpegOrientationTurnsAsQtDoes_data();
+    void everyJpegOrientationTurnsAsQtDoes();
     void sideLimitHoldsInEveryFormat_data();
     void sideLimitHoldsInEveryFormat();
     void jpegAboveThePixelLimitIsDecodedReduced_data();
@@ -379,6 +381,19 @@ void TstZibUtils::loadFromPath_data()
     QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << QSize();
     QTest::newRow("truncated JPEG") << "cut.jpg" << jpeg.left(jpeg.size() * 2 / 3) << QSize();
     QTest::newRow("JPEG header only") << "head.jpg" << jpeg.left(200) << QSize();
+    // Where the end marker is looked for: behind 320 KB of metadata, not at the file's end.
+    QByteArray metadata = jpeg;
+    const int jfifEnd = 4 + ((quint8(jpeg.at(4)) << 8) | quint8(jpeg.at(5)));
+    for (int i = 0; i < 5; ++i)
+        metadata.insert(jfifEnd, QByteArray("\xFF\xE2\xFF\xFF", 4) + QByteArray(65533, '\0'));
+    QTest::newRow("JPEG with 320 KB of metadata") << "profile.jpg" << metadata << QSize(64, 48);
+    QTest::newRow("JPEG with 320 KB of metadata, truncated")
+        << "profile-cut.jpg" << metadata.left(metadata.size() - jpeg.size() / 3) << QSize();
+    QTest::newRow("JPEG with 200 KB appended")
+        << "trailer.jpg" << jpeg + QByteArray(200 * 1024, '\0') << QSize(64, 48);
+    QTest::newRow("truncated JPEG with 200 KB appended")
+        << "cut-trailer.jpg" << jpeg.left(jpeg.size() * 2 / 3) + QByteArray(200 * 1024, '\0')
+        << QSize();
     QTest::newRow("text named .png")
         << "text.png" << QByteArray("not a picture at all\n") << QSize();
     QTest::newRow("text named .jpg")
@@ -397,6 +412,15 @@ void TstZibUtils::loadFromPath_data()
                          << QSize();
     QTest::newRow("header claims 20000 x 20000")
         << "bomb.png" << pngHeaderOnly(20000, 20000) << QSize();
+    // A JPEG above the limit is decoded reduced, but not one whose bytes cannot hold it.
+    QTest::newRow("1 KB JPEG claims 20000 x 20000")
+        << "bomb.jpg"
+        << QByteArray("\xFF\xD8\xFF\xC0\x00\x11\x08\x4E\x20\x4E\x20\x03\x01\x22\x00\x02"
+                      "\x11\x00\x03\x11\x00\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00"
+                      "\x3F\x00",
+                      35) +
+               QByteArray(987, '\x55') + QByteArray("\xFF\xD9", 2)
+        << QSize();
     QTest::newRow("header claims side of 40000")
         << "strip.png" << pngHeaderOnly(40000, 1) << QSize();
     // Complete and flat, so only the pixel limit can refuse it; JPEGs that big are reduced
@@ -512,6 +536,48 @@ void TstZibUtils::orientationIsApplied()
     const QString wrong = verifyQuadrants(shown, {{8, 8}, {24, 8}, {8, 56}, {24, 56}},
                                           {Qt::blue, Qt::red, Qt::yellow, Qt::green}, 40);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TstZibUtils::everyJpegOrientationTurnsAsQtDoes_data()
+{
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("size");
+    // Large enough for several tiles and bands of the turn; grey JPEGs take another path.
+    for (const bool grey : {false, true}) {
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("%s, orientation %d", grey ? "grey" : "colour", orientation)
+                << grey << orientation << QSize(300, 170);
+    }
+    // Large enough to be decoded and turned in memory of its own (huge pages).
+    for (const int orientation : {1, 5, 6, 8})
+        QTest::addRow("colour, 3 MP, orientation %d", orientation)
+            << false << orientation << QSize(2100, 1500);
+}
+
+void TstZibUtils::everyJpegOrientationTurnsAsQtDoes()
+{
+    QFETCH(bool, grey);
+    QFETCH(int, orientation);
+    QFETCH(QSize, size);
+    QImage stored(size, QImage::Format_RGB32);
+    for (int y = 0; y < stored.height(); ++y) {
+        for (int x = 0; x < stored.width(); ++x)
+            stored.setPixel(
+                x, y,
+                qRgb(x * 255 / size.width(), y * 255 / size.height(), (x / 20 + y / 20) % 2 * 255));
+    }
+    if (grey)
+        stored = stored.convertToFormat(QImage::Format_Grayscale8);
+    const QByteArray bytes =
+        PictureBytes::withExifOrientation(written(stored, "jpeg"), quint16(orientation));
+    const QString path = writeFile(QStringLiteral("orientation-%1.jpg").arg(orientation), bytes);
+
+    QImageReader qt(path);
+    qt.setAutoTransform(true);
+    const QImage expected = QPixmap::fromImage(qt.read()).toImage();
+    QVERIFY(!expected.isNull());
+    QCOMPARE(ZibUtils::loadFromPath(path).toImage(), expected);
 }
 
 void TstZibUtils::sideLimitHoldsInEveryFormat_data()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+class QTemporaryDir;
+
+/**
+ * The picture files the benchmarks open, written on first use into a temporary folder that
+ * lives until clear(): photos of 3, 12 and 48 megapixels in 4:3, as baseline or progressive
+ * JPEG, with EXIF orientation 1 or 6, and small files whose header lies about their size.
+ */
+class BenchFixtures
+{
+public:
+    enum Encoding { Baseline, Progressive };
+
+    /** The 4:3 size, in pixels, of a photo of @p megapixels (3, 12 or 48). */
+    static QSize photoSize(int megapixels);
+    /** A JPEG photo of @p megapixels as a camera writes it; orientation 6 turns it upright. */
+    static QString photo(int megapixels, Encoding encoding, int orientation);
+    /** A 1 KB file of @p format ("png" or "jpeg") whose header declares @p size. */
+    static QString liar(const QByteArray &format, const QSize &size);
+    /** Removes the folder and forgets the files. */
+    static void clear();
+
+private:
+    static QString path(const QString &name);
+    static std::unique_ptr<QTemporaryDir> s_dir;
+    static std::map<std::tuple<int, int, int>, QString> s_photos;
+};

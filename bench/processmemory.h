@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+
+/**
+ * The resident memory of this process as Linux reports it, for the memory rows: the current
+ * size and the peak since the last resetPeak().
+ */
+class ProcessMemory
+{
+public:
+    /** Resident bytes now. */
+    static qint64 resident();
+    /** The highest resident bytes since resetPeak() (or the start). */
+    static qint64 peak();
+    /** Starts a new peak from the current size; false where the kernel does not allow it. */
+    static bool resetPeak();
+    /** @p bytes in MiB. */
+    static double mebibytes(qint64 bytes) { return bytes / (1024.0 * 1024.0); }
+};

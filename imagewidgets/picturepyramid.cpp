@@ -1,0 +1,171 @@
+#include "picturepyramid.h"
+
+#include "cropgeometry.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <cmath>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int kSmallestSide = 64;
+// Below this a band is not worth waking a thread for: a camera frame's levels are made here.
+constexpr int kMinPixelsPerTask = 64 * 1024;
+
+// The rounded mean of four pixels, each of their four bytes on its own: the low two bits of
+// every byte are summed apart so that no byte carries into the next.
+inline quint32 mean4(quint32 a, quint32 b, quint32 c, quint32 d)
+{
+    const quint32 high = ((a >> 2) & 0x3F3F3F3Fu) + ((b >> 2) & 0x3F3F3F3Fu) +
+                         ((c >> 2) & 0x3F3F3F3Fu) + ((d >> 2) & 0x3F3F3F3Fu);
+    const quint32 low = (((a & 0x03030303u) + (b & 0x03030303u) + (c & 0x03030303u) +
+                          (d & 0x03030303u) + 0x02020202u) >>
+                         2) &
+                        0x03030303u;
+    return high + low;
+}
+
+// One row of a half-size level from two rows of 32-bit pixels of the level above.
+void halveRow(const quint32 *top, const quint32 *bottom, quint32 *out, int width)
+{
+    int x = 0;
+#ifdef __SSE2__
+    // Four pixels at a time with the same rounded mean: 16-bit sums of each channel of the two
+    // rows, then of the two columns, plus 2, shifted down by 2.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    const auto pairSums = [&](const quint32 *t, const quint32 *b) {
+        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
+        const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+        const __m128i first =
+            _mm_add_epi16(_mm_unpacklo_epi8(upper, zero), _mm_unpacklo_epi8(lower, zero));
+        const __m128i second =
+            _mm_add_epi16(_mm_unpackhi_epi8(upper, zero), _mm_unpackhi_epi8(lower, zero));
+        const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(first, _mm_srli_si128(first, 8)),
+                                                _mm_add_epi16(second, _mm_srli_si128(second, 8)));
+        return _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
+    };
+    for (; x + 4 <= width; x += 4) {
+        const __m128i left = pairSums(top + 2 * x, bottom + 2 * x);
+        const __m128i right = pairSums(top + 2 * x + 4, bottom + 2 * x + 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_packus_epi16(left, right));
+    }
+#endif
+    for (; x < width; ++x)
+        out[x] = mean4(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+}
+
+// Rows [first, last) of @p half from rows 2·y and 2·y + 1 of @p whole. A picture of another
+// format than the level's is converted two rows at a time, never whole.
+void halveRows(const QImage &whole, QImage &half, int first, int last)
+{
+    const bool direct = whole.format() == half.format();
+    for (int y = first; y < last; ++y) {
+        auto *out = reinterpret_cast<quint32 *>(half.scanLine(y));
+        if (direct) {
+            halveRow(reinterpret_cast<const quint32 *>(whole.constScanLine(2 * y)),
+                     reinterpret_cast<const quint32 *>(whole.constScanLine(2 * y + 1)), out,
+                     half.width());
+            continue;
+        }
+        const QImage pair =
+            whole.copy(0, 2 * y, 2 * half.width(), 2).convertToFormat(half.format());
+        halveRow(reinterpret_cast<const quint32 *>(pair.constScanLine(0)),
+                 reinterpret_cast<const quint32 *>(pair.constScanLine(1)), out, half.width());
+    }
+}
+
+bool is32BitFormat(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+QImage halve(const QImage &whole)
+{
+    const QImage::Format format = is32BitFormat(whole.format()) ? whole.format()
+                                  : whole.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                            : QImage::Format_RGB32;
+    QImage half(whole.width() / 2, whole.height() / 2, format);
+    if (half.isNull())
+        return half;
+    // A pool of its own: the shared one may be busy decoding cover thumbnails, and the build
+    // is waited for on the GUI thread. One band of rows per core, none too small to be worth
+    // a thread.
+    static QThreadPool *const pool = new QThreadPool;
+    const int threads = qMax(1, QThread::idealThreadCount());
+    const int rows = qMax((kMinPixelsPerTask + half.width() - 1) / half.width(),
+                          (half.height() + threads - 1) / threads);
+    std::vector<int> bands;
+    for (int y = 0; y < half.height(); y += rows)
+        bands.push_back(y);
+    QSemaphore done;
+    const auto band = [&whole, &half, rows](int first) {
+        halveRows(whole, half, first, qMin(first + rows, half.height()));
+    };
+    for (size_t i = 1; i < bands.size(); ++i) {
+        pool->start([&band, &done, first = bands[i]] {
+            band(first);
+            done.release();
+        });
+    }
+    band(bands.front());
+    done.acquire(int(bands.size()) - 1);
+    return half;
+}
+
+} // namespace
+
+PicturePyramid::PicturePyramid(const QImage &picture)
+{
+    if (picture.isNull())
+        return;
+    m_levels.append(picture);
+    while (m_levels.last().width() / 2 >= kSmallestSide &&
+           m_levels.last().height() / 2 >= kSmallestSide) {
+        const QImage next = halve(m_levels.last());
+        if (next.isNull())
+            break;
+        m_levels.append(next);
+    }
+}
+
+int PicturePyramid::levelFor(const QSizeF &source, const QSizeF &minimum) const
+{
+    int index = 0;
+    while (index + 1 < m_levels.size() && source.width() / (1 << (index + 1)) >= minimum.width() &&
+           source.height() / (1 << (index + 1)) >= minimum.height())
+        ++index;
+    return index;
+}
+
+QRect PicturePyramid::levelRect(int index, const QRect &source) const
+{
+    const double scale = 1.0 / (1 << index);
+    const int left = int(std::lround(source.x() * scale));
+    const int top = int(std::lround(source.y() * scale));
+    const int right = int(std::lround((source.x() + source.width()) * scale));
+    const int bottom = int(std::lround((source.y() + source.height()) * scale));
+    return QRect(left, top, right - left, bottom - top).intersected(m_levels.at(index).rect());
+}
+
+QImage PicturePyramid::reduced(const QRect &source, const QSize &size) const
+{
+    if (isNull() || size.isEmpty())
+        return QImage();
+    const QRect inside = source.intersected(m_levels.first().rect());
+    if (inside.isEmpty())
+        return QImage();
+    const int index = levelFor(inside.size(), QSizeF(size) * 2);
+    const QRect part = levelRect(index, inside);
+    if (part.isEmpty())
+        return QImage();
+    return CropGeometry::sharedPart(m_levels.at(index), part)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "avatarkit_export.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QVector>
+
+/**
+ * Reduced copies of a picture, each level half the size of the one before (2 × 2 pixels
+ * averaged into one), built once per picture as photo viewers keep them, so that previews and
+ * the crop view's repaints of a large photo read a few hundred thousand pixels instead of its
+ * millions.
+ *
+ * Level 0 is the picture itself, shared, not copied; the levels below take a third of its
+ * memory together. Levels stop once a side falls under 64 pixels. Pixel (x, y) of level k
+ * covers picture pixels [x·2^k, (x+1)·2^k) in each direction; a last odd row or column is left
+ * out of the level below.
+ */
+class AVATARKIT_EXPORT PicturePyramid
+{
+public:
+    PicturePyramid() = default;
+    /** Builds the levels of @p picture, spreading the work over the machine's cores. */
+    explicit PicturePyramid(const QImage &picture);
+
+    bool isNull() const { return m_levels.isEmpty(); }
+    int levelCount() const { return m_levels.size(); }
+    /** Level @p index; 0 is the picture. */
+    const QImage &level(int index) const { return m_levels.at(index); }
+
+    /**
+     * The deepest level on which @p source (picture pixels) still spans at least @p minimum
+     * pixels in both directions; 0 when none below the picture does.
+     */
+    int levelFor(const QSizeF &source, const QSizeF &minimum) const;
+    /** @p source (picture pixels) on level @p index, rounded to its pixels, inside the level. */
+    QRect levelRect(int index, const QRect &source) const;
+
+    /**
+     * @p source (picture pixels) scaled to exactly @p size by area averaging, read from a level
+     * on which it still spans at least twice @p size, so the result stays within a fraction of
+     * a grey level of averaging the picture itself. A null image for a null pyramid, an empty
+     * size or a source outside the picture.
+     */
+    QImage reduced(const QRect &source, const QSize &size) const;
+
+private:
+    QVector<QImage> m_levels;
+};
