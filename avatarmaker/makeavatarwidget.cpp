@@ -59,6 +59,12 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(kPanelSize);
 
+    // In a host dialog Return answers OK: a dialog makes the first auto-default push button it
+    // finds its default, and a focused one takes over. Were the others auto-default, Return
+    // would open a file dialog or restart the camera.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(button == ui->pushButton_ok);
+
     connect(ui->pushButton_ok, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnOk);
     connect(ui->pushButton_cancel, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnCancel);
 

@@ -8,11 +8,13 @@
 #include <zibutils.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "panelprobe.h"
@@ -112,6 +114,8 @@ private slots:
     void backReturnsToStartOfType();
     void wideCoverOpensOnCoverCrop();
     void okAndCancelOnlyEmit();
+    void returnInHostDialogAnswersOk_data();
+    void returnInHostDialogAnswersOk();
     void initDisplayReplacesFormTexts();
 
     void wheelConsumedOnlyInCropSteps_data();
@@ -327,6 +331,52 @@ void TestMakeAvatarWidget::okAndCancelOnlyEmit()
     QVERIFY(panel.isVisible());
     QCOMPARE(page(panel, "stackedCenter"), int(CropPage));
     QVERIFY(button(panel, "pushButton_ok")->isEnabled());
+}
+
+void TestMakeAvatarWidget::returnInHostDialogAnswersOk_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("path");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("oks");
+    // A dialog makes the first push button it finds its default, and a focused one takes over:
+    // here the local-picture or the take button, which would open a file dialog or the camera.
+    QTest::newRow("start, OK off") << int(SquareAvatar) << int(Open) << "pushButton_local" << 0;
+    QTest::newRow("16:9 cover") << int(WideCover) << int(Open) << "" << 1;
+    QTest::newRow("16:9 cover, take focused")
+        << int(WideCover) << int(Open) << "pushButton_take" << 1;
+    QTest::newRow("snapshot, retake focused")
+        << int(CircleAvatar) << int(Snapshot) << "pushButton_take" << 1;
+}
+
+void TestMakeAvatarWidget::returnInHostDialogAnswersOk()
+{
+    QFETCH(int, type);
+    QFETCH(int, path);
+    QFETCH(QString, focused);
+    QFETCH(int, oks);
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *panel = new MakeAvatarWidget(nullptr, AvatarType(type));
+    layout->addWidget(panel);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(walk(*panel, AvatarType(type), Path(path)));
+    const int step = centrePage(*panel);
+    QSignalSpy ok(panel, &MakeAvatarWidget::clickBtnOk);
+    ModalAnswers::DialogSeen seen;
+    QPointer<QTimer> answerer = ModalAnswers::answerFileDialog(QString(), &seen);
+
+    QWidget *target = &dialog;
+    if (!focused.isEmpty()) {
+        target = child(*panel, focused.toLatin1().constData());
+        target->setFocus();
+    }
+    QTest::keyClick(target, Qt::Key_Return);
+    delete answerer;
+    QVERIFY(!seen.shown);
+    QCOMPARE(ok.count(), oks);
+    QCOMPARE(centrePage(*panel), step);
 }
 
 void TestMakeAvatarWidget::initDisplayReplacesFormTexts()
