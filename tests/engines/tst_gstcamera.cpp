@@ -41,6 +41,23 @@ void aimAtBars(ZibCamera &camera, const QSize &source, const QSize &frameSize = 
     camera.setCurrentDevice(kDevice, false, false);
 }
 
+// Makes @p description the only pipeline device, and @p camera ready to capture it.
+void aimAt(ZibCamera &camera, const QString &description)
+{
+    ZibCamera::setPipelineDevices({{kDevice, description}});
+    camera.setFrameSize(QSize(300, 300));
+    camera.setCurrentDevice(kDevice, false, false);
+}
+
+// One warning of the camera about the test device, its reason matching @p reason.
+void expectWarning(const QString &reason)
+{
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("^Camera \"%1\": %2").arg(QRegularExpression::escape(kDevice), reason)));
+}
+
 using Expected = QVector<QPair<QPoint, QColor>>;
 
 // Records the frames a camera delivers and the thread each came on.
@@ -267,13 +284,9 @@ void TestGstCamera::brokenSourcesGiveNoFrames()
     QFETCH(QString, description);
     QFETCH(QString, warning);
     QFETCH(bool, failsAtOnce);
-    QTest::ignoreMessage(
-        QtWarningMsg, QRegularExpression(QStringLiteral("^Camera \"%1\": %2")
-                                             .arg(QRegularExpression::escape(kDevice), warning)));
-    ZibCamera::setPipelineDevices({{kDevice, description}});
+    expectWarning(warning);
     ZibCamera camera(LocalPreviewChannel, false);
-    camera.setFrameSize(QSize(300, 300));
-    camera.setCurrentDevice(kDevice, false, false);
+    aimAt(camera, description);
     FrameRecorder recorder(camera);
 
     QElapsedTimer starting;
@@ -310,13 +323,9 @@ void TestGstCamera::sourceThatGoesWhileCapturingEnds()
 {
     QFETCH(QString, description);
     QFETCH(QString, warning);
-    QTest::ignoreMessage(
-        QtWarningMsg, QRegularExpression(QStringLiteral("^Camera \"%1\": %2")
-                                             .arg(QRegularExpression::escape(kDevice), warning)));
-    ZibCamera::setPipelineDevices({{kDevice, description}});
+    expectWarning(warning);
     ZibCamera camera(LocalPreviewChannel, false);
-    camera.setFrameSize(QSize(300, 300));
-    camera.setCurrentDevice(kDevice, false, false);
+    aimAt(camera, description);
     FrameRecorder recorder(camera);
     camera.startCapture(0);
     QTRY_VERIFY_WITH_TIMEOUT(recorder.count() > 0, 10000);
