@@ -31,7 +31,6 @@ constexpr QSize kCoverPreviewSize(160, 90);
 constexpr int kCameraPopupWidth = 221;
 constexpr int kCameraListVisibleItems = 5;
 constexpr int kSliderSteps = 20;
-constexpr double kScalePerStep = 0.05;
 // The crop view has a 1-pixel border on its left and on its right; the window is that much
 // smaller than the view.
 constexpr int kViewBorders = 2;
@@ -168,11 +167,13 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
 
     if (event->type() == QEvent::Wheel) {
         // One wheel event is one zoom step, whatever its size: towards the user shrinks the
-        // picture, away from the user enlarges it.
-        if (static_cast<QWheelEvent *>(event)->angleDelta().y() < 1)
-            on_pushButton_zoomin_clicked();
-        else
+        // picture, away from the user enlarges it. A touchpad gesture's start and end turn
+        // nothing and are no step.
+        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+        if (delta.y() >= 1)
             on_pushButton_zoomout_clicked();
+        else if (!delta.isNull())
+            on_pushButton_zoomin_clicked();
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease &&
@@ -386,30 +387,23 @@ void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
 
 void MakeAvatarWidget::adjustGraphicsView()
 {
-    const QRectF scene = ui->graphicsView->sceneRect();
-    // An empty picture has no fit; the view keeps its scale rather than dividing by zero. The
-    // picture itself is asked too: a null scene rectangle makes the view fall back to the
-    // scene's own, which still holds the size of earlier pictures.
-    if (m_pixmapItem->pixmap().isNull() || scene.width() <= 0 || scene.height() <= 0)
+    const QSizeF window(ui->graphicsView->width() - kViewBorders,
+                        ui->graphicsView->height() - kViewBorders);
+    const double fit = CropView::fit(ui->graphicsView, m_pixmapItem, window);
+    if (fit <= 0)
         return;
-    const double sx = (ui->graphicsView->width() - kViewBorders) / scene.width();
-    const double sy = (ui->graphicsView->height() - kViewBorders) / scene.height();
-    const double fit = qMax(sx, sy);
     m_minScale = m_scale = fit;
-    ui->graphicsView->setTransform(QTransform::fromScale(fit, fit));
     // The fit is slider value 0, also for a 16:9 cover replaced without leaving its crop step;
     // otherwise the next zoom step jumps from the old picture's zoom. Blocked: the slider's
     // handler would redo the transform and the previews for nothing.
     const QSignalBlocker blocker(ui->horizontalSlider);
     ui->horizontalSlider->setValue(0);
-    // A new picture starts with its middle under the window, not its top-left corner.
-    ui->graphicsView->centerOn(scene.center());
 }
 
 void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)
 {
     ui->graphicsView->resetTransform();
-    m_scale = m_minScale + value * kScalePerStep;
+    m_scale = m_minScale + value * CropView::kScalePerStep;
     ui->graphicsView->scale(m_scale, m_scale);
     updatePreview();
 }

@@ -38,7 +38,6 @@ constexpr QSize kZoomButtonSize(20, 20);
 constexpr int kBarWidth = 340;
 constexpr int kPageTopMargin = 18;
 constexpr int kFrameToBarSpacing = 12;
-constexpr double kScalePerStep = 0.05;
 constexpr int kPreviewCornerRadius = 6;
 
 const QColor kPlaceholderGround(QStringLiteral("#F5F6F7"));
@@ -183,23 +182,16 @@ void LocalPageWidget::setPixmap(const QPixmap &pixmap)
 
 void LocalPageWidget::adjustGraphicsView()
 {
-    const QRectF scene = m_graphicsView->sceneRect();
-    // An empty picture has no fit; the view keeps its scale rather than dividing by zero.
-    if (m_pixmapItem->pixmap().isNull() || scene.width() <= 0 || scene.height() <= 0)
-        return;
-    const double sx = kWindowSide / scene.width();
-    const double sy = kWindowSide / scene.height();
-    const double fit = qMax(sx, sy);
-    m_minScale = m_scale = fit;
-    m_graphicsView->setTransform(QTransform::fromScale(fit, fit));
-    // A new picture starts with its middle under the window, as in the avatar maker.
-    m_graphicsView->centerOn(scene.center());
+    const double fit =
+        CropView::fit(m_graphicsView, m_pixmapItem, QSizeF(kWindowSide, kWindowSide));
+    if (fit > 0)
+        m_minScale = m_scale = fit;
 }
 
 void LocalPageWidget::onZoomSliderValueChanged(int value)
 {
     m_graphicsView->resetTransform();
-    m_scale = m_minScale + value * kScalePerStep;
+    m_scale = m_minScale + value * CropView::kScalePerStep;
     // The view's transformation anchor, under the mouse, decides which picture point stays.
     m_graphicsView->scale(m_scale, m_scale);
     takeCrop();

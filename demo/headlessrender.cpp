@@ -11,8 +11,6 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-#include <algorithm>
-
 namespace {
 
 // The avatar maker's crop view: 298 × 298 (298 × 169 for the 16:9 cover) with a 1-pixel border
@@ -32,18 +30,16 @@ QPixmap HeadlessRender::finishedPicture(AvatarType type, const QPixmap &picture)
     const bool wide = type == WideCover;
     QObject sceneOwner; // outlives the view, which leaves its scene when it goes
     QGraphicsView view;
-    CropView::setUp(&view, type, &sceneOwner)->setPixmap(picture);
+    CustomGraphicsPixmapItem *item = CropView::setUp(&view, type, &sceneOwner);
+    item->setPixmap(picture);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     // The panel's form gives its view these borders.
     view.setStyleSheet(QLatin1String(kViewStyle));
     view.setFixedSize(wide ? kWideView : kSquareView);
     view.setSceneRect(0, 0, picture.width(), picture.height());
-    // The fit of a new picture: the window covered, the picture's middle under it.
-    const double fit = std::max(double(view.width() - kViewBorders) / picture.width(),
-                                double(view.height() - kViewBorders) / picture.height());
-    view.setTransform(QTransform::fromScale(fit, fit));
     view.show();
-    view.centerOn(view.sceneRect().center());
+    // The fit of a new picture: the window covered, the picture's middle under it.
+    CropView::fit(&view, item, QSizeF(view.width() - kViewBorders, view.height() - kViewBorders));
 
     const QPixmap crop = CropGeometry::crop(&view, picture);
     return FinishedPicture::render(crop, wide ? FinishedPicture::wideSize()

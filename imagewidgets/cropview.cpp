@@ -5,6 +5,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 
+#include <algorithm>
+
 CustomGraphicsPixmapItem *CropView::setUp(QGraphicsView *view, AvatarType type,
                                           QObject *sceneParent)
 {
@@ -29,4 +31,16 @@ CustomGraphicsPixmapItem *CropView::setUp(QGraphicsView *view, AvatarType type,
     // viewport would drag it along with the picture.
     view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     return item;
+}
+
+double CropView::fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
+                     const QSizeF &window)
+{
+    const QRectF scene = view->sceneRect();
+    if (item->pixmap().isNull() || scene.width() <= 0 || scene.height() <= 0)
+        return 0;
+    const double scale = std::max(window.width() / scene.width(), window.height() / scene.height());
+    view->setTransform(QTransform::fromScale(scale, scale));
+    view->centerOn(scene.center());
+    return scale;
 }

@@ -3,6 +3,8 @@
 #include "avatarkit_export.h"
 #include "avatartype.h"
 
+#include <QSizeF>
+
 class CustomGraphicsPixmapItem;
 class QGraphicsView;
 class QObject;
@@ -19,4 +21,17 @@ public:
      */
     static CustomGraphicsPixmapItem *setUp(QGraphicsView *view, AvatarType type,
                                            QObject *sceneParent);
+
+    /** How much one zoom step (a slider step, a button press, a wheel event) adds to the scale. */
+    static constexpr double kScalePerStep = 0.05;
+
+    /**
+     * Fits the picture of @p item, which must be the scene rectangle of @p view, under a crop
+     * window of @p window view pixels: the smallest scale at which the picture covers the
+     * window, with the picture's middle under it. Returns that scale, or 0 and leaves the view
+     * as it was when there is no picture to fit (a null picture has no scale, and the view's
+     * scene rectangle would fall back to the scene's, which still holds earlier pictures).
+     */
+    static double fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
+                      const QSizeF &window);
 };

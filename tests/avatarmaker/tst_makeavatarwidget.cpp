@@ -474,19 +474,23 @@ void TestMakeAvatarWidget::wheelConsumedOnlyInCropSteps()
 void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep_data()
 {
     QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("sideways");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("one notch away: larger") << 120 << 11;
-    QTest::newRow("tiny turn away") << 1 << 11;
-    QTest::newRow("ten notches away") << 1200 << 11;
-    QTest::newRow("one notch towards: smaller") << -120 << 9;
-    QTest::newRow("ten notches towards") << -1200 << 9;
-    QTest::newRow("no vertical movement") << 0 << 9;
+    QTest::newRow("one notch away: larger") << 120 << 0 << 11;
+    QTest::newRow("tiny turn away") << 1 << 0 << 11;
+    QTest::newRow("ten notches away") << 1200 << 0 << 11;
+    QTest::newRow("one notch towards: smaller") << -120 << 0 << 9;
+    QTest::newRow("ten notches towards") << -1200 << 0 << 9;
+    QTest::newRow("sideways only: smaller") << 0 << 120 << 9;
+    // A touchpad gesture begins and ends with events that turn nothing.
+    QTest::newRow("no turn at all: no step") << 0 << 0 << 10;
 }
 
 void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep()
 {
     QFETCH(int, delta);
+    QFETCH(int, sideways);
     QFETCH(int, expected);
 
     MakeAvatarWidget panel(nullptr, WideCover);
@@ -497,7 +501,7 @@ void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep()
     QSlider *slider = child<QSlider>(panel, "horizontalSlider");
     QCOMPARE(slider->value(), 10);
 
-    sendWheel(child<QGraphicsView>(panel, "graphicsView")->viewport(), delta);
+    sendWheel(child<QGraphicsView>(panel, "graphicsView")->viewport(), delta, sideways);
     QCOMPARE(slider->value(), expected);
 }
 

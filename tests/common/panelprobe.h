@@ -2,6 +2,7 @@
 
 #include "makeavatarwidget.h"
 #include "modalanswers.h"
+#include "widgetprobe.h"
 
 #include <QApplication>
 #include <QGraphicsView>
@@ -17,14 +18,7 @@ namespace PanelProbe {
 // Pages of stackedCenter.
 enum { StartPage, ErrorPage, CropPage, CameraPage, CoverStartPage, LibraryPage };
 
-template<typename T = QWidget>
-T *child(const MakeAvatarWidget &panel, const char *name)
-{
-    T *widget = panel.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
+using WidgetProbe::child;
 
 inline int page(const MakeAvatarWidget &panel, const char *stack)
 {
@@ -53,14 +47,11 @@ inline QImage labelPicture(const MakeAvatarWidget &panel, const char *name)
     return child<QLabel>(panel, name)->pixmap(Qt::ReturnByValue).toImage();
 }
 
-// One wheel event of @p verticalDelta eighths of a degree over the middle of @p target.
-inline void sendWheel(QWidget *target, int verticalDelta)
+// One wheel event of @p verticalDelta (and @p horizontalDelta) eighths of a degree over the
+// middle of @p target.
+inline void sendWheel(QWidget *target, int verticalDelta, int horizontalDelta = 0)
 {
-    const QPointF centre = QRectF(target->rect()).center();
-    QWheelEvent wheel(centre, target->mapToGlobal(centre.toPoint()), QPoint(),
-                      QPoint(0, verticalDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(target, &wheel);
+    WidgetProbe::sendWheel(target, QPoint(horizontalDelta, verticalDelta));
 }
 
 // Opens @p path through the button that offers local pictures in the panel's current step.

@@ -1,25 +1,19 @@
 #pragma once
 
 #include "converlocalpagewidget.h"
+#include "widgetprobe.h"
 
 #include <QApplication>
 #include <QGraphicsView>
 #include <QPushButton>
 #include <QTabBar>
-#include <QWheelEvent>
 
 // What the cover picker tests reach of the panel: its widgets by object name or type, as a
 // host style or an accessibility tool would, and the input a user gives it.
 namespace PickerProbe {
 
-template<typename T = QWidget>
-T *child(const QWidget &panel, const char *name)
-{
-    T *widget = panel.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
+using WidgetProbe::child;
+using WidgetProbe::sendWheel;
 
 inline QGraphicsView *cropView(const QWidget &panel)
 {
@@ -38,15 +32,6 @@ inline void clickTab(const QWidget &panel, int index)
     if (!bar)
         qFatal("no tab bar");
     bar->setCurrentIndex(index);
-}
-
-// One wheel event of @p delta eighths of a degree over the middle of @p target.
-inline void sendWheel(QWidget *target, const QPoint &delta)
-{
-    const QPointF centre = QRectF(target->rect()).center();
-    QWheelEvent wheel(centre, target->mapToGlobal(centre.toPoint()), QPoint(), delta, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &wheel);
 }
 
 } // namespace PickerProbe
