@@ -25,6 +25,7 @@ constexpr int kButtonFontSize = 14;
 // The fade covers the grid's last rows of pixels.
 constexpr int kShadowHeight = 7;
 constexpr int kFeaturedTab = 0;
+constexpr int kBorderWidth = 1;
 constexpr int kLocalTabWithFeatured = 1;
 
 const char *const kShadowSvg = ":/images/LocalPageMask.svg";
@@ -43,7 +44,9 @@ ConverLocalPageWidget::ConverLocalPageWidget(bool isCover, QWidget *parent)
 
     auto *content = new QWidget;
     auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(24, 0, 0, 0);
+    // One pixel on the right keeps the panel's border: the local page paints its own white
+    // background, which would cover the border up to the edge.
+    contentLayout->setContentsMargins(24, 0, kBorderWidth, 0);
     contentLayout->setSpacing(0);
     contentLayout->addWidget(createTopWidget());
     layout->addWidget(content);
@@ -240,6 +243,10 @@ void ConverLocalPageWidget::resizeEvent(QResizeEvent *event)
 void ConverLocalPageWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // In a host dialog Return answers OK. Only a button already inside the dialog can claim
+    // that, and it must do so before the dialog picks the first push button it finds, which
+    // would be the local page's upload button.
+    m_okButton->setDefault(true);
     adjustShadowWidgetSize();
 }
 

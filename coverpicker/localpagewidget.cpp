@@ -128,6 +128,9 @@ QWidget *LocalPageWidget::createZoomWidget()
     GlobalStyle::getInstance()->applyCurrentStyle(
         m_uploadButton, QStringLiteral("QPushButton_IMButton_Style5"), false);
     m_uploadButton->setCursor(Qt::PointingHandCursor);
+    // A tool of the page, not an answer of the host's dialog: Return keeps meaning OK also
+    // while this button has the focus.
+    m_uploadButton->setAutoDefault(false);
     connect(m_uploadButton, &QPushButton::clicked, this, &LocalPageWidget::onClickedReuploadButton);
     layout->addWidget(m_uploadButton);
     layout->addSpacing(25);
@@ -387,10 +390,11 @@ bool LocalPageWidget::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Wheel:
         if (m_isLoaded) {
             // One wheel event is one slider step, whatever its size; a purely horizontal one
-            // steps down.
-            if (static_cast<QWheelEvent *>(event)->angleDelta().y() > 0)
+            // steps down. A touchpad gesture's start and end turn nothing and are no step.
+            const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+            if (delta.y() > 0)
                 onClickedZoomoutButton();
-            else
+            else if (!delta.isNull())
                 onClickedZoominButton();
         }
         return true;

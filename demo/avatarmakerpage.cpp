@@ -1,5 +1,6 @@
 #include "avatarmakerpage.h"
 
+#include "paneldialog.h"
 #include "receivedpicture.h"
 
 #include <makeavatarwidget.h>
@@ -8,12 +9,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,28 +105,11 @@ AvatarMakerPage::~AvatarMakerPage() = default;
 
 void AvatarMakerPage::openMaker(int avatarType, const QString &title)
 {
-    QDialog dialog(this);
-    dialog.setWindowTitle(title);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto *maker = new MakeAvatarWidget(nullptr, AvatarType(avatarType));
-    layout->addWidget(maker);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    // The maker only reports; closing is the host's job.
-    connect(maker, &MakeAvatarWidget::clickBtnOk, &dialog, &QDialog::accept);
-    connect(maker, &MakeAvatarWidget::clickBtnCancel, &dialog, &QDialog::reject);
-
-    if (dialog.exec() != QDialog::Accepted) {
-        m_received->showCancelled(title);
-        return;
-    }
-    // What a host does after OK: a library pick comes with its address, anything else is the
-    // finished picture.
-    QPixmap picture;
-    QUrl address;
-    if (maker->getPixmapAndUrl(picture, address))
-        m_received->showReceived(title, picture, address.toString());
+    PanelDialog dialog(maker, title, this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_received->showResultOf(title, *maker);
     else
-        m_received->showReceived(title, maker->getPixmap(), QString());
+        m_received->showCancelled(title);
     // The dialog, and with it the maker and its camera, goes when this returns.
 }

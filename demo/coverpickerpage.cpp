@@ -1,15 +1,14 @@
 #include "coverpickerpage.h"
 
+#include "paneldialog.h"
 #include "receivedpicture.h"
 
 #include <converlocalpagewidget.h>
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 CoverPickerPage::CoverPickerPage(QWidget *parent)
@@ -50,29 +49,12 @@ CoverPickerPage::~CoverPickerPage() = default;
 
 void CoverPickerPage::openPicker(bool isCover, const QString &title)
 {
-    QDialog dialog(this);
-    dialog.setWindowTitle(title);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto *picker = new ConverLocalPageWidget(isCover);
-    layout->addWidget(picker);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    PanelDialog dialog(picker, title, this);
     if (m_startEmpty->isChecked())
         picker->setDefImage();
-    // The picker only reports; closing is the host's job.
-    connect(picker, &ConverLocalPageWidget::clickBtnOk, &dialog, &QDialog::accept);
-    connect(picker, &ConverLocalPageWidget::clickBtnCancel, &dialog, &QDialog::reject);
-
-    if (dialog.exec() != QDialog::Accepted) {
-        m_received->showCancelled(title);
-        return;
-    }
-    // What a host does after OK: a featured pick comes with its address, anything else is the
-    // finished picture.
-    QPixmap picture;
-    QUrl address;
-    if (picker->getPixmapAndUrl(picture, address))
-        m_received->showReceived(title, picture, address.toString());
+    if (dialog.exec() == QDialog::Accepted)
+        m_received->showResultOf(title, *picker);
     else
-        m_received->showReceived(title, picker->getPixmap(), QString());
+        m_received->showCancelled(title);
 }

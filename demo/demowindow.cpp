@@ -15,23 +15,18 @@
 
 DemoWindow::DemoWindow(AvatarMakerPage::CameraChoice cameras, QWidget *parent)
     : QWidget(parent)
-    , m_pages(new QTabWidget)
 {
     setWindowTitle(tr("AvatarKit demo host"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_pages);
-    addPage(new AvatarMakerPage(cameras), tr("Avatar maker"));
-    addPage(new CoverPickerPage, tr("Cover picker"));
-    addPage(createHostLibrariesPage(), tr("Host libraries"));
+    auto *pages = new QTabWidget;
+    layout->addWidget(pages);
+    pages->addTab(new AvatarMakerPage(cameras), tr("Avatar maker"));
+    pages->addTab(new CoverPickerPage, tr("Cover picker"));
+    pages->addTab(createHostLibrariesPage(), tr("Host libraries"));
     resize(720, 640);
 }
 
 DemoWindow::~DemoWindow() = default;
-
-void DemoWindow::addPage(QWidget *page, const QString &title)
-{
-    m_pages->addTab(page, title);
-}
 
 QWidget *DemoWindow::createHostLibrariesPage()
 {

@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-class QTabWidget;
-
 /**
  * The demo host's main window: a page for each panel of the module (the avatar maker, the cover
  * picker) and one for the host libraries.
@@ -20,8 +18,5 @@ public:
     ~DemoWindow() override;
 
 private:
-    void addPage(QWidget *page, const QString &title);
     QWidget *createHostLibrariesPage();
-
-    QTabWidget *m_pages = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QUrl>
 #include <QWidget>
 
 class QLabel;
@@ -24,6 +25,20 @@ public:
 
     /** Shows what the panel called @p title handed over; a null @p picture says so. */
     void showReceived(const QString &title, const QPixmap &picture, const QString &address);
+    /**
+     * Takes from @p panel what a host takes after OK and shows it: a library pick with its
+     * address when getPixmapAndUrl answers true, else the finished picture of getPixmap.
+     */
+    template<typename Panel>
+    void showResultOf(const QString &title, Panel &panel)
+    {
+        QPixmap picture;
+        QUrl address;
+        if (panel.getPixmapAndUrl(picture, address))
+            showReceived(title, picture, address.toString());
+        else
+            showReceived(title, panel.getPixmap(), QString());
+    }
     /** Shows that the panel called @p title was cancelled; the last picture stays. */
     void showCancelled(const QString &title);
 

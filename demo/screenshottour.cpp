@@ -2,6 +2,7 @@
 
 #include "avatarmakerpage.h"
 #include "demowindow.h"
+#include "paneldialog.h"
 
 #include <converlocalpagewidget.h>
 #include <icongroupwidget.h>
@@ -18,10 +19,8 @@
 #include <QTabBar>
 #include <QTextStream>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -74,34 +73,32 @@ void openThrough(QAbstractButton *button, const QString &path)
     button->click();
 }
 
-// A panel in a dialog of the host's, as the demo opens it.
-struct PanelDialog
+// A panel in the demo's dialog, shown and given time to lay itself out.
+struct ShownPanel
 {
-    explicit PanelDialog(QWidget *panel)
+    template<typename Panel>
+    explicit ShownPanel(Panel *panel)
+        : dialog(panel, QString())
     {
-        auto *layout = new QVBoxLayout(&dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(panel);
         dialog.show();
         settle(200);
     }
 
-    QDialog dialog;
+    PanelDialog dialog;
 };
 
-struct MakerDialog : PanelDialog
+struct MakerDialog : ShownPanel
 {
     explicit MakerDialog(AvatarType type)
-        : PanelDialog(new MakeAvatarWidget(nullptr, type))
+        : ShownPanel(new MakeAvatarWidget(nullptr, type))
     {}
 };
 
 // The cover picker, its local upload page in front unless @p featured.
-struct PickerDialog : PanelDialog
+struct PickerDialog : ShownPanel
 {
     PickerDialog(bool isCover, bool featured)
-        : PanelDialog(new ConverLocalPageWidget(isCover))
+        : ShownPanel(new ConverLocalPageWidget(isCover))
         , picker(dialog.findChild<ConverLocalPageWidget *>())
     {
         picker->setDefImage();
@@ -253,19 +250,10 @@ private:
             return;
         }
         library->click();
-        auto *grid = cover.dialog.findChild<IconGroupWidget *>();
-        QAbstractButton *pick = nullptr;
-        waitFor([&] {
-            pick = grid && grid->isLoaded() ? visibleChild(cover.dialog, QStringLiteral("cover_1"))
-                                            : nullptr;
-            return pick != nullptr;
-        });
-        if (!pick) {
+        if (!pickSecondCover(cover.dialog)) {
             missed("cover-library");
             return;
         }
-        pick->click();
-        settle(300);
         save(cover.dialog, "cover-library");
     }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots: builds the demo, runs it under a virtual X server (real fonts,
 # real window system) and lets it walk every panel through its main steps, once in English and
-# once in German. The pictures land in docs/screenshots/ (German ones in docs/screenshots/de/).
+# once in German. The pictures land in docs/screenshots/en/ and docs/screenshots/de/.
 #   scripts/screenshots.sh            # then look at every picture before committing them
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -3,6 +3,7 @@
 
 #include "converlocalpagewidget.h"
 
+#include "modalanswers.h"
 #include "pickerprobe.h"
 #include "pixelhelpers.h"
 
@@ -10,6 +11,7 @@
 #include <imagepreviewlabel.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -17,10 +19,12 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
 
+using namespace ModalAnswers;
 using namespace PickerProbe;
 using PixelHelpers::near;
 
@@ -39,6 +43,17 @@ QPixmap solid(const QSize &size, const QColor &colour)
     QPixmap pixmap(size);
     pixmap.fill(colour);
     return pixmap;
+}
+
+// Each page of both configurations: the panel's flag and the tab to show.
+void addEveryPageRows()
+{
+    QTest::addColumn<bool>("isCover");
+    QTest::addColumn<int>("tab");
+
+    QTest::newRow("featured photos") << true << 0;
+    QTest::newRow("local upload beside them") << true << 1;
+    QTest::newRow("local upload only") << false << 0;
 }
 
 // A shown panel whose featured grid, if it has one, has loaded its packages.
@@ -90,6 +105,10 @@ private slots:
     void featuredTitleFollowsPackageName_data();
     void featuredTitleFollowsPackageName();
     void shadowFollowsGridBottom();
+    void returnKeyAnswersOk_data();
+    void returnKeyAnswersOk();
+    void borderFramesBothSides_data();
+    void borderFramesBothSides();
     void transparentLocalPictureComesOutWhite();
 
 private:
@@ -141,6 +160,9 @@ void TestConverLocalPageWidget::resultFollowsChoices_data()
     QTest::newRow("empty right after construction")
         << true << QStringList{"empty"} << -1 << false << false << kPlaceholderGround << false
         << QPoint(0, -1);
+    QTest::newRow("featured pick after an empty start")
+        << true << QStringList{"empty", "pick1"} << 1 << false << true << pick1 << false
+        << QPoint(0, 1);
     QTest::newRow("featured pick")
         << true << QStringList{"pick1"} << 1 << false << true << pick1 << false << QPoint(0, 1);
     QTest::newRow("featured pick, then the local tab")
@@ -237,6 +259,11 @@ void TestConverLocalPageWidget::resultFollowsChoices()
     if (preview.isValid()) {
         const QColor centre = centreColour(shownPreview);
         QVERIFY2(near(centre, preview), qPrintable(centre.name(QColor::HexArgb)));
+        // A tenth in from the corner: inside a cover's rounded square, outside an avatar's
+        // circle.
+        const QImage shape = shownPreview.toImage();
+        const int inset = shape.width() / 10;
+        QCOMPARE(qAlpha(shape.pixel(inset, inset)), isCover ? 255 : 0);
     }
 
     // The local page's own state: loaded pictures can be zoomed, the placeholder cannot.
@@ -306,11 +333,79 @@ void TestConverLocalPageWidget::shadowFollowsGridBottom()
     QVERIFY(shadow->geometry() != before);
     QVERIFY(shadow->isVisible());
 
+    // Clicks on the grid's last rows reach the grid.
+    QWidget *underStrip = panel.childAt(shadow->geometry().center());
+    QVERIFY(underStrip && underStrip != shadow);
+    QVERIFY(grid->isAncestorOf(underStrip));
+
     shown.selectTab(1);
     QVERIFY(!shadow->isVisible());
     shown.selectTab(0);
     QVERIFY(shadow->isVisible());
     QCOMPARE(shadow->geometry(), gridBottom());
+}
+
+void TestConverLocalPageWidget::returnKeyAnswersOk_data()
+{
+    addEveryPageRows();
+}
+
+void TestConverLocalPageWidget::returnKeyAnswersOk()
+{
+    QFETCH(bool, isCover);
+    QFETCH(int, tab);
+
+    // The host's dialog: Return answers it with the panel's OK, not with the upload button,
+    // which a dialog would otherwise pick as the first push button or as the focused one.
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *panel = new ConverLocalPageWidget(isCover);
+    layout->addWidget(panel);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    clickTab(*panel, tab);
+    QCoreApplication::processEvents();
+
+    QSignalSpy ok(panel, &ConverLocalPageWidget::clickBtnOk);
+    QSignalSpy cancel(panel, &ConverLocalPageWidget::clickBtnCancel);
+    DialogSeen seen;
+    QPointer<QTimer> answerer = answerFileDialog(QString(), &seen);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    // Also once the upload button has the focus, as after the user opened a picture with it.
+    QWidget *upload = child(*panel, "uploadButton");
+    const bool uploadShown = upload->isVisible();
+    if (uploadShown) {
+        upload->setFocus();
+        QTest::keyClick(upload, Qt::Key_Return);
+    }
+    delete answerer;
+    QVERIFY(!seen.shown);
+    QCOMPARE(ok.count(), uploadShown ? 2 : 1);
+    QCOMPARE(cancel.count(), 0);
+}
+
+void TestConverLocalPageWidget::borderFramesBothSides_data()
+{
+    addEveryPageRows();
+}
+
+void TestConverLocalPageWidget::borderFramesBothSides()
+{
+    QFETCH(bool, isCover);
+    QFETCH(int, tab);
+
+    ShownPanel shown(isCover);
+    QVERIFY(shown.loaded);
+    shown.selectTab(tab);
+    // The panel's 1-pixel grey border, beside the tabs on the left and on the right alike: a
+    // page that reaches the panel's edge would paint over it on one side only.
+    const QImage panel = shown.panel.grab().toImage();
+    const QColor border(0xE5, 0xE5, 0xE5);
+    for (const int y : {60, 250, 450}) {
+        QVERIFY2(near(panel.pixelColor(0, y), border, 3), qPrintable(QString::number(y)));
+        QVERIFY2(near(panel.pixelColor(panel.width() - 1, y), border, 3),
+                 qPrintable(panel.pixelColor(panel.width() - 1, y).name()));
+    }
 }
 
 void TestConverLocalPageWidget::transparentLocalPictureComesOutWhite()

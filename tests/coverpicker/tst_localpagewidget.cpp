@@ -192,6 +192,9 @@ void TestLocalPageWidget::zoomStepsOnceAndStopsAtEnds_data()
         << true << 0 << "wheel" << QPoint(0, 1200) << 1 << 1;
     QTest::newRow("a horizontal wheel steps down")
         << true << 5 << "wheel" << QPoint(120, 0) << 1 << 4;
+    // The start and end of a touchpad gesture come as wheel events that turn nothing.
+    QTest::newRow("a wheel event without rotation")
+        << true << 5 << "wheel" << QPoint(0, 0) << 2 << 5;
     QTest::newRow("plus up to the end") << true << 97 << "plus" << none << 3 << 99;
     QTest::newRow("wheel up at 99") << true << 99 << "wheel" << QPoint(0, 120) << 2 << 99;
     // Near the end a step changes the crop by less than a picture pixel; three do more.
@@ -560,6 +563,7 @@ void TestLocalPageWidget::onlyLeftReleaseRefreshesPreview_data()
 
     QTest::newRow("left") << int(Qt::LeftButton) << true;
     QTest::newRow("right") << int(Qt::RightButton) << false;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false;
 }
 
 void TestLocalPageWidget::onlyLeftReleaseRefreshesPreview()
@@ -603,6 +607,9 @@ void TestLocalPageWidget::pictureOpenedThroughDialog()
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     panel.setDefImage();
     QVERIFY(!okButton(panel)->isEnabled());
+    // A picture before it, zoomed in: the new one starts fitted, with the slider back at 0.
+    panel.setLocalPixmal(QPixmap::fromImage(regionsPicture(QSize(500, 500))));
+    slider(panel)->setValue(9);
 
     const QImage picture = regionsPicture(QSize(874, 674));
     const QString file = savedPicture(m_dir, QStringLiteral("opened.png"), picture);
@@ -614,6 +621,7 @@ void TestLocalPageWidget::pictureOpenedThroughDialog()
     QCOMPARE(seen.directory, QFileInfo(m_dir.path()).absoluteFilePath());
 
     QCOMPARE(ZibSettings::instance(QString())->getUploadFilesPath(), file);
+    QCOMPARE(slider(panel)->value(), 0);
     QVERIFY(okButton(panel)->isEnabled());
     QCOMPARE(child<QPushButton>(panel, "uploadButton")->text(), qtTrId("ID_UploadAgain"));
     // 337 ÷ 674 fits the height; the window keeps the middle 674 × 674.

@@ -114,6 +114,7 @@ void TestDemoWindow::pageShowsWhatTheHostReceived()
 
     // Inside the demo's dialog, as the user: pick, then OK.
     bool answered = false;
+    bool closedByOk = false;
     ModalAnswers::answerModal<QDialog>([&](QDialog *dialog) {
         if (pick == FeaturedCover) {
             if (QAbstractButton *library = visibleButton(dialog, "pushButton_CoverLibrary"))
@@ -143,9 +144,14 @@ void TestDemoWindow::pageShowsWhatTheHostReceived()
         QVERIFY(ok && ok->isEnabled());
         answered = true;
         ok->click();
+        // The host closes its dialog on OK; one left open would hold the test in its event loop.
+        closedByOk = !dialog->isVisible();
+        if (!closedByOk)
+            dialog->reject();
     });
     open->click();
     QVERIFY(answered);
+    QVERIFY(closedByOk);
 
     const ReceivedPicture *received = shown->findChild<ReceivedPicture *>();
     QVERIFY(received);
