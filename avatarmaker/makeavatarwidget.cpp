@@ -35,6 +35,8 @@ constexpr double kScalePerStep = 0.05;
 // The crop view has a 1-pixel border on its left and on its right; the window is that much
 // smaller than the view.
 constexpr int kViewBorders = 2;
+// Space between the camera-error icon and what it stands beside.
+constexpr int kErrorIconGap = 6;
 
 const char *const kDefaultCover = ":/images/microlecture_default_cover.png";
 
@@ -56,6 +58,12 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(kPanelSize);
+
+    // In a host dialog Return answers OK: a dialog makes the first auto-default push button it
+    // finds its default, and a focused one takes over. Were the others auto-default, Return
+    // would open a file dialog or restart the camera.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(button == ui->pushButton_ok);
 
     connect(ui->pushButton_ok, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnOk);
     connect(ui->pushButton_cancel, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnCancel);
@@ -105,6 +113,8 @@ MakeAvatarWidget::~MakeAvatarWidget()
     ui->pIconGroupWidget->disconnect(this);
     m_cropFollower->disconnect(this);
     ui->graphicsView->viewport()->removeEventFilter(this);
+    ui->label_error_desc1->removeEventFilter(this);
+    ui->pushButton_error->removeEventFilter(this);
     delete ui;
     ui = nullptr;
 }
@@ -146,6 +156,11 @@ void MakeAvatarWidget::setCover(const QPixmap &pixmap)
 
 bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    // The error page's layout moved what the icon stands beside; nothing is filtered.
+    if ((watched == ui->label_error_desc1 || watched == ui->pushButton_error) &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        placeCameraErrorIcon();
+    }
     if (!isCropStep())
         return QWidget::eventFilter(watched, event);
     if (watched != ui->graphicsView->viewport())
@@ -523,6 +538,28 @@ void MakeAvatarWidget::initCameraErrorIcon()
     m_errorIconLabel->setObjectName(QStringLiteral("label_error_icon"));
     m_errorIconLabel->setFixedSize(18, 18);
     m_errorIconLabel->move(198, 138);
+    // That fixed place lies on the camera button's right edge once the page is laid out; the
+    // icon follows the texts instead, in whatever size a catalogue gives them.
+    ui->label_error_desc1->installEventFilter(this);
+    ui->pushButton_error->installEventFilter(this);
+}
+
+void MakeAvatarWidget::placeCameraErrorIcon()
+{
+    // Left of where the centred failure text starts; where a long text leaves no room there,
+    // centred above the camera button.
+    const QLabel *failure = ui->label_error_desc1;
+    const int textWidth = failure->fontMetrics().horizontalAdvance(failure->text());
+    const int textLeft = failure->x() + (failure->width() - textWidth) / 2;
+    const QSize icon = m_errorIconLabel->size();
+    QPoint place(textLeft - kErrorIconGap - icon.width(),
+                 failure->y() + (failure->height() - icon.height()) / 2);
+    if (place.x() < 0) {
+        const QPushButton *retry = ui->pushButton_error;
+        place = QPoint(retry->x() + (retry->width() - icon.width()) / 2,
+                       retry->y() - kErrorIconGap - icon.height());
+    }
+    m_errorIconLabel->move(place);
 }
 
 void MakeAvatarWidget::openCamera()
@@ -607,6 +644,11 @@ void MakeAvatarWidget::onCurrentIndexChanged(int index)
 void MakeAvatarWidget::onCameraListChanged()
 {
     updateCameraList();
+    // The refilled list shows its first camera: it names the live one again, and a camera that
+    // went is replaced by a listed one, as the camera button does. With nothing listed the
+    // device is kept, so that the same camera plugged back in resumes.
+    if (ui->comboBox_camera->count() > 0)
+        updateCurrentDevice();
 }
 
 void MakeAvatarWidget::onCameraImage(const QImage &image)

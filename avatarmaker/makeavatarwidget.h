@@ -113,6 +113,7 @@ private:
 
     void initVideoStream();
     void initCameraErrorIcon();
+    void placeCameraErrorIcon();
     void openCamera();
     void closeCamera();
     void disconnectCamera();

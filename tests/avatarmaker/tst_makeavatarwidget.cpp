@@ -8,11 +8,13 @@
 #include <zibutils.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "panelprobe.h"
@@ -112,6 +114,8 @@ private slots:
     void backReturnsToStartOfType();
     void wideCoverOpensOnCoverCrop();
     void okAndCancelOnlyEmit();
+    void returnInHostDialogAnswersOk_data();
+    void returnInHostDialogAnswersOk();
     void initDisplayReplacesFormTexts();
 
     void wheelConsumedOnlyInCropSteps_data();
@@ -123,9 +127,12 @@ private slots:
     void okAndSnapshotButtonColours();
 
     void noCameraShowsErrorPageAndErrorButtonRetries();
+    void errorIconStaysClearOfButtonAndTexts_data();
+    void errorIconStaysClearOfButtonAndTexts();
     void cameraListFollowsIdentifiers();
     void cameraKeepsChosenDeviceWhenReopened();
     void unpluggingCamerasKeepsLiveStep();
+    void pluggedCameraListShowsTheCameraThatDelivers();
     void takeRetakeTakeStopsAndRestartsFrames();
     void leavingLiveStepStopsCamera();
     void testPatternFramesReachLabelCropAndPreviews();
@@ -326,6 +333,52 @@ void TestMakeAvatarWidget::okAndCancelOnlyEmit()
     QVERIFY(button(panel, "pushButton_ok")->isEnabled());
 }
 
+void TestMakeAvatarWidget::returnInHostDialogAnswersOk_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("path");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("oks");
+    // A dialog makes the first push button it finds its default, and a focused one takes over:
+    // here the local-picture or the take button, which would open a file dialog or the camera.
+    QTest::newRow("start, OK off") << int(SquareAvatar) << int(Open) << "pushButton_local" << 0;
+    QTest::newRow("16:9 cover") << int(WideCover) << int(Open) << "" << 1;
+    QTest::newRow("16:9 cover, take focused")
+        << int(WideCover) << int(Open) << "pushButton_take" << 1;
+    QTest::newRow("snapshot, retake focused")
+        << int(CircleAvatar) << int(Snapshot) << "pushButton_take" << 1;
+}
+
+void TestMakeAvatarWidget::returnInHostDialogAnswersOk()
+{
+    QFETCH(int, type);
+    QFETCH(int, path);
+    QFETCH(QString, focused);
+    QFETCH(int, oks);
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *panel = new MakeAvatarWidget(nullptr, AvatarType(type));
+    layout->addWidget(panel);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(walk(*panel, AvatarType(type), Path(path)));
+    const int step = centrePage(*panel);
+    QSignalSpy ok(panel, &MakeAvatarWidget::clickBtnOk);
+    ModalAnswers::DialogSeen seen;
+    QPointer<QTimer> answerer = ModalAnswers::answerFileDialog(QString(), &seen);
+
+    QWidget *target = &dialog;
+    if (!focused.isEmpty()) {
+        target = child(*panel, focused.toLatin1().constData());
+        target->setFocus();
+    }
+    QTest::keyClick(target, Qt::Key_Return);
+    delete answerer;
+    QVERIFY(!seen.shown);
+    QCOMPARE(ok.count(), oks);
+    QCOMPARE(centrePage(*panel), step);
+}
+
 void TestMakeAvatarWidget::initDisplayReplacesFormTexts()
 {
     MakeAvatarWidget panel(nullptr, SquareCover);
@@ -406,6 +459,16 @@ void TestMakeAvatarWidget::wheelConsumedOnlyInCropSteps()
     // The live step disables the view, so there the event goes nowhere either way.
     if (view->isEnabled())
         QCOMPARE(counter.count, cropStep ? 0 : 1);
+
+    // A left release over a crop window ends a drag: the previews are made afresh, even when
+    // nothing moved.
+    if (cropStep) {
+        const auto *preview =
+            child<QLabel>(panel, type == WideCover ? "label_preview_cover" : "label_preview_large");
+        const qint64 before = preview->pixmap(Qt::ReturnByValue).cacheKey();
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton);
+        QVERIFY(preview->pixmap(Qt::ReturnByValue).cacheKey() != before);
+    }
 }
 
 void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep_data()
@@ -500,6 +563,44 @@ void TestMakeAvatarWidget::noCameraShowsErrorPageAndErrorButtonRetries()
     QVERIFY(button(panel, "pushButton_retake")->isEnabled());
 }
 
+void TestMakeAvatarWidget::errorIconStaysClearOfButtonAndTexts_data()
+{
+    QTest::addColumn<QString>("failure");
+    // Empty: the panel's own text. The long one leaves no room beside it, as a wordier
+    // catalogue may.
+    QTest::newRow("own text") << QString();
+    QTest::newRow("text as wide as the page")
+        << QStringLiteral("Die Kamera konnte nicht geöffnet werden, bitte prüfen");
+}
+
+void TestMakeAvatarWidget::errorIconStaysClearOfButtonAndTexts()
+{
+    QFETCH(QString, failure);
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    QVERIFY(walk(panel, SquareAvatar, NoCamera));
+    QCOMPARE(centrePage(panel), int(ErrorPage));
+    auto *desc1 = child<QLabel>(panel, "label_error_desc1");
+    if (!failure.isEmpty())
+        desc1->setText(failure);
+    QCoreApplication::processEvents();
+
+    const QWidget *icon = child(panel, "label_error_icon");
+    const QWidget *errorPage = icon->parentWidget();
+    QVERIFY(icon->isVisible());
+    QVERIFY2(errorPage->rect().contains(icon->geometry()), "icon leaves its page");
+    QVERIFY2(!icon->geometry().intersects(button(panel, "pushButton_error")->geometry()),
+             "icon covers the camera button");
+    for (const char *name : {"label_error_desc1", "label_error_desc2"}) {
+        const auto *label = child<QLabel>(panel, name);
+        // Where the centred text itself is drawn, not the label's whole rectangle.
+        const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+        const QRect text(label->x() + (label->width() - textWidth) / 2, label->y(), textWidth,
+                         label->height());
+        QVERIFY2(!icon->geometry().intersects(text), name);
+    }
+}
+
 void TestMakeAvatarWidget::cameraListFollowsIdentifiers()
 {
     // Identifiers sort in the opposite order to the names; the camera starts on no device.
@@ -554,6 +655,52 @@ void TestMakeAvatarWidget::unpluggingCamerasKeepsLiveStep()
     ZibCamera::setVirtualDevices({{QStringLiteral("cam-new"), QStringLiteral("New")}});
     QTRY_COMPARE(cameras->count(), 1);
     QCOMPARE(cameras->itemText(0), QStringLiteral("New"));
+}
+
+void TestMakeAvatarWidget::pluggedCameraListShowsTheCameraThatDelivers()
+{
+    const QString first = QStringLiteral("a-cam");
+    const QString second = QStringLiteral("b-cam");
+    ZibCamera::setVirtualDevices(
+        {{first, QStringLiteral("First")}, {second, QStringLiteral("Second")}});
+    MakeAvatarWidget panel(nullptr, SquareAvatar);
+    panel.show();
+    button(panel, "pushButton_camera")->click();
+    auto *cameras = child<QComboBox>(panel, "comboBox_camera");
+    cameras->setCurrentIndex(1);
+    const auto frameKey = [&] { return cameraFrame(panel).cacheKey(); };
+    QTRY_VERIFY(!cameraFrame(panel).isNull());
+
+    // Another camera arrives: the list is refilled, and still names the one that is live.
+    ZibCamera::setVirtualDevices({{first, QStringLiteral("First")},
+                                  {second, QStringLiteral("Second")},
+                                  {QStringLiteral("c-cam"), QStringLiteral("Third")}});
+    QTRY_COMPARE(cameras->count(), 3);
+    QCOMPARE(cameras->currentData().toString(), second);
+
+    // The live camera goes: its frames end.
+    ZibCamera::setVirtualDevices({{first, QStringLiteral("First")}});
+    QTRY_COMPARE(cameras->count(), 1);
+    QTest::qWait(200);
+    qint64 last = frameKey();
+    // The remaining camera is taken, as the camera button would, and delivers.
+    QCOMPARE(cameras->currentData().toString(), first);
+    QTRY_VERIFY(frameKey() != last);
+
+    // All go, then the live one comes back beside one that sorts first: the live image resumes
+    // on the camera the user had.
+    ZibCamera::setVirtualDevices({});
+    QTRY_COMPARE(cameras->count(), 0);
+    QTest::qWait(200);
+    last = frameKey();
+    QTest::qWait(200);
+    QCOMPARE(frameKey(), last);
+    ZibCamera::setVirtualDevices(
+        {{QStringLiteral("0-cam"), QStringLiteral("Zero")}, {first, QStringLiteral("First")}});
+    QTRY_COMPARE(cameras->count(), 2);
+    QCOMPARE(cameras->currentData().toString(), first);
+    QTRY_VERIFY(frameKey() != last);
+    QCOMPARE(page(panel, "stackedCenter"), int(CameraPage));
 }
 
 void TestMakeAvatarWidget::takeRetakeTakeStopsAndRestartsFrames()

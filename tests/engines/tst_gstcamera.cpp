@@ -41,6 +41,23 @@ void aimAtBars(ZibCamera &camera, const QSize &source, const QSize &frameSize = 
     camera.setCurrentDevice(kDevice, false, false);
 }
 
+// Makes @p description the only pipeline device, and @p camera ready to capture it.
+void aimAt(ZibCamera &camera, const QString &description)
+{
+    ZibCamera::setPipelineDevices({{kDevice, description}});
+    camera.setFrameSize(QSize(300, 300));
+    camera.setCurrentDevice(kDevice, false, false);
+}
+
+// One warning of the camera about the test device, its reason matching @p reason.
+void expectWarning(const QString &reason)
+{
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("^Camera \"%1\": %2").arg(QRegularExpression::escape(kDevice), reason)));
+}
+
 using Expected = QVector<QPair<QPoint, QColor>>;
 
 // Records the frames a camera delivers and the thread each came on.
@@ -100,6 +117,8 @@ private slots:
     void slowReceiverGetsOneFrameNotABacklog();
     void brokenSourcesGiveNoFrames_data();
     void brokenSourcesGiveNoFrames();
+    void sourceThatGoesWhileCapturingEnds_data();
+    void sourceThatGoesWhileCapturingEnds();
     void pipelineDevicesAreListedAndFollowed();
     void hundredStartStopCyclesLeaveNothingBehind();
     void withoutWebcamNothingIsListed();
@@ -265,13 +284,9 @@ void TestGstCamera::brokenSourcesGiveNoFrames()
     QFETCH(QString, description);
     QFETCH(QString, warning);
     QFETCH(bool, failsAtOnce);
-    QTest::ignoreMessage(
-        QtWarningMsg, QRegularExpression(QStringLiteral("^Camera \"%1\": %2")
-                                             .arg(QRegularExpression::escape(kDevice), warning)));
-    ZibCamera::setPipelineDevices({{kDevice, description}});
+    expectWarning(warning);
     ZibCamera camera(LocalPreviewChannel, false);
-    camera.setFrameSize(QSize(300, 300));
-    camera.setCurrentDevice(kDevice, false, false);
+    aimAt(camera, description);
     FrameRecorder recorder(camera);
 
     QElapsedTimer starting;
@@ -290,6 +305,37 @@ void TestGstCamera::brokenSourcesGiveNoFrames()
     ZibCamera::setPipelineDevices({{kDevice, barsOf(QSize(320, 240))}});
     QTRY_VERIFY_WITH_TIMEOUT(recorder.count() > 0, 10000);
     QVERIFY(camera.isCapturing());
+}
+
+void TestGstCamera::sourceThatGoesWhileCapturingEnds_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("warning");
+    // As a webcam that is unplugged: a few frames, then its stream ends or breaks.
+    QTest::newRow("stream ends") << "videotestsrc is-live=true num-buffers=5"
+                                 << "the picture ended";
+    // The stream also ends after the error; the warning names the error itself.
+    QTest::newRow("stream breaks") << "videotestsrc is-live=true ! identity error-after=5"
+                                   << "(?!the picture ended)";
+}
+
+void TestGstCamera::sourceThatGoesWhileCapturingEnds()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, warning);
+    expectWarning(warning);
+    ZibCamera camera(LocalPreviewChannel, false);
+    aimAt(camera, description);
+    FrameRecorder recorder(camera);
+    camera.startCapture(0);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.count() > 0, 10000);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!camera.isCapturing(), 10000);
+    QCOMPARE(ZibCamera::capturingCount(), 0);
+    const int frames = recorder.count();
+    QVERIFY2(frames <= 5, qPrintable(QString::number(frames)));
+    QTest::qWait(300);
+    QCOMPARE(recorder.count(), frames);
 }
 
 void TestGstCamera::pipelineDevicesAreListedAndFollowed()
