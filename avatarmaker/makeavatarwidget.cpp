@@ -472,8 +472,13 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source)
     // hundred pixels.
     const double ratio = qMax(ZibUtils::screenDeviceRatio(this),
                               double(qMax(small->devicePixelRatio(), large->devicePixelRatio())));
-    const QPixmap reduced = PreviewScaler::reduceToCover(
-        source, PreviewScaler::deviceSize(kLargePreviewSize, ratio), m_pixmapItem->pyramid());
+    // A camera frame is too small for a reduced level to help: its pyramid, built anew for each
+    // frame, would cost more than the previews.
+    const QSize size = PreviewScaler::deviceSize(kLargePreviewSize, ratio);
+    const QPixmap reduced =
+        PreviewScaler::pyramidHelps(source.size(), size)
+            ? PreviewScaler::reduceToCover(source, size, m_pixmapItem->pyramid())
+            : PreviewScaler::reduceToCover(source, size);
     small->setPixmap(
         GenerateAvatarPreviewImage(reduced, kSmallPreviewSize, small->devicePixelRatio()));
     large->setPixmap(

@@ -359,6 +359,11 @@ void LocalPageWidget::setImageLoaded(bool loaded)
         m_graphicsView->setDragMode(QGraphicsView::NoDrag);
         viewport->setCursor(Qt::PointingHandCursor);
     }
+    // The view's rounded white ground only matters in the empty frame, where it keeps the
+    // dashed border's corners clear. Over a picture the page below is the same white, and the
+    // style sheet's rounded fill beneath the cut corners of every repaint costs more than the
+    // picture itself.
+    m_graphicsView->setAttribute(Qt::WA_StyledBackground, !loaded);
     m_zoomInButton->setEnabled(loaded);
     m_zoomOutButton->setEnabled(loaded);
     m_zoomSlider->setEnabled(loaded);

@@ -49,6 +49,14 @@ QPixmap PreviewScaler::reduceToCover(const QPixmap &crop, const QSize &deviceSiz
     return QPixmap::fromImage(std::move(reduced));
 }
 
+bool PreviewScaler::pyramidHelps(const QSize &cropSize, const QSize &deviceSize)
+{
+    // The pyramid reads the deepest level that still holds twice the reduced size, and the
+    // reduced size covers deviceSize: level 1 needs half the crop to reach twice deviceSize.
+    return cropSize.width() / 2 >= 2 * deviceSize.width() &&
+           cropSize.height() / 2 >= 2 * deviceSize.height();
+}
+
 QPixmap PreviewScaler::reduceToFill(const QPixmap &crop, const QSize &deviceSize)
 {
     if (crop.isNull() || deviceSize.isEmpty())

@@ -48,6 +48,14 @@ public:
                                  const PicturePyramid &pyramid);
 
     /**
+     * Whether the pyramid overload above would read a reduced level for a crop of @p cropSize:
+     * only a crop at least four times @p deviceSize in both directions reaches one. Below that it
+     * reads the picture itself and gives exactly what reduceToCover(@p crop, @p deviceSize)
+     * gives, so a pyramid built for it alone (a camera frame's) is wasted work.
+     */
+    static bool pyramidHelps(const QSize &cropSize, const QSize &deviceSize);
+
+    /**
      * @p crop at exactly @p deviceSize without distortion: shrunk as reduceToCover does, then its
      * centre cut out to the size's aspect ratio (and scaled smoothly where the crop is smaller
      * than the size). Device pixel ratio 1; a null pixmap for a null crop or an empty size.

@@ -514,6 +514,11 @@ void TestLocalPageWidget::emptyPageInvitesToUpload()
     const QImage frame = view->parentWidget()->grab().toImage();
     QVERIFY(near(frame.pixelColor(1, 170), QColor(211, 211, 211), 3) ||
             near(frame.pixelColor(1, 171), QColor(211, 211, 211), 3));
+    // Emptied after a picture, the frame is drawn exactly as a new one, its rounded corners too.
+    ConverLocalPageWidget fresh(false);
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QCOMPARE(frame, cropView(fresh)->parentWidget()->grab().toImage());
 }
 
 void TestLocalPageWidget::zoomKeepsWhereTheUserMovedThePicture_data()

@@ -1,5 +1,7 @@
 #include "previewscaler.h"
 
+#include "cropgeometry.h"
+#include "picturepyramid.h"
 #include "pixelhelpers.h"
 
 #include <QPainter>
@@ -19,6 +21,8 @@ private slots:
     void nothingToReduce();
     void reduceToCoverKeepsAspectAndCovers_data();
     void reduceToCoverKeepsAspectAndCovers();
+    void pyramidHelpsOnlyWhereItChangesTheReading_data();
+    void pyramidHelpsOnlyWhereItChangesTheReading();
 };
 
 void TestPreviewScaler::checkerboardBecomesEvenGrey_data()
@@ -108,6 +112,51 @@ void TestPreviewScaler::reduceToCoverKeepsAspectAndCovers()
     QCOMPARE(reduced.toImage().pixelColor(reduced.width() / 2, reduced.height() / 2),
              QColor(Qt::red));
     QVERIFY(PreviewScaler::reduceToCover(QPixmap(), target).isNull());
+}
+
+void TestPreviewScaler::pyramidHelpsOnlyWhereItChangesTheReading_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QRect>("crop");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<bool>("helps");
+    QTest::newRow("camera frame, 80 preview")
+        << QSize(300, 300) << QRect(2, 2, 296, 296) << QSize(80, 80) << false;
+    QTest::newRow("camera frame, 40 preview")
+        << QSize(300, 300) << QRect(2, 2, 296, 296) << QSize(40, 40) << true;
+    QTest::newRow("just under four times")
+        << QSize(400, 400) << QRect(0, 0, 319, 400) << QSize(80, 80) << false;
+    QTest::newRow("just under four times high")
+        << QSize(400, 400) << QRect(0, 0, 400, 319) << QSize(80, 80) << false;
+    QTest::newRow("four times") << QSize(400, 400) << QRect(0, 0, 320, 320) << QSize(80, 80)
+                                << true;
+    QTest::newRow("photo") << QSize(1200, 900) << QRect(150, 0, 900, 900) << QSize(80, 80) << true;
+}
+
+void TestPreviewScaler::pyramidHelpsOnlyWhereItChangesTheReading()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QRect, crop);
+    QFETCH(QSize, target);
+    QFETCH(bool, helps);
+    // Fine stripes: a reduced level averages them before the last scaling, the picture does not.
+    QImage image(picture, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (x + 2 * y) % 3 ? qRgb(250, 40, 10) : qRgb(10, 60, 240));
+    const QPixmap whole = QPixmap::fromImage(image);
+    const PicturePyramid pyramid(whole.toImage());
+    const QPixmap part = CropGeometry::sharedPart(whole, crop);
+
+    QCOMPARE(PreviewScaler::pyramidHelps(part.size(), target), helps);
+    const QImage plain = PreviewScaler::reduceToCover(part, target).toImage();
+    const QImage fromPyramid = PreviewScaler::reduceToCover(part, target, pyramid).toImage();
+    QCOMPARE(fromPyramid.size(), plain.size());
+    // Where the pyramid is said not to help, skipping it must change no pixel.
+    if (!helps)
+        QCOMPARE(fromPyramid, plain);
+    else
+        QVERIFY(fromPyramid != plain);
 }
 
 QTEST_MAIN(TestPreviewScaler)
