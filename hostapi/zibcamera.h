@@ -86,6 +86,5 @@ private:
     // The newest frame not yet delivered, and whether a delivery is on its way to this thread.
     std::mutex m_frameMutex;
     QImage m_pendingFrame;
-    bool m_framePending = false;
     bool m_deliveryQueued = false;
 };

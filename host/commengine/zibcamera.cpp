@@ -125,17 +125,18 @@ void ZibCamera::stopCapture()
     // A frame made before the workers stopped may wait for delivery: it is not delivered.
     std::lock_guard<std::mutex> lock(m_frameMutex);
     m_pendingFrame = QImage();
-    m_framePending = false;
 }
 
 void ZibCamera::offerFrame(const QImage &frame)
 {
+    // A null frame carries nothing to show; the mailbox holds pictures only.
+    if (frame.isNull())
+        return;
     bool queue = false;
     {
         std::lock_guard<std::mutex> lock(m_frameMutex);
         // Replaces a frame still waiting: the receiver gets the newest, never a backlog.
         m_pendingFrame = frame;
-        m_framePending = true;
         queue = !m_deliveryQueued;
         m_deliveryQueued = true;
     }
@@ -149,11 +150,10 @@ void ZibCamera::deliverFrame()
     {
         std::lock_guard<std::mutex> lock(m_frameMutex);
         m_deliveryQueued = false;
-        if (!m_framePending)
+        if (m_pendingFrame.isNull())
             return;
         frame = std::move(m_pendingFrame);
         m_pendingFrame = QImage();
-        m_framePending = false;
     }
     emit imageReady(frame);
 }
