@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 
 /**
  * Where a camera's pictures come from. ZibCamera reaches its devices only through this, so a
@@ -35,13 +36,27 @@ public:
     /** Captures from @p deviceId from now on, also while running; an unknown one gives nothing. */
     virtual void setDevice(const QString &deviceId) = 0;
     /** The size in pixels of the frames from now on; an empty size gives no frames. */
-    virtual void setFrameSize(const QSize &size) = 0;
+    void setFrameSize(const QSize &size);
     /** Whether frames are flipped left to right, as a mirror shows the user. */
-    virtual void setMirrored(bool mirrored) = 0;
+    void setMirrored(bool mirrored);
     /** True when the device being captured failed, so no frames come until something changes. */
     virtual bool hasFailed() const = 0;
 
 signals:
     /** Devices were added or removed; may be emitted on any thread. */
     void devicesChanged();
+
+protected:
+    /** How each frame is to be made; read by a backend's thread for every frame. */
+    struct FrameSettings
+    {
+        QSize size;
+        bool mirrored;
+    };
+    FrameSettings frameSettings() const;
+
+private:
+    mutable std::mutex m_settingsMutex;
+    // What a webcam commonly offers, until the camera sets its own size.
+    FrameSettings m_settings{QSize(640, 480), false};
 };

@@ -119,13 +119,7 @@ struct GstCameraBackend::Callbacks
             }
             gst_caps_replace(&run.caps, caps);
         }
-        QSize size;
-        bool mirrored;
-        {
-            std::lock_guard<std::mutex> lock(run.owner->m_settingsMutex);
-            size = run.owner->m_frameSize;
-            mirrored = run.owner->m_mirrored;
-        }
+        const auto [size, mirrored] = run.owner->frameSettings();
         QImage frame;
         GstVideoFrame mapped;
         if (run.caps && !size.isEmpty() &&
@@ -146,7 +140,6 @@ struct GstCameraBackend::Callbacks
 
 GstCameraBackend::GstCameraBackend(QObject *parent)
     : CameraBackend(parent)
-    , m_frameSize(640, 480)
 {
     GstCameraRegistry::instance().addBackend(this);
 }
@@ -190,18 +183,6 @@ void GstCameraBackend::setDevice(const QString &deviceId)
     m_failed = false;
     m_failedSignature.clear();
     update();
-}
-
-void GstCameraBackend::setFrameSize(const QSize &size)
-{
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    m_frameSize = size;
-}
-
-void GstCameraBackend::setMirrored(bool mirrored)
-{
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    m_mirrored = mirrored;
 }
 
 bool GstCameraBackend::hasFailed() const

@@ -30,8 +30,6 @@ public:
     void start(FrameSink sink) override;
     void stop() override;
     void setDevice(const QString &deviceId) override;
-    void setFrameSize(const QSize &size) override;
-    void setMirrored(bool mirrored) override;
     bool hasFailed() const override;
 
     /**
@@ -60,9 +58,4 @@ private:
     // The source the last failure happened on, so the same failure is not retried in a loop.
     QString m_failedSignature;
     std::atomic_bool m_failed{false};
-
-    // Read by the streaming thread for every frame.
-    mutable std::mutex m_settingsMutex;
-    QSize m_frameSize;
-    bool m_mirrored = false;
 };

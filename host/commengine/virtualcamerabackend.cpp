@@ -15,7 +15,6 @@ namespace {
 constexpr std::chrono::microseconds kFrameInterval(33333); // about 30 frames a second
 constexpr int kFramesPerSweep = 90;                        // the moving bar crosses in 3 s
 constexpr int kBallStep = 4;                               // pixels per frame
-const QSize kDefaultFrameSize(640, 480);
 
 // The process-wide list of virtual devices and the backends that list them.
 struct Registry
@@ -106,7 +105,6 @@ QImage renderTestPicture(const QString &deviceId, const QString &name, const QSi
 
 VirtualCameraBackend::VirtualCameraBackend(QObject *parent)
     : CameraBackend(parent)
-    , m_frameSize(kDefaultFrameSize)
 {
     Registry &r = registry();
     std::lock_guard<std::recursive_mutex> lock(r.liveMutex);
@@ -177,18 +175,6 @@ void VirtualCameraBackend::setDevice(const QString &deviceId)
     m_deviceId = deviceId;
 }
 
-void VirtualCameraBackend::setFrameSize(const QSize &size)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_frameSize = size;
-}
-
-void VirtualCameraBackend::setMirrored(bool mirrored)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_mirrored = mirrored;
-}
-
 bool VirtualCameraBackend::hasFailed() const
 {
     // A virtual camera cannot fail; an unlisted one simply shows nothing.
@@ -202,8 +188,7 @@ void VirtualCameraBackend::run(FrameSink sink)
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
         const QString deviceId = m_deviceId;
-        const QSize size = m_frameSize;
-        const bool mirrored = m_mirrored;
+        const auto [size, mirrored] = frameSettings();
         const int frame = m_frameNumber++;
         // No lock while drawing: setting the device or the size must not wait for a frame.
         lock.unlock();

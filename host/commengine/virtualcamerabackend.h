@@ -22,8 +22,6 @@ public:
     void start(FrameSink sink) override;
     void stop() override;
     void setDevice(const QString &deviceId) override;
-    void setFrameSize(const QSize &size) override;
-    void setMirrored(bool mirrored) override;
     bool hasFailed() const override;
 
     /** Replaces the process-wide list; if it changed, every live backend emits devicesChanged. */
@@ -38,8 +36,6 @@ private:
     std::thread m_worker;
     bool m_stopping = false;
     QString m_deviceId;
-    QSize m_frameSize;
-    bool m_mirrored = false;
     // Runs on across captures, so every frame of a camera's life differs from the one before.
     int m_frameNumber = 0;
 };
