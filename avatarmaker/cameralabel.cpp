@@ -37,11 +37,24 @@ void CameraLabel::setAvatarType(int avatarType)
     }
 }
 
+void CameraLabel::setBackdrop(const QColor &colour)
+{
+    m_backdrop.set(this, colour);
+}
+
+bool CameraLabel::event(QEvent *event)
+{
+    const bool handled = QLabel::event(event);
+    m_backdrop.keep(this, event);
+    return handled;
+}
+
 void CameraLabel::paintEvent(QPaintEvent * /*event*/)
 {
     QPainterPath clip;
     clip.addRoundedRect(rect(), kCornerRadius, kCornerRadius);
     QPainter painter(this);
+    m_backdrop.fill(painter, this);
     painter.setClipPath(clip, Qt::ReplaceClip);
 
     const QPixmap frame = pixmap(Qt::ReturnByValue);

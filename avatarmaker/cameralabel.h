@@ -1,6 +1,7 @@
 #pragma once
 
 #include "avatarkit_export.h"
+#include "opaquebackdrop.h"
 #include "shademask.h"
 
 #include <QLabel>
@@ -21,10 +22,19 @@ public:
     /** Chooses the window's shape (an AvatarType value); takes effect on the next repaint. */
     void setAvatarType(int avatarType);
 
+    /**
+     * The flat colour that the widgets beneath show under the whole label; the label then paints
+     * it into its rounded corners itself and leaves them out of its repaints, once per frame. An
+     * invalid colour, the default, shows them.
+     */
+    void setBackdrop(const QColor &colour);
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    OpaqueBackdrop m_backdrop;
     int m_avatarType = 1;
     // The shade is rebuilt only when the label's rectangle changes, not for every frame.
     ShadeMask m_shade;

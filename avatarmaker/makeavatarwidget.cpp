@@ -37,6 +37,10 @@ constexpr int kViewBorders = 2;
 // Space between the camera-error icon and what it stands beside.
 constexpr int kErrorIconGap = 6;
 
+// What the form's style sheet paints under the live image and the square previews: their pages
+// are plain white.
+constexpr QRgb kPageBackground = 0xffffffff;
+
 const char *const kDefaultCover = ":/images/microlecture_default_cover.png";
 
 // Indices of the pages of the three stacked widgets, in the form's page order.
@@ -211,6 +215,13 @@ void MakeAvatarWidget::initDisplay()
     ui->pushButton_cancel->setText(qtTrId("ID_cancel"));
 
     ui->pushButton_retake->setEnabled(false);
+
+    // The live image and the previews change with every camera frame; standing on their page's
+    // colour, they repaint alone, without the panel's and the pages' rounded backgrounds.
+    const QColor page = QColor::fromRgb(kPageBackground);
+    ui->label_6->setBackdrop(page);
+    ui->label_preview_small->setBackdrop(page);
+    ui->label_preview_large->setBackdrop(page);
 }
 
 void MakeAvatarWidget::gotoStep(Step step)

@@ -8,9 +8,27 @@ ImagePreviewLabel::ImagePreviewLabel(QWidget *parent)
 
 ImagePreviewLabel::~ImagePreviewLabel() = default;
 
+void ImagePreviewLabel::setBackdrop(const QColor &colour)
+{
+    m_backdrop.set(this, colour);
+}
+
+QColor ImagePreviewLabel::backdrop() const
+{
+    return m_backdrop.colour();
+}
+
+bool ImagePreviewLabel::event(QEvent *event)
+{
+    const bool handled = QLabel::event(event);
+    m_backdrop.keep(this, event);
+    return handled;
+}
+
 void ImagePreviewLabel::paintEvent(QPaintEvent * /*event*/)
 {
     QPainter painter(this);
+    m_backdrop.fill(painter, this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // Only the label's rectangle decides the drawn size, whatever the picture's own device pixel

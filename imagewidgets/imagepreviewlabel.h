@@ -1,6 +1,7 @@
 #pragma once
 
 #include "avatarkit_export.h"
+#include "opaquebackdrop.h"
 
 #include <QLabel>
 
@@ -19,6 +20,18 @@ public:
     explicit ImagePreviewLabel(QWidget *parent = nullptr);
     ~ImagePreviewLabel() override;
 
+    /**
+     * The flat colour that the widgets beneath show under the whole label; the label then paints
+     * it under its picture itself (where the picture is transparent, and all over without a
+     * picture) and leaves them out of its repaints. An invalid colour, the default, shows them.
+     */
+    void setBackdrop(const QColor &colour);
+    QColor backdrop() const;
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    OpaqueBackdrop m_backdrop;
 };

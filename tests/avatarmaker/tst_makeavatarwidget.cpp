@@ -1,3 +1,5 @@
+#include "cameralabel.h"
+#include "imagepreviewlabel.h"
 #include "makeavatarwidget.h"
 #include "pictureformats.h"
 
@@ -137,6 +139,8 @@ private slots:
     void leavingLiveStepStopsCamera();
     void testPatternFramesReachLabelCropAndPreviews();
     void cameraFramesAreUsedInTheirOwnPixels();
+    void liveStepLooksAsOverItsPages_data();
+    void liveStepLooksAsOverItsPages();
 
     void emptyLibraryIsRefusedWithWarning();
     void loadedLibraryIsEntered();
@@ -841,6 +845,61 @@ void TestMakeAvatarWidget::cameraFramesAreUsedInTheirOwnPixels()
         const QColor expected = PixelHelpers::quadrantColour(point, QSize(300, 300));
         QVERIFY2(PixelHelpers::near(finished.pixelColor(point), expected, 8),
                  qPrintable(finished.pixelColor(point).name()));
+    }
+}
+
+void TestMakeAvatarWidget::liveStepLooksAsOverItsPages_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("circular avatar") << int(CircleAvatar);
+    QTest::newRow("square avatar") << int(SquareAvatar);
+    QTest::newRow("square cover") << int(SquareCover);
+}
+
+void TestMakeAvatarWidget::liveStepLooksAsOverItsPages()
+{
+    QFETCH(int, type);
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(walk(panel, AvatarType(type), LiveCamera));
+    // Nothing runs between this frame and the grabs, so no frame of the camera replaces it.
+    const QImage frame = PixelHelpers::quadrants(QSize(300, 300)).toImage();
+    QVERIFY(QMetaObject::invokeMethod(&panel, "onCameraImage", Q_ARG(QImage, frame)));
+
+    auto *live = child<CameraLabel>(panel, "label_6");
+    auto *small = child<ImagePreviewLabel>(panel, "label_preview_small");
+    auto *large = child<ImagePreviewLabel>(panel, "label_preview_large");
+    // The labels that change with every frame repaint alone, also once the form's style sheet
+    // has polished them.
+    for (QWidget *label : {static_cast<QWidget *>(live), static_cast<QWidget *>(small),
+                           static_cast<QWidget *>(large)})
+        QVERIFY2(label->testAttribute(Qt::WA_OpaquePaintEvent), qPrintable(label->objectName()));
+    const QImage standing = panel.grab().toImage();
+
+    // The same labels showing their pages through their rounded corners and transparent parts.
+    live->setBackdrop(QColor());
+    small->setBackdrop(QColor());
+    large->setBackdrop(QColor());
+    const QImage through = panel.grab().toImage();
+    QCOMPARE(standing.size(), through.size());
+    for (QWidget *label : {static_cast<QWidget *>(live), static_cast<QWidget *>(small),
+                           static_cast<QWidget *>(large)}) {
+        const QRect area(label->mapTo(&panel, QPoint()) * standing.devicePixelRatio(),
+                         label->size() * standing.devicePixelRatio());
+        QString difference;
+        for (int y = area.top(); y <= area.bottom() && difference.isEmpty(); ++y) {
+            for (int x = area.left(); x <= area.right() && difference.isEmpty(); ++x) {
+                if (!PixelHelpers::near(standing.pixelColor(x, y), through.pixelColor(x, y), 1))
+                    difference =
+                        QStringLiteral("%1 at %2,%3: %4 instead of %5")
+                            .arg(label->objectName())
+                            .arg(x)
+                            .arg(y)
+                            .arg(standing.pixelColor(x, y).name(), through.pixelColor(x, y).name());
+            }
+        }
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 }
 
