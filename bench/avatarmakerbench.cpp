@@ -10,6 +10,7 @@
 #include <zibutils.h>
 
 #include <QAbstractButton>
+#include <QEventLoop>
 #include <QGraphicsView>
 #include <QImageReader>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -318,7 +320,11 @@ void cameraFrame(benchmark::State &state, QSize source)
         const double gui = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double process = threadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const auto wall = std::chrono::steady_clock::now();
-        QTest::qWait(g_smoke ? 300 : 2000);
+        // The host's event loop sleeps until a frame or a repaint is due; QTest::qWait would wake
+        // the GUI thread every 10 ms and charge its polling to the frames.
+        QEventLoop loop;
+        QTimer::singleShot(g_smoke ? 300 : 2000, &loop, &QEventLoop::quit);
+        loop.exec();
         const double guiSeconds = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gui;
         const double processSeconds = threadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process;
         const double wallSeconds =
