@@ -3,7 +3,9 @@
 #include "avatartype.h"
 #include "previewshaper.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -49,18 +51,91 @@ bool CameraLabel::event(QEvent *event)
     return handled;
 }
 
-void CameraLabel::paintEvent(QPaintEvent * /*event*/)
+QPainterPath CameraLabel::roundedClip() const
 {
     QPainterPath clip;
     clip.addRoundedRect(rect(), kCornerRadius, kCornerRadius);
-    QPainter painter(this);
-    m_backdrop.fill(painter, this);
-    painter.setClipPath(clip, Qt::ReplaceClip);
+    return clip;
+}
 
+void CameraLabel::paintEvent(QPaintEvent * /*event*/)
+{
+    QPainter painter(this);
     const QPixmap frame = pixmap(Qt::ReturnByValue);
+    if (m_backdrop.colour().isValid()) {
+        paintOnBackdrop(painter, frame);
+        return;
+    }
+    painter.setClipPath(roundedClip(), Qt::ReplaceClip);
     if (!frame.isNull())
         painter.drawPixmap(0, 0, frame);
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(m_shade.path(rect()), kShade);
+}
+
+void CameraLabel::paintOnBackdrop(QPainter &painter, const QPixmap &frame)
+{
+    const qreal ratio = devicePixelRatioF();
+    updateCorners(ratio);
+    if (m_corners.isEmpty()) {
+        m_backdrop.fill(painter, this);
+        painter.setClipPath(roundedClip(), Qt::ReplaceClip);
+    } else {
+        // A frame that hides the whole label needs the colour in the corners only.
+        const QSizeF shown = QSizeF(frame.size()) / frame.devicePixelRatioF();
+        if (frame.isNull() || frame.hasAlphaChannel() || shown.width() < width() ||
+            shown.height() < height())
+            m_backdrop.fill(painter, this);
+    }
+    if (!frame.isNull())
+        painter.drawPixmap(0, 0, frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(m_shade.path(rect()), kShade);
+    if (m_corners.isEmpty())
+        return;
+    // The colour is painted over the few corner pixels that the rounded clip would leave out:
+    // the clip itself would send every pixel of the frame through span clipping.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect &run : qAsConst(m_corners))
+        painter.fillRect(QRectF(QPointF(run.topLeft()) / ratio, QSizeF(run.size()) / ratio),
+                         m_backdrop.colour());
+}
+
+void CameraLabel::updateCorners(qreal ratio)
+{
+    if (size() == m_cornersSize && ratio == m_cornersRatio)
+        return;
+    m_cornersSize = size();
+    m_cornersRatio = ratio;
+    m_corners.clear();
+    // The clip drawn once as the painter draws it on the screen, device pixel for device pixel.
+    QImage mask(QSize(qRound(width() * ratio), qRound(height() * ratio)),
+                QImage::Format_ARGB32_Premultiplied);
+    if (mask.isNull())
+        return;
+    mask.setDevicePixelRatio(ratio);
+    mask.fill(Qt::transparent);
+    QPainter painter(&mask);
+    painter.setClipPath(roundedClip(), Qt::ReplaceClip);
+    painter.fillRect(rect(), Qt::black);
+    painter.end();
+    for (int y = 0; y < mask.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        int start = -1;
+        for (int x = 0; x <= mask.width(); ++x) {
+            const int alpha = x < mask.width() ? qAlpha(line[x]) : 255;
+            if (alpha != 0 && alpha != 255) {
+                // A clip that covers pixels in part cannot be painted over: it stays a clip.
+                m_corners.clear();
+                return;
+            }
+            if (alpha == 0 && start < 0)
+                start = x;
+            if (alpha != 0 && start >= 0) {
+                m_corners.append(QRect(start, y, x - start, 1));
+                start = -1;
+            }
+        }
+    }
 }

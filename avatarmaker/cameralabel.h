@@ -5,6 +5,7 @@
 #include "shademask.h"
 
 #include <QLabel>
+#include <QVector>
 
 /**
  * The live camera image, drawn unscaled from the top left corner under a translucent shade that
@@ -34,7 +35,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QPainterPath roundedClip() const;
+    void paintOnBackdrop(QPainter &painter, const QPixmap &frame);
+    void updateCorners(qreal ratio);
+
     OpaqueBackdrop m_backdrop;
+    // The device pixels that the rounded clip leaves out, row by row, for the label's size at a
+    // device pixel ratio; empty where the clip covers some pixels only in part.
+    QVector<QRect> m_corners;
+    QSize m_cornersSize;
+    qreal m_cornersRatio = 0;
     int m_avatarType = 1;
     // The shade is rebuilt only when the label's rectangle changes, not for every frame.
     ShadeMask m_shade;

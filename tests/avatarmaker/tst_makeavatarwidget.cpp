@@ -851,20 +851,26 @@ void TestMakeAvatarWidget::cameraFramesAreUsedInTheirOwnPixels()
 void TestMakeAvatarWidget::liveStepLooksAsOverItsPages_data()
 {
     QTest::addColumn<int>("type");
-    QTest::newRow("circular avatar") << int(CircleAvatar);
-    QTest::newRow("square avatar") << int(SquareAvatar);
-    QTest::newRow("square cover") << int(SquareCover);
+    QTest::addColumn<QImage>("frame");
+    const QImage frame = PixelHelpers::quadrants(QSize(300, 300)).toImage();
+    QTest::newRow("circular avatar") << int(CircleAvatar) << frame;
+    QTest::newRow("square avatar") << int(SquareAvatar) << frame;
+    QTest::newRow("square cover") << int(SquareCover) << frame;
+    // The label's page shows beside a frame that does not fill it, and all over without one.
+    QTest::newRow("square avatar, small frame")
+        << int(SquareAvatar) << PixelHelpers::quadrants(QSize(200, 150)).toImage();
+    QTest::newRow("square avatar, null frame") << int(SquareAvatar) << QImage();
 }
 
 void TestMakeAvatarWidget::liveStepLooksAsOverItsPages()
 {
     QFETCH(int, type);
+    QFETCH(QImage, frame);
     MakeAvatarWidget panel(nullptr, AvatarType(type));
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QVERIFY(walk(panel, AvatarType(type), LiveCamera));
     // Nothing runs between this frame and the grabs, so no frame of the camera replaces it.
-    const QImage frame = PixelHelpers::quadrants(QSize(300, 300)).toImage();
     QVERIFY(QMetaObject::invokeMethod(&panel, "onCameraImage", Q_ARG(QImage, frame)));
 
     auto *live = child<CameraLabel>(panel, "label_6");
