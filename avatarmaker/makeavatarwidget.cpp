@@ -393,7 +393,11 @@ void MakeAvatarWidget::initGraphicsView()
 void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
 {
     m_pixmapItem->setPixmap(pixmap);
-    ui->graphicsView->setSceneRect(0, 0, pixmap.width(), pixmap.height());
+    // Every camera frame has the size of the one before; setting the same rectangle again would
+    // still make the view ask its style for its scroll bars' sizes.
+    const QRectF scene(0, 0, pixmap.width(), pixmap.height());
+    if (ui->graphicsView->sceneRect() != scene)
+        ui->graphicsView->setSceneRect(scene);
 }
 
 void MakeAvatarWidget::adjustGraphicsView()
