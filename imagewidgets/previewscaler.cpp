@@ -61,7 +61,12 @@ QPixmap PreviewScaler::reduceToFill(const QPixmap &crop, const QSize &deviceSize
 {
     if (crop.isNull() || deviceSize.isEmpty())
         return QPixmap();
-    const QPixmap covering = reduceToCover(crop, deviceSize);
+    QPixmap covering = reduceToCover(crop, deviceSize);
+    if (covering.size() == deviceSize) {
+        // Already the size: the centre is the whole of it.
+        covering.setDevicePixelRatio(1.0);
+        return covering;
+    }
     const QSize centre = deviceSize.scaled(covering.size(), Qt::KeepAspectRatio);
     const QRect centreRect(
         QPoint((covering.width() - centre.width()) / 2, (covering.height() - centre.height()) / 2),

@@ -20,7 +20,10 @@ QPixmap PreviewShaper::roundedSquare(const QPixmap &source, const QSize &size, d
     const QSize device = PreviewScaler::deviceSize(size, screenRatio);
     if (device.isEmpty())
         return QPixmap();
-    QImage image(device, QImage::Format_ARGB32);
+    // Premultiplied, the painter's own format: a plain ARGB32 image would send every span through
+    // a conversion there and back, and the pixmap through one more. Opaque sources come out the
+    // same to the bit, translucent ones within one level.
+    QImage image(device, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (!source.isNull()) {
         QPainter painter(&image);

@@ -29,20 +29,27 @@ void TestPreviewScaler::checkerboardBecomesEvenGrey_data()
 {
     QTest::addColumn<QSize>("cropSize");
     QTest::addColumn<QSize>("deviceSize");
-    QTest::newRow("40x40 from 296") << QSize(296, 296) << QSize(40, 40);
-    QTest::newRow("80x80 from 296") << QSize(296, 296) << QSize(80, 80);
-    QTest::newRow("50x50 from 337, ratio 1.25") << QSize(337, 337) << QSize(50, 50);
-    QTest::newRow("120x120 from 1000, ratio 1.5") << QSize(1000, 1000) << QSize(120, 120);
-    QTest::newRow("160x90 from 16:9 crop") << QSize(1600, 900) << QSize(160, 90);
+    QTest::addColumn<bool>("fill");
+    QTest::newRow("40x40 from 296") << QSize(296, 296) << QSize(40, 40) << false;
+    QTest::newRow("80x80 from 296") << QSize(296, 296) << QSize(80, 80) << false;
+    QTest::newRow("50x50 from 337, ratio 1.25") << QSize(337, 337) << QSize(50, 50) << false;
+    QTest::newRow("120x120 from 1000, ratio 1.5") << QSize(1000, 1000) << QSize(120, 120) << false;
+    QTest::newRow("160x90 from 16:9 crop") << QSize(1600, 900) << QSize(160, 90) << false;
+    // A camera frame's square previews, and a wide crop whose middle fills a square.
+    QTest::newRow("fill 80x80 from a 300 frame") << QSize(300, 300) << QSize(80, 80) << true;
+    QTest::newRow("fill 40x40 from a 300 frame") << QSize(300, 300) << QSize(40, 40) << true;
+    QTest::newRow("fill 80x80 from 300x480") << QSize(300, 480) << QSize(80, 80) << true;
 }
 
 void TestPreviewScaler::checkerboardBecomesEvenGrey()
 {
     QFETCH(QSize, cropSize);
     QFETCH(QSize, deviceSize);
+    QFETCH(bool, fill);
 
-    const QPixmap reduced =
-        PreviewScaler::reduce(QPixmap::fromImage(PixelHelpers::checkerboard(cropSize)), deviceSize);
+    const QPixmap crop = QPixmap::fromImage(PixelHelpers::checkerboard(cropSize));
+    const QPixmap reduced = fill ? PreviewScaler::reduceToFill(crop, deviceSize)
+                                 : PreviewScaler::reduce(crop, deviceSize);
     QCOMPARE(reduced.size(), deviceSize);
     QCOMPARE(reduced.devicePixelRatio(), 1.0);
 
