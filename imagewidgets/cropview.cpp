@@ -11,6 +11,9 @@ CustomGraphicsPixmapItem *CropView::setUp(QGraphicsView *view, AvatarType type,
                                           QObject *sceneParent)
 {
     auto *scene = new QGraphicsScene(sceneParent);
+    // The picture lies alone in the scene: an index has nothing to speed up, and its tree would
+    // be rebuilt on a timer after every new picture, once per camera frame.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     auto *item = new CustomGraphicsPixmapItem;
     item->setTransformationMode(Qt::SmoothTransformation);
     item->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
