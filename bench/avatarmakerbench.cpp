@@ -216,12 +216,15 @@ void repaint(benchmark::State &state, PanelRig::Kind kind, int megapixels, int s
             if (scroll->value() + direction > scroll->maximum() ||
                 scroll->value() + direction < scroll->minimum())
                 direction = -direction;
+            // Not settled before the repaint: the update that the scroll posts would draw the
+            // new frame outside the timed repaint.
             scroll->setValue(scroll->value() + direction);
-            PanelRig::settle();
         }
         WindowDraw draw(rig);
         const double baseline = SameRunSamples::seconds(draw);
         samples.add(state, SameRunSamples::seconds([&] { viewport->repaint(); }), baseline);
+        if (scrolled)
+            PanelRig::settle();
     }
     samples.report(state, 1.0);
 }
