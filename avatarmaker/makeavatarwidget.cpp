@@ -37,9 +37,9 @@ constexpr int kViewBorders = 2;
 // Space between the camera-error icon and what it stands beside.
 constexpr int kErrorIconGap = 6;
 
-// What the form's style sheet paints under the live image and the square previews: their pages
-// are plain white.
-constexpr QRgb kPageBackground = 0xffffffff;
+// What the form's style sheet paints under the crop view, the live image and the square previews:
+// the panel and those pages are plain white.
+constexpr QRgb kFormGround = 0xffffffff;
 
 const char *const kDefaultCover = ":/images/microlecture_default_cover.png";
 
@@ -218,10 +218,10 @@ void MakeAvatarWidget::initDisplay()
 
     // The live image and the previews change with every camera frame; standing on their page's
     // colour, they repaint alone, without the panel's and the pages' rounded backgrounds.
-    const QColor page = QColor::fromRgb(kPageBackground);
-    ui->label_6->setBackdrop(page);
-    ui->label_preview_small->setBackdrop(page);
-    ui->label_preview_large->setBackdrop(page);
+    const QColor ground = QColor::fromRgb(kFormGround);
+    ui->label_6->setBackdrop(ground);
+    ui->label_preview_small->setBackdrop(ground);
+    ui->label_preview_large->setBackdrop(ground);
 }
 
 void MakeAvatarWidget::gotoStep(Step step)
@@ -382,8 +382,8 @@ void MakeAvatarWidget::onCurrentSelectedImageChanged(const QPixmap &displayPixma
 void MakeAvatarWidget::initGraphicsView()
 {
     m_pixmapItem = CropView::setUp(ui->graphicsView, m_avatarType, this);
-    // The form's white ground, which shows through the crop view's rounded corners.
-    m_pixmapItem->setBackdrop(Qt::white);
+    // The form's ground, which shows through the crop view's rounded corners.
+    m_pixmapItem->setBackdrop(QColor::fromRgb(kFormGround));
     QGraphicsView *view = ui->graphicsView;
     view->viewport()->installEventFilter(this);
     // The crop result has to follow every way the view moves, not only the end of a drag.
