@@ -70,8 +70,7 @@ void CameraLabel::paintEvent(QPaintEvent * /*event*/)
     if (!frame.isNull())
         painter.drawPixmap(0, 0, frame);
 
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(m_shade.path(rect()), kShade);
+    paintShade(painter);
 }
 
 void CameraLabel::paintOnBackdrop(QPainter &painter, const QPixmap &frame)
@@ -90,16 +89,23 @@ void CameraLabel::paintOnBackdrop(QPainter &painter, const QPixmap &frame)
     }
     if (!frame.isNull())
         painter.drawPixmap(0, 0, frame);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(m_shade.path(rect()), kShade);
+    paintShade(painter);
     if (m_corners.isEmpty())
         return;
     // The colour is painted over the few corner pixels that the rounded clip would leave out:
     // the clip itself would send every pixel of the frame through span clipping.
-    painter.setRenderHint(QPainter::Antialiasing, false);
     for (const QRect &run : qAsConst(m_corners))
         painter.fillRect(QRectF(QPointF(run.topLeft()) / ratio, QSizeF(run.size()) / ratio),
                          m_backdrop.colour());
+}
+
+void CameraLabel::paintShade(QPainter &painter)
+{
+    // Filled once and then laid on each frame: rasterising the shade's curves anew for every
+    // frame cost as much as the rest of the repaint.
+    const QImage &shade = m_shade.image(rect(), kShade, devicePixelRatioF());
+    if (!shade.isNull())
+        painter.drawImage(0, 0, shade);
 }
 
 void CameraLabel::updateCorners(qreal ratio)

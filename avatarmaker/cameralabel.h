@@ -37,6 +37,7 @@ protected:
 private:
     QPainterPath roundedClip() const;
     void paintOnBackdrop(QPainter &painter, const QPixmap &frame);
+    void paintShade(QPainter &painter);
     void updateCorners(qreal ratio);
 
     OpaqueBackdrop m_backdrop;

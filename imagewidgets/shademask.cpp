@@ -1,10 +1,13 @@
 #include "shademask.h"
 
+#include <QPainter>
+
 void ShadeMask::setWindow(Window window, qreal relativeRadius)
 {
     m_window = window;
     m_radius = relativeRadius;
     m_maskPath = QPainterPath();
+    m_image = QImage();
 }
 
 const QPainterPath &ShadeMask::path(const QRect &rect)
@@ -28,4 +31,24 @@ const QPainterPath &ShadeMask::path(const QRect &rect)
     m_maskPath = m_outerPath.subtracted(m_innerPath);
     m_maskRect = rect;
     return m_maskPath;
+}
+
+const QImage &ShadeMask::image(const QRect &rect, const QColor &colour, qreal ratio)
+{
+    if (!m_image.isNull() && rect == m_imageRect && colour == m_imageColour &&
+        ratio == m_image.devicePixelRatio())
+        return m_image;
+    m_imageRect = rect;
+    m_imageColour = colour;
+    m_image = QImage(QSize(qRound(rect.width() * ratio), qRound(rect.height() * ratio)),
+                     QImage::Format_ARGB32_Premultiplied);
+    if (m_image.isNull())
+        return m_image;
+    m_image.setDevicePixelRatio(ratio);
+    m_image.fill(Qt::transparent);
+    QPainter painter(&m_image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-rect.topLeft());
+    painter.fillPath(path(rect), colour);
+    return m_image;
 }

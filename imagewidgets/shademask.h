@@ -2,6 +2,8 @@
 
 #include "avatarkit_export.h"
 
+#include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QRect>
 
@@ -26,6 +28,14 @@ public:
     /** The shaded area for @p rect: @p rect less the window, rebuilt only when either changed. */
     const QPainterPath &path(const QRect &rect);
 
+    /**
+     * path(@p rect) filled with @p colour, antialiased, on an otherwise transparent premultiplied
+     * image of device pixel ratio @p ratio, kept until any of them changes. Drawn at the
+     * rectangle's top left corner it gives the pixels that filling the path there gives, without
+     * rasterising the path for every repaint.
+     */
+    const QImage &image(const QRect &rect, const QColor &colour, qreal ratio);
+
 private:
     Window m_window = Window::None;
     qreal m_radius = 0;
@@ -33,4 +43,7 @@ private:
     QPainterPath m_outerPath; // the rectangle
     QPainterPath m_innerPath; // the clear window
     QRect m_maskRect;         // the rectangle the paths were built for
+    QImage m_image;           // the filled shade; null when not drawn yet
+    QRect m_imageRect;
+    QColor m_imageColour;
 };

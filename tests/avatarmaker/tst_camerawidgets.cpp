@@ -44,6 +44,7 @@ void TestCameraWidgets::labelShadesOutsideWindow_data()
     QTest::addColumn<int>("avatarType");
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<bool>("shaded");
+    QTest::addColumn<int>("typeBefore");
 
     // (40, 40) lies inside the rounded square but outside the inscribed circle; (4, 4) is outside
     // both.
@@ -60,10 +61,15 @@ void TestCameraWidgets::labelShadesOutsideWindow_data()
         {"wide cover (no window)", WideCover, true, true},
     };
     for (const auto &w : windows) {
-        QTest::addRow("%s, centre", w.name) << w.type << QPoint(150, 150) << w.centre;
-        QTest::addRow("%s, (40, 40)", w.name) << w.type << QPoint(40, 40) << w.between;
-        QTest::addRow("%s, corner", w.name) << w.type << QPoint(4, 4) << true;
+        QTest::addRow("%s, centre", w.name) << w.type << QPoint(150, 150) << w.centre << -1;
+        QTest::addRow("%s, (40, 40)", w.name) << w.type << QPoint(40, 40) << w.between << -1;
+        QTest::addRow("%s, corner", w.name) << w.type << QPoint(4, 4) << true << -1;
     }
+    // A label that has shown another window first shades as one that has not.
+    QTest::newRow("rounded square after circle, (40, 40)")
+        << int(SquareAvatar) << QPoint(40, 40) << false << int(CircleAvatar);
+    QTest::newRow("circle after rounded square, (40, 40)")
+        << int(CircleAvatar) << QPoint(40, 40) << true << int(SquareAvatar);
 }
 
 void TestCameraWidgets::labelShadesOutsideWindow()
@@ -71,9 +77,14 @@ void TestCameraWidgets::labelShadesOutsideWindow()
     QFETCH(int, avatarType);
     QFETCH(QPoint, point);
     QFETCH(bool, shaded);
+    QFETCH(int, typeBefore);
 
     CameraLabel label;
     label.setFixedSize(300, 300);
+    if (typeBefore >= 0) {
+        label.setAvatarType(typeBefore);
+        label.grab();
+    }
     label.setAvatarType(avatarType);
     QPixmap frame(300, 300);
     frame.fill(kFrame);
