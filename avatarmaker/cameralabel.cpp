@@ -81,10 +81,14 @@ void CameraLabel::paintOnBackdrop(QPainter &painter, const QPixmap &frame)
         m_backdrop.fill(painter, this);
         painter.setClipPath(roundedClip(), Qt::ReplaceClip);
     } else {
-        // A frame that hides the whole label needs the colour in the corners only.
-        const QSizeF shown = QSizeF(frame.size()) / frame.devicePixelRatioF();
-        if (frame.isNull() || frame.hasAlphaChannel() || shown.width() < width() ||
-            shown.height() < height())
+        // A frame that hides the whole label needs the colour in the corners only. (A null
+        // pixmap may report a ratio of 0.)
+        bool hidden = false;
+        if (!frame.isNull() && !frame.hasAlphaChannel()) {
+            const QSizeF shown = QSizeF(frame.size()) / frame.devicePixelRatioF();
+            hidden = shown.width() >= width() && shown.height() >= height();
+        }
+        if (!hidden)
             m_backdrop.fill(painter, this);
     }
     if (!frame.isNull())
