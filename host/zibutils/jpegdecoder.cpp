@@ -2,6 +2,8 @@
 
 #include <QColorSpace>
 #include <QIODevice>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <csetjmp>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace {
 
@@ -19,7 +23,7 @@ constexpr size_t kChunk = 64 * 1024;
 
 // Rows decoded into the band buffer before they are turned into place: 16 rows of 4-byte pixels
 // are a whole cache line of each row of the turned picture.
-constexpr int kBandRows = 16;
+constexpr int kBandRows = 64;
 
 // libjpeg keeps a progressive file's coefficients for the whole picture, 2 bytes a sample, until
 // its last scan is in. Without a limit a small file claiming 32768 x 32768 pixels would have it
@@ -53,6 +57,7 @@ struct JpegDecoder::Session
         bool ended; // the device ran out before libjpeg saw the end marker
         JOCTET buffer[kChunk];
     } source;
+    bool cutShort; // a scan's data ended before all of its blocks
     bool created;
 };
 
@@ -70,8 +75,20 @@ Session *sessionOf(j_common_ptr info)
     std::longjmp(sessionOf(info)->error.jump, 1);
 }
 
-// Corrupt-data warnings go nowhere: a picture either decodes or is refused.
+// Nothing is printed: a picture either decodes or is refused.
 void keepQuiet(j_common_ptr) {}
+
+// Corrupt data inside a scan is mended by libjpeg, as every viewer shows it. A scan that stops
+// short is not: libjpeg fills the rest of the picture with grey.
+void noteWarning(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    Session *session = sessionOf(info);
+    ++session->error.manager.num_warnings;
+    if (session->error.manager.msg_code == JWRN_HIT_MARKER)
+        session->cutShort = true;
+}
 
 void initSource(j_decompress_ptr) {}
 
@@ -211,13 +228,18 @@ void placeBand(const uchar *band, qsizetype bandLine, int top, int count, const 
 {
     count = std::min(count, turn.h - top); // a row beyond an exact reduction is left out
     if (turn.quarter) {
-        // Down a column of the band, which is along a row of the turned picture; consecutive
-        // stored rows land side by side.
-        for (int x = 0; x < turn.w; ++x) {
-            auto *to = reinterpret_cast<Pixel *>(picture + turn.row(x, top) * pictureLine);
-            for (int r = 0; r < count; ++r)
-                to[turn.column(x, top + r)] =
-                    reinterpret_cast<const Pixel *>(band + r * bandLine)[x];
+        // Down a column of the band, which is along a row of the turned picture: consecutive
+        // stored rows land side by side, and the band's rows stay in the cache across columns.
+        const qsizetype rowStep = (turn.mirror ? -1 : 1) * pictureLine;
+        const int columnStep = turn.flip ? 1 : -1;
+        const qsizetype bandStep = bandLine / qsizetype(sizeof(Pixel));
+        uchar *toRow = picture + turn.row(0, top) * pictureLine;
+        const int firstColumn = turn.column(0, top);
+        for (int x = 0; x < turn.w; ++x, toRow += rowStep) {
+            Pixel *to = reinterpret_cast<Pixel *>(toRow) + firstColumn;
+            const Pixel *from = reinterpret_cast<const Pixel *>(band) + x;
+            for (int r = 0; r < count; ++r, to += columnStep, from += bandStep)
+                *to = *from;
         }
         return;
     }
@@ -230,6 +252,97 @@ void placeBand(const uchar *band, qsizetype bandLine, int top, int count, const 
             std::copy(from, from + turn.w, to);
     }
 }
+
+// Bands of decoded rows passed to a second thread that turns them into place while the next
+// band is decoded: turning a band costs a good part of decoding it.
+class BandRelay
+{
+public:
+    struct Band
+    {
+        std::vector<uchar> pixels;
+        std::vector<JSAMPROW> rows;
+        int top = 0;
+        int count = 0; // 0: the last band, nothing in it
+    };
+
+    explicit BandRelay(qsizetype line)
+        : m_line(line)
+    {
+        for (Band &band : m_bands) {
+            band.pixels.resize(size_t(line) * kBandRows);
+            for (int r = 0; r < kBandRows; ++r)
+                band.rows.push_back(band.pixels.data() + r * line);
+        }
+    }
+
+    qsizetype line() const { return m_line; }
+
+    // Starts the turner on a thread of its own; without a thread free, hand() turns the bands.
+    template<typename TurnBand>
+    void start(const TurnBand &turnBand)
+    {
+        m_relayed = turnerPool()->tryStart([this, &turnBand] { run(turnBand); });
+    }
+
+    // The decoding side: the band to fill next, once the turner has done with it.
+    Band &nextFree()
+    {
+        if (m_relayed)
+            m_free.acquire();
+        return m_bands[m_handed % kBands];
+    }
+    // Passes the band from nextFree() on; one with nothing in it is the last.
+    template<typename TurnBand>
+    void hand(const TurnBand &turnBand)
+    {
+        if (!m_relayed) {
+            if (m_bands[m_handed % kBands].count > 0)
+                turnBand(m_bands[m_handed % kBands]);
+            return;
+        }
+        ++m_handed;
+        m_filled.release();
+    }
+    // Returns once the turner has placed every band handed on before the last.
+    void waitUntilDone()
+    {
+        if (m_relayed)
+            m_done.acquire();
+    }
+
+private:
+    static QThreadPool *turnerPool()
+    {
+        // A pool of its own: a busy global pool must not hold a decode up.
+        static QThreadPool *const pool = new QThreadPool;
+        return pool;
+    }
+
+    // The turner's side, up to the band with nothing in it.
+    template<typename TurnBand>
+    void run(const TurnBand &turnBand)
+    {
+        for (int taken = 0;; ++taken) {
+            m_filled.acquire();
+            const Band &band = m_bands[taken % kBands];
+            if (band.count == 0)
+                break;
+            turnBand(band);
+            m_free.release();
+        }
+        m_done.release();
+    }
+
+    static constexpr int kBands = 3;
+    Band m_bands[kBands];
+    qsizetype m_line;
+    int m_handed = 0;
+    QSemaphore m_free{kBands};
+    QSemaphore m_filled;
+    QSemaphore m_done;
+    bool m_relayed = false;
+};
 
 template<typename Pixel>
 void mirrorRows(JSAMPROW *rows, int count, int width)
@@ -249,6 +362,7 @@ JpegDecoder::JpegDecoder(QIODevice *device)
     s.info.err = jpeg_std_error(&s.error.manager);
     s.error.manager.error_exit = exitWithError;
     s.error.manager.output_message = keepQuiet;
+    s.error.manager.emit_message = noteWarning;
     if (!guardedCreate(m_session))
         return;
     s.source.device = device;
@@ -359,22 +473,29 @@ bool JpegDecoder::decode(int eighths, QImageIOHandler::Transformations transform
             top += got;
         }
     } else {
-        const qsizetype bandLine = qsizetype(width) * pixelBytes;
-        std::vector<uchar> band(size_t(bandLine) * kBandRows);
-        for (int r = 0; r < kBandRows; ++r)
-            rows[size_t(r)] = band.data() + r * bandLine;
-        for (int top = 0; top < height;) {
-            const int got = guardedReadRows(m_session, rows.data(), kBandRows);
-            if (got <= 0)
-                return false;
-            if (pixelBytes == 4)
-                placeBand<quint32>(band.data(), bandLine, top, got, turn, bits, line);
-            else
-                placeBand<quint8>(band.data(), bandLine, top, got, turn, bits, line);
+        const auto place = pixelBytes == 4 ? placeBand<quint32> : placeBand<quint8>;
+        BandRelay relay(qsizetype(width) * pixelBytes);
+        const auto turnBand = [&](const BandRelay::Band &band) {
+            place(band.pixels.data(), relay.line(), band.top, band.count, turn, bits, line);
+        };
+        relay.start(turnBand);
+        for (int top = 0;;) {
+            BandRelay::Band &band = relay.nextFree();
+            const int got =
+                top < height ? guardedReadRows(m_session, band.rows.data(), kBandRows) : 0;
+            band.top = top;
+            band.count = std::max(got, 0);
+            relay.hand(turnBand);
+            if (got <= 0) {
+                relay.waitUntilDone();
+                if (got < 0 || top < height)
+                    return false;
+                break;
+            }
             top += got;
         }
     }
-    if (!guardedFinish(m_session) || s.source.ended)
+    if (!guardedFinish(m_session) || s.source.ended || s.cutShort)
         return false;
 
     if (!profile.isEmpty())

@@ -223,16 +223,16 @@ QImage pictureBuffer(const QSize &size, QImage::Format format)
     return QImage(size, format);
 }
 
-// Turns a picture by @p transformation as Qt's reader would, for pictures small enough not to
+// @p image turned by @p transformation as Qt's reader turns it, for pictures small enough not to
 // need the banded decoder's turn.
-QTransform uprightTransform(QImageIOHandler::Transformations transformation)
+QImage turnedUpright(const QImage &image, QImageIOHandler::Transformations transformation)
 {
-    QTransform turn;
-    if (transformation & QImageIOHandler::TransformationRotate90)
-        turn.rotate(90);
-    turn.scale(transformation & QImageIOHandler::TransformationMirror ? -1 : 1,
-               transformation & QImageIOHandler::TransformationFlip ? -1 : 1);
-    return turn;
+    const QImage mirrored = image.mirrored(transformation & QImageIOHandler::TransformationMirror,
+                                           transformation & QImageIOHandler::TransformationFlip);
+    // A pure quarter turn keeps the format; one with a mirror in it would not.
+    return transformation & QImageIOHandler::TransformationRotate90
+               ? mirrored.transformed(QTransform().rotate(90))
+               : mirrored;
 }
 
 // The size of a picture of @p size scaled to just cover @p coverSize.
@@ -349,9 +349,8 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
         if (decoded.isNull() ||
             !decoder.decode(eighths, QImageIOHandler::TransformationNone, &decoded))
             return {};
-        image = decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (turn != QImageIOHandler::TransformationNone)
-            image = image.transformed(uprightTransform(turn));
+        image = turnedUpright(
+            decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), turn);
     } else {
         image = decodeBuffer(quarter ? target.transposed() : target, format, device);
         if (image.isNull() || !decoder.decode(eighths, turn, &image))
