@@ -21,8 +21,8 @@ namespace {
 // What the source manager reads from the device at a time: the file is never held whole.
 constexpr size_t kChunk = 64 * 1024;
 
-// Rows decoded into the band buffer before they are turned into place: 16 rows of 4-byte pixels
-// are a whole cache line of each row of the turned picture.
+// Rows decoded into a band before it is turned into place: 64 rows of 4-byte pixels fill whole
+// cache lines of each row of the turned picture, except at the band's two ends.
 constexpr int kBandRows = 64;
 
 // libjpeg keeps a progressive file's coefficients for the whole picture, 2 bytes a sample, until
@@ -75,7 +75,8 @@ Session *sessionOf(j_common_ptr info)
     std::longjmp(sessionOf(info)->error.jump, 1);
 }
 
-// Nothing is printed: a picture either decodes or is refused.
+// Nothing is printed: a picture either decodes or is refused. (The two hooks below never call
+// it; this is for any other path in libjpeg that would.)
 void keepQuiet(j_common_ptr) {}
 
 // Corrupt data inside a scan is mended by libjpeg, as every viewer shows it. A scan that stops

@@ -194,7 +194,7 @@ void unmapPicture(void *info)
 }
 #endif
 
-// An image of @p size and @p format to decode or turn a large picture into. On Linux its memory
+// An image of @p size and @p format to decode a large picture into. On Linux its memory
 // comes in huge pages, touched by all cores at once: faulting in a 48 MP picture 4 KB at a time
 // costs as long as a good part of decoding it. Elsewhere, or for small pictures, a plain image.
 QImage pictureBuffer(const QSize &size, QImage::Format format)
@@ -235,13 +235,16 @@ QImage turnedUpright(const QImage &image, QImageIOHandler::Transformations trans
                : mirrored;
 }
 
-// The size of a picture of @p size scaled to just cover @p coverSize.
-QSize coveringSize(const QSize &size, const QSize &coverSize)
+// The size, as stored, of a picture stored at @p size scaled so that upright it just covers
+// @p coverSize; @p quarterTurned: the picture is shown on its side.
+QSize coveringSize(const QSize &size, const QSize &coverSize, bool quarterTurned)
 {
-    const double factor = std::max(double(coverSize.width()) / size.width(),
-                                   double(coverSize.height()) / size.height());
-    return QSize(std::max(1, int(std::lround(size.width() * factor))),
-                 std::max(1, int(std::lround(size.height() * factor))));
+    const QSize upright = quarterTurned ? size.transposed() : size;
+    const double factor = std::max(double(coverSize.width()) / upright.width(),
+                                   double(coverSize.height()) / upright.height());
+    const QSize covering(std::max(1, int(std::lround(upright.width() * factor))),
+                         std::max(1, int(std::lround(upright.height() * factor))));
+    return quarterTurned ? covering.transposed() : covering;
 }
 
 bool isCoverSize(const QSize &coverSize)
@@ -276,9 +279,7 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &cove
     QSize decodeSize = isJpeg ? jpegDecodeSize(size) : size;
     if (isCoverSize(coverSize)) {
         // Scaled while decoding: a thumbnail of a 12 MP photo never holds the photo in memory.
-        const QSize covering = quarterTurned
-                                   ? coveringSize(size.transposed(), coverSize).transposed()
-                                   : coveringSize(size, coverSize);
+        const QSize covering = coveringSize(size, coverSize, quarterTurned);
         if (covering.width() < decodeSize.width())
             decodeSize = covering;
     }
@@ -327,8 +328,7 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
     QSize target = jpegDecodeSize(size);
     bool thumbnail = false;
     if (isCoverSize(coverSize)) {
-        const QSize covering = quarter ? coveringSize(size.transposed(), coverSize).transposed()
-                                       : coveringSize(size, coverSize);
+        const QSize covering = coveringSize(size, coverSize, quarter);
         if (covering.width() < target.width()) {
             target = covering;
             thumbnail = true;
