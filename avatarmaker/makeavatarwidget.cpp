@@ -371,6 +371,8 @@ void MakeAvatarWidget::onCurrentSelectedImageChanged(const QPixmap &displayPixma
 void MakeAvatarWidget::initGraphicsView()
 {
     m_pixmapItem = CropView::setUp(ui->graphicsView, m_avatarType, this);
+    // The form's white ground, which shows through the crop view's rounded corners.
+    m_pixmapItem->setBackdrop(Qt::white);
     QGraphicsView *view = ui->graphicsView;
     view->viewport()->installEventFilter(this);
     // The crop result has to follow every way the view moves, not only the end of a drag.

@@ -216,14 +216,19 @@ void repaint(benchmark::State &state, PanelRig::Kind kind, int megapixels, int s
             if (scroll->value() + direction > scroll->maximum() ||
                 scroll->value() + direction < scroll->minimum())
                 direction = -direction;
+            // Not settled before the repaint: the update that the scroll posts would draw the
+            // new frame outside the timed repaint.
             scroll->setValue(scroll->value() + direction);
-            PanelRig::settle();
         }
         WindowDraw draw(rig);
         const double baseline = SameRunSamples::seconds(draw);
         samples.add(state, SameRunSamples::seconds([&] { viewport->repaint(); }), baseline);
+        if (scrolled)
+            PanelRig::settle();
     }
-    samples.report(state, 1.0);
+    // A repaint after a move draws the picture as the baseline does and lays the shade on it, so
+    // it cannot come in under the baseline; it is shown beside the target row, not held to it.
+    samples.report(state, scrolled ? 0 : 1.0);
 }
 
 // The two ways to draw the picture layer: copy the window's part out first, or draw the source

@@ -168,6 +168,8 @@ QWidget *LocalPageWidget::createZoomWidget()
 void LocalPageWidget::initGraphicsView()
 {
     m_pixmapItem = CropView::setUp(m_graphicsView, m_avatarType, this);
+    // The page's white ground, which shows through the crop view's rounded corners.
+    m_pixmapItem->setBackdrop(Qt::white);
     QGraphicsView *view = m_graphicsView;
     m_cropFollower = new CropFollower(view);
     connect(m_cropFollower, &CropFollower::cropMoved, this, &LocalPageWidget::onCropMoved);

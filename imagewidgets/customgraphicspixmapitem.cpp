@@ -63,13 +63,32 @@ void CustomGraphicsPixmapItem::setPixmap(const QPixmap &pixmap)
 {
     if (pixmap.devicePixelRatio() == 1.0) {
         QGraphicsPixmapItem::setPixmap(pixmap);
-        return;
+    } else {
+        // A ratio of 2 would make the item half the scene rectangle: the crop window would show
+        // white where the crop result still has picture.
+        QPixmap ownPixels = pixmap;
+        ownPixels.setDevicePixelRatio(1.0);
+        QGraphicsPixmapItem::setPixmap(ownPixels);
     }
-    // A ratio of 2 would make the item half the scene rectangle: the crop window would show
-    // white where the crop result still has picture.
-    QPixmap ownPixels = pixmap;
-    ownPixels.setDevicePixelRatio(1.0);
-    QGraphicsPixmapItem::setPixmap(ownPixels);
+    updateViewportOpacity();
+}
+
+void CustomGraphicsPixmapItem::setBackdrop(const QColor &colour)
+{
+    m_backdrop = colour.isValid() ? colour.toRgb() : QColor();
+    m_backdrop.setAlpha(m_backdrop.isValid() ? 255 : 0);
+    updateViewportOpacity();
+}
+
+void CustomGraphicsPixmapItem::updateViewportOpacity()
+{
+    if (!m_graphicsView)
+        return;
+    // Opaque only while a frame covers the viewport: an empty view shows what is behind it.
+    const bool opaque = m_backdrop.isValid() && !pixmap().isNull();
+    QWidget *viewport = m_graphicsView->viewport();
+    viewport->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    viewport->setAutoFillBackground(!opaque);
 }
 
 void CustomGraphicsPixmapItem::setAvatarType(AvatarType type)
@@ -83,6 +102,7 @@ void CustomGraphicsPixmapItem::setAvatarType(AvatarType type)
 void CustomGraphicsPixmapItem::setGraphicsView(QPointer<QGraphicsView> view)
 {
     m_graphicsView = view;
+    updateViewportOpacity();
 }
 
 void CustomGraphicsPixmapItem::setMaskVisible(bool visible)
@@ -108,6 +128,11 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
     const QPixmap picture = pixmap();
     const QRect source = CropGeometry::sourceRect(m_graphicsView, picture);
     if (source.isEmpty()) {
+        // A picture given to the base class directly may be null while the viewport is still
+        // marked opaque; nothing behind it is drawn then.
+        if (widget->testAttribute(Qt::WA_OpaquePaintEvent))
+            QPainter(widget).fillRect(widget->rect(),
+                                      m_backdrop.isValid() ? m_backdrop : Qt::white);
         if (m_maskVisible)
             paintShade(widget);
         return;
@@ -117,11 +142,14 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
     // shade laid on it and the rounded corners cut into its alpha, then put on the viewport in
     // one blend. Clipping every draw to a rounded path and filling the shade's path on each
     // repaint cost more than the picture itself; an unchanged view reuses the frame whole.
-    const FrameKey key{picture.cacheKey(), source, rect.size(), m_maskVisible, m_avatarType};
+    const FrameKey key{picture.cacheKey(), source,       rect.size(),
+                       m_maskVisible,      m_avatarType, m_backdrop.rgba()};
     if (!(key == m_frameKey) || m_frame.size() != rect.size()) {
         if (m_frame.size() != rect.size())
             m_frame = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
-        m_frame.fill(Qt::transparent);
+        // On the backdrop, a picture's transparent parts show it as they showed the widgets
+        // behind a transparent frame.
+        m_frame.fill(m_backdrop.isValid() ? m_backdrop : QColor(Qt::transparent));
         QPainter framePainter(&m_frame);
         framePainter.setRenderHint(QPainter::Antialiasing);
         framePainter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -132,7 +160,11 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
         cutCorners(m_frame);
         m_frameKey = key;
     }
-    QPainter(widget).drawImage(0, 0, m_frame);
+    QPainter viewportPainter(widget);
+    // A frame with its corners on the backdrop covers every pixel: copied, not blended.
+    if (m_backdrop.isValid())
+        viewportPainter.setCompositionMode(QPainter::CompositionMode_Source);
+    viewportPainter.drawImage(0, 0, m_frame);
 }
 
 void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &picture,
@@ -182,6 +214,7 @@ void CustomGraphicsPixmapItem::cutCorners(QImage &frame)
     }
     const int corner =
         qMin(int(std::ceil(kViewportCornerRadius)) + 1, qMin(frame.width(), frame.height()) / 2);
+    const QRgb backdrop = m_backdrop.isValid() ? m_backdrop.rgba() : 0;
     for (const int top : {0, frame.height() - corner}) {
         for (int y = top; y < top + corner; ++y) {
             const uchar *coverage = m_cornerMask.constScanLine(y);
@@ -192,8 +225,13 @@ void CustomGraphicsPixmapItem::cutCorners(QImage &frame)
                     if (c == 255)
                         continue;
                     const QRgb p = line[x];
-                    line[x] = qRgba((qRed(p) * c + 127) / 255, (qGreen(p) * c + 127) / 255,
-                                    (qBlue(p) * c + 127) / 255, (qAlpha(p) * c + 127) / 255);
+                    const uint rest = 255 - c;
+                    // Premultiplied pixel times coverage, plus the backdrop (transparent when
+                    // none is set) where the rounded rectangle does not reach.
+                    line[x] = qRgba((qRed(p) * c + qRed(backdrop) * rest + 127) / 255,
+                                    (qGreen(p) * c + qGreen(backdrop) * rest + 127) / 255,
+                                    (qBlue(p) * c + qBlue(backdrop) * rest + 127) / 255,
+                                    (qAlpha(p) * c + qAlpha(backdrop) * rest + 127) / 255);
                 }
             }
         }

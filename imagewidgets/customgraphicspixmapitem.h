@@ -41,6 +41,13 @@ public:
     void setGraphicsView(QPointer<QGraphicsView> view);
     /** Whether the shade is drawn; schedules no repaint (the owner updates its viewport). */
     void setMaskVisible(bool visible);
+    /**
+     * The flat colour that the view's surroundings show through the viewport's rounded corners.
+     * With one set, the viewport is drawn opaque while it shows a picture, the corners blended
+     * with @p colour, so that a repaint does not redraw the widgets behind it; with none (the
+     * default), the corners are left transparent.
+     */
+    void setBackdrop(const QColor &colour);
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
@@ -57,6 +64,7 @@ private:
     const QImage &shadeImage(const QRect &rect);
     void cutCorners(QImage &frame);
     void paintShade(QWidget *widget);
+    void updateViewportOpacity();
 
     // What the viewport's frame was last drawn from.
     struct FrameKey
@@ -66,10 +74,12 @@ private:
         QSize size;
         bool shaded = false;
         int avatarType = -1;
+        QRgb backdrop = 0;
         bool operator==(const FrameKey &other) const
         {
             return picture == other.picture && source == other.source && size == other.size &&
-                   shaded == other.shaded && avatarType == other.avatarType;
+                   shaded == other.shaded && avatarType == other.avatarType &&
+                   backdrop == other.backdrop;
         }
     };
 
@@ -78,6 +88,7 @@ private:
     ShadeMask m_shade;
     QPointer<QGraphicsView> m_graphicsView;
     bool m_maskVisible = true;
+    QColor m_backdrop;
     QImage m_frame;
     FrameKey m_frameKey;
     QImage m_shadeImage;

@@ -16,8 +16,10 @@
 namespace {
 
 constexpr int kSmallestSide = 64;
-// Below this a band is not worth waking a thread for: a camera frame's levels are made here.
-constexpr int kMinPixelsPerTask = 64 * 1024;
+// Below this a band is not worth waking a thread for: on a busy machine a woken thread may start
+// late, and the GUI thread waits for the last band. A camera frame's or a small photo's levels
+// are made on the calling thread or a few others.
+constexpr int kMinPixelsPerTask = 256 * 1024;
 
 // The rounded mean of four pixels, each of their four bytes on its own: the low two bits of
 // every byte are summed apart so that no byte carries into the next.

@@ -1,13 +1,18 @@
 #include "zibsettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
+#include <QJsonDocument>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtDebug>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -37,12 +42,48 @@ QString storeBaseName(const QString &name)
     return base;
 }
 
-QString storeFilePath(const QString &baseName)
+QString storeFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(baseName + QStringLiteral(".ini"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+// Earlier versions kept each store in an INI file of the same base name; its values are taken
+// over once, so that a user's stored choices survive the change of format.
+QJsonObject legacyValues(const QString &baseName)
+{
+    const QString path = QDir(storeFolder()).filePath(baseName + QStringLiteral(".ini"));
+    QJsonObject values;
+    if (!QFileInfo::exists(path))
+        return values;
+    const QSettings legacy(path, QSettings::IniFormat);
+    for (const QString &key : legacy.allKeys())
+        values.insert(key, QJsonValue::fromVariant(legacy.value(key)));
+    return values;
+}
+
+// Replaces @p path with @p bytes as one step: readers see the old file or the new one, never a
+// part. Once the data is written the kernel holds it, so a process killed right after loses
+// nothing; it is not forced onto the disk, which would stall the GUI thread for as long as the
+// disk takes (the file system orders a replacing rename after the data it replaces).
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QString temporary =
+        path + QStringLiteral(".new-") + QString::number(QCoreApplication::applicationPid());
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    std::error_code error;
+    if (written)
+        std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
+                                QFile::encodeName(path).toStdString(), error);
+    if (!written || error) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -71,30 +112,80 @@ ZibSettings *ZibSettings::instance(const QString &name)
 }
 
 ZibSettings::ZibSettings(const QString &name)
+    : m_fileName(QDir(storeFolder()).filePath(name + QStringLiteral(".json")))
 {
-    const QString path = storeFilePath(name);
-    // QSettings would only create the folder lazily and silently fail the first sync without it.
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    m_settings = new QSettings(path, QSettings::IniFormat);
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    if (!QFileInfo::exists(m_fileName)) {
+        m_values = legacyValues(name);
+        if (!m_values.isEmpty())
+            write();
+    }
 }
 
-ZibSettings::~ZibSettings()
+ZibSettings::~ZibSettings() = default;
+
+void ZibSettings::refresh() const
 {
-    delete m_settings;
+    const QFileInfo info(m_fileName);
+    const qint64 size = info.exists() ? info.size() : -1;
+    const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
+    if (size == m_fileSize && time == m_fileTime)
+        return;
+    m_fileSize = size;
+    m_fileTime = time;
+    m_values = QJsonObject();
+    if (size < 0)
+        return;
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "ZibSettings: could not read" << m_fileName;
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    // A damaged file reads as empty; the next write replaces it.
+    if (!document.isObject())
+        qWarning() << "ZibSettings: ignoring the unreadable" << m_fileName << error.errorString();
+    m_values = document.object();
+}
+
+void ZibSettings::write()
+{
+    if (!replaceFile(m_fileName, QJsonDocument(m_values).toJson(QJsonDocument::Indented))) {
+        qWarning() << "ZibSettings: could not write" << m_fileName;
+        return;
+    }
+    // Our own write is not a change by another process.
+    const QFileInfo info(m_fileName);
+    m_fileSize = info.size();
+    m_fileTime = info.lastModified();
 }
 
 QVariant ZibSettings::getSetting(const QString &key, const QVariant &defaultValue) const
 {
-    return m_settings->value(key, defaultValue);
+    QMutexLocker locker(&m_mutex);
+    refresh();
+    const auto found = m_values.constFind(key);
+    return found == m_values.constEnd() ? defaultValue : found->toVariant();
 }
 
 void ZibSettings::setSetting(const QString &key, const QVariant &value)
 {
-    m_settings->setValue(key, value);
-    // Written through at once: the client may be killed at any moment and the value must survive.
-    m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
-        qWarning() << "ZibSettings: could not write" << m_settings->fileName();
+    QMutexLocker locker(&m_mutex);
+    // Values another process stored meanwhile are kept, not overwritten with an old copy.
+    refresh();
+    m_values.insert(key, QJsonValue::fromVariant(value));
+    write();
+}
+
+void ZibSettings::removeSetting(const QString &key)
+{
+    QMutexLocker locker(&m_mutex);
+    refresh();
+    if (!m_values.contains(key))
+        return;
+    m_values.remove(key);
+    write();
 }
 
 QString ZibSettings::getUploadFilesPath() const
@@ -126,5 +217,5 @@ void ZibSettings::setUploadFilesPath(QString path)
 
 QString ZibSettings::fileName() const
 {
-    return m_settings->fileName();
+    return m_fileName;
 }

@@ -2,8 +2,10 @@
 #include "pixelhelpers.h"
 
 #include <QGraphicsScene>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using PixelHelpers::near;
@@ -95,6 +97,8 @@ private slots:
     void paintWithoutUsableView_data();
     void paintWithoutUsableView();
     void nullWidgetDrawsOnlyWithoutView();
+    void backdropKeepsWhatTheScreenShows_data();
+    void backdropKeepsWhatTheScreenShows();
 };
 
 void TestCustomGraphicsPixmapItem::shadeFollowsAvatarType_data()
@@ -301,6 +305,73 @@ void TestCustomGraphicsPixmapItem::nullWidgetDrawsOnlyWithoutView()
         item.paint(&painter, &option, nullptr);
     }
     QVERIFY(near(image.pixel(10, 10), Qt::white));
+}
+
+void TestCustomGraphicsPixmapItem::backdropKeepsWhatTheScreenShows_data()
+{
+    QTest::addColumn<bool>("backdrop");
+    QTest::addColumn<bool>("hasPicture");
+    QTest::newRow("corners left transparent") << false << true;
+    QTest::newRow("corners on the backdrop") << true << true;
+    QTest::newRow("backdrop, no picture yet") << true << false;
+}
+
+void TestCustomGraphicsPixmapItem::backdropKeepsWhatTheScreenShows()
+{
+    QFETCH(bool, backdrop);
+    QFETCH(bool, hasPicture);
+
+    // The ground around the view, in a colour the item never makes by itself.
+    const QColor ground(0, 128, 255);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, ground);
+    window.setPalette(palette);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(10, 10, 10, 10);
+    QGraphicsScene scene;
+    auto *view = new QGraphicsView(&scene);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFixedSize(200, 200);
+    view->setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; }"));
+    layout->addWidget(view);
+    auto *item = new CustomGraphicsPixmapItem;
+    item->setGraphicsView(view);
+    item->setMaskVisible(false);
+    scene.addItem(item);
+    // Red on the left, fully transparent on the right.
+    QImage picture(200, 200, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter(&picture).fillRect(0, 0, 100, 200, Qt::red);
+    if (hasPicture)
+        item->setPixmap(QPixmap::fromImage(picture));
+    view->setSceneRect(0, 0, 200, 200);
+    if (backdrop)
+        item->setBackdrop(ground);
+    QCOMPARE(view->viewport()->testAttribute(Qt::WA_OpaquePaintEvent), backdrop && hasPicture);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // What the screen shows, not what a grab of the view would render.
+    QImage screen;
+    QTRY_VERIFY((screen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage(),
+                 !screen.isNull()));
+    const QPoint origin = view->mapTo(&window, QPoint(0, 0));
+    const auto at = [&](int x, int y) { return QColor(screen.pixel(origin + QPoint(x, y))); };
+    // The outermost corner pixel lies outside the rounded viewport: the ground shows there.
+    QVERIFY2(near(at(0, 0), ground), qPrintable(at(0, 0).name()));
+    QVERIFY2(near(at(199, 199), ground), qPrintable(at(199, 199).name()));
+    // A corner pixel half covered by the rounding is picture and ground in between.
+    if (hasPicture) {
+        const QColor edge = at(1, 1);
+        QVERIFY2(edge.red() > 40 && edge.blue() > 40, qPrintable(edge.name()));
+        QVERIFY2(near(at(50, 100), Qt::red), qPrintable(at(50, 100).name()));
+    }
+    // Where the picture is transparent, the ground shows through.
+    QVERIFY2(near(at(150, 100), ground), qPrintable(at(150, 100).name()));
 }
 
 QTEST_MAIN(TestCustomGraphicsPixmapItem)

@@ -4,7 +4,6 @@
 #include <zibsettings.h>
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -31,14 +30,10 @@ QString storedText()
 
 void store(const QString &text)
 {
-    if (text == kNothing) {
-        // The store has no removal of its own; a second handle on its file shares its cache.
-        QSettings file(ZibSettings::instance(QString())->fileName(), QSettings::IniFormat);
-        file.remove(kKey);
-        file.sync();
-    } else {
+    if (text == kNothing)
+        ZibSettings::instance(QString())->removeSetting(kKey);
+    else
         ZibSettings::instance(QString())->setSetting(kKey, text);
-    }
 }
 
 // A later run of the client: a fresh process signs the user in and asks.

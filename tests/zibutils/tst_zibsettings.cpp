@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -19,6 +20,7 @@ namespace {
 // single store operation and leaves.
 const char kWriteAndCrash[] = "--write-and-crash";
 const char kRead[] = "--read";
+const char kWrite[] = "--write";
 constexpr int kCrashExitCode = 42;
 
 QString configFolder()
@@ -44,6 +46,9 @@ private slots:
     void valueWrittenByCrashingProcessIsReadHere_data();
     void valueWrittenByCrashingProcessIsReadHere();
     void valueWrittenHereIsReadByLaterProcess();
+    void valueWrittenByOtherProcessIsSeenAndKept();
+    void valuesOfTheEarlierIniFileAreTakenOver();
+    void removedValueReadsAsDefault();
     void namedStoresAreKeptApart();
     void storeFileStaysInConfigFolder_data();
     void storeFileStaysInConfigFolder();
@@ -88,6 +93,59 @@ void TstZibSettings::valueWrittenHereIsReadByLaterProcess()
         ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("key")});
     QCOMPARE(child.exitCode, 0);
     QCOMPARE(QString::fromUtf8(child.output), QStringLiteral("written here"));
+}
+
+void TstZibSettings::valueWrittenByOtherProcessIsSeenAndKept()
+{
+    const QString store = QStringLiteral("two-processes");
+    ZibSettings *here = ZibSettings::instance(store);
+    here->setSetting(QStringLiteral("mine"), QStringLiteral("before"));
+    QCOMPARE(here->getSetting(QStringLiteral("theirs")), QVariant());
+    const ChildProcess::Result child = ChildProcess::runSelf(
+        {QString::fromLatin1(kWrite), store, QStringLiteral("theirs"), QStringLiteral("child")});
+    QCOMPARE(child.exitCode, 0);
+    // This process's next write keeps the child's value instead of writing back its old copy,
+    // and reads it without reopening the store.
+    here->setSetting(QStringLiteral("mine"), QStringLiteral("after"));
+    const ChildProcess::Result reader =
+        ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("theirs")});
+    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("child"));
+    QCOMPARE(here->getSetting(QStringLiteral("theirs")).toString(), QStringLiteral("child"));
+}
+
+void TstZibSettings::valuesOfTheEarlierIniFileAreTakenOver()
+{
+    // What an earlier version left: the store's values in an INI file of the same base name.
+    {
+        QSettings earlier(QDir(configFolder()).filePath(QStringLiteral("store-legacy.ini")),
+                          QSettings::IniFormat);
+        earlier.setValue(QStringLiteral("AutoCreateAvatar"), QStringLiteral("[{\"uid\":\"7\"}]"));
+        earlier.setValue(QStringLiteral("UploadFilesPath"), QStringLiteral("/home/u/ä.jpg"));
+    }
+    ZibSettings *store = ZibSettings::instance(QStringLiteral("legacy"));
+    QCOMPARE(store->getSetting(QStringLiteral("AutoCreateAvatar")).toString(),
+             QStringLiteral("[{\"uid\":\"7\"}]"));
+    QCOMPARE(store->getSetting(QStringLiteral("UploadFilesPath")).toString(),
+             QStringLiteral("/home/u/ä.jpg"));
+    // Taken over into the store's own file, which a later process reads.
+    const ChildProcess::Result reader = ChildProcess::runSelf(
+        {QString::fromLatin1(kRead), QStringLiteral("legacy"), QStringLiteral("UploadFilesPath")});
+    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("/home/u/ä.jpg"));
+}
+
+void TstZibSettings::removedValueReadsAsDefault()
+{
+    const QString store = QStringLiteral("removal");
+    ZibSettings::instance(store)->setSetting(QStringLiteral("gone"), QStringLiteral("soon"));
+    ZibSettings::instance(store)->setSetting(QStringLiteral("kept"), QStringLiteral("here"));
+    ZibSettings::instance(store)->removeSetting(QStringLiteral("gone"));
+    const ChildProcess::Result gone =
+        ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("gone")});
+    const ChildProcess::Result kept =
+        ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("kept")});
+    QCOMPARE(QString::fromUtf8(gone.output), QString());
+    QCOMPARE(QString::fromUtf8(kept.output), QStringLiteral("here"));
+    QCOMPARE(ZibSettings::instance(store)->getSetting(QStringLiteral("gone"), 5).toInt(), 5);
 }
 
 void TstZibSettings::namedStoresAreKeptApart()
@@ -214,6 +272,13 @@ int main(int argc, char **argv)
         const QStringList args = app.arguments(); // decoded the way QProcess encoded them
         ZibSettings::instance(args.at(2))->setSetting(args.at(3), args.at(4));
         std::_Exit(kCrashExitCode);
+    }
+    if (argc == 5 && qstrcmp(argv[1], kWrite) == 0) {
+        QCoreApplication app(argc, argv);
+        QStandardPaths::setTestModeEnabled(true);
+        const QStringList args = app.arguments();
+        ZibSettings::instance(args.at(2))->setSetting(args.at(3), args.at(4));
+        return 0;
     }
     if (argc == 4 && qstrcmp(argv[1], kRead) == 0) {
         QCoreApplication app(argc, argv);
