@@ -24,20 +24,15 @@
 
 #include "picturebytes.h"
 #include "pixelhelpers.h"
+#include "testpictures.h"
 
 namespace {
 
-// Gradients across and down with a checker over them: every row and column differs, so a pixel
-// put in the wrong place shows, and the blocks give the DCT something to do.
+// Every row and column differs, so a pixel put in the wrong place shows, and the blocks' edges
+// give the DCT something to do.
 QImage testPicture(const QSize &size, bool grey)
 {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(
-                x, y,
-                qRgb(x * 255 / size.width(), y * 255 / size.height(), (x / 20 + y / 20) % 2 * 255));
-    }
+    const QImage image = TestPictures::regionsPicture(size);
     return grey ? image.convertToFormat(QImage::Format_Grayscale8) : image;
 }
 
@@ -288,9 +283,12 @@ void TstJpegDecoder::brokenDataIsRefusedQuietly_data()
     QByteArray twelveBit = jpeg;
     twelveBit[frame] = 12;
     QTest::newRow("12-bit samples") << twelveBit << false << false;
-    // Damaged entropy-coded data is libjpeg's to mend: a picture comes out, with wrong pixels.
+    // Damaged entropy-coded data is libjpeg's to mend, as every viewer shows it: a picture comes
+    // out.
     QByteArray damaged = jpeg;
-    for (int at = jpeg.size() / 2; at < jpeg.size() / 2 + 40; ++at)
+    const int scan = jpeg.indexOf("\xFF\xDA");
+    QVERIFY(scan > 0 && jpeg.size() - scan > 200);
+    for (int at = scan + 100; at < scan + 140; ++at)
         damaged[at] = char((0x5A ^ at) & 0x7F); // no marker among them
     QTest::newRow("damaged scan") << damaged << true << true;
 }
