@@ -196,15 +196,18 @@ void unmapPicture(void *info)
 
 // An image of @p size and @p format to decode a large picture into. On Linux its memory
 // comes in huge pages, touched by all cores at once: faulting in a 48 MP picture 4 KB at a time
-// costs as long as a good part of decoding it. Elsewhere, or for small pictures, a plain image.
+// costs as long as a good part of decoding it. Elsewhere, or for smaller pictures, a plain
+// image: up to the C library's largest mapping threshold, a freed picture's memory is kept and
+// handed out again already faulted in, which fresh pages can never beat.
 QImage pictureBuffer(const QSize &size, QImage::Format format)
 {
 #ifdef Q_OS_LINUX
     constexpr size_t kHugePage = 2 * 1024 * 1024;
+    constexpr size_t kReusedBelow = 32 * 1024 * 1024;
     const int depth = QImage(1, 1, format).depth();
     const qsizetype line = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
     const size_t bytes = size_t(line) * size_t(qMax(0, size.height()));
-    if (depth >= 8 && bytes >= 4 * kHugePage) {
+    if (depth >= 8 && bytes >= kReusedBelow) {
         const size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         void *memory =
             mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
