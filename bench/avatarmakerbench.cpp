@@ -371,9 +371,18 @@ void memoryOverSteps(benchmark::State &state, int megapixels, BenchFixtures::Enc
     const QString path = BenchFixtures::photo(megapixels, encoding, orientation);
     // Pictures that other rows keep would be reused by the allocator and hide what opening costs.
     AvatarMakerBench::release();
+    {
+        // The file dialog's first showing in a process loads icons and its model once, a few
+        // MiB that no later opening costs again.
+        PanelRig warmUp;
+        warmUp.open(BenchFixtures::photo(3, BenchFixtures::Baseline, 1));
+        PanelRig::settle();
+    }
     for (auto _ : state) {
         PanelRig rig;
         PanelRig::settle();
+        // What freed memory the C library still holds would be handed to this opening unseen.
+        ProcessMemory::releaseFreed();
         const qint64 before = ProcessMemory::resident();
         if (!ProcessMemory::resetPeak()) {
             state.SkipWithError("the kernel does not let the peak resident size be reset");

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QFile>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 qint64 statusField(const char *field)
@@ -35,4 +39,11 @@ bool ProcessMemory::resetPeak()
     // "5" resets the peak resident size to the current one.
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+void ProcessMemory::releaseFreed()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

@@ -15,6 +15,11 @@ public:
     static qint64 peak();
     /** Starts a new peak from the current size; false where the kernel does not allow it. */
     static bool resetPeak();
+    /**
+     * Hands memory that the C library keeps from freed allocations back to the system, so that
+     * what an operation then allocates shows in the resident size instead of reusing it.
+     */
+    static void releaseFreed();
     /** @p bytes in MiB. */
     static double mebibytes(qint64 bytes) { return bytes / (1024.0 * 1024.0); }
 };

@@ -335,6 +335,8 @@ private slots:
     void everyJpegOrientationTurnsAsQtDoes();
     void sideLimitHoldsInEveryFormat_data();
     void sideLimitHoldsInEveryFormat();
+    void coverSizeGivesTheUprightPictureThatCoversIt_data();
+    void coverSizeGivesTheUprightPictureThatCoversIt();
     void jpegAboveThePixelLimitIsDecodedReduced_data();
     void jpegAboveThePixelLimitIsDecodedReduced();
     void pictureComesInItsOwnPixels_data();
@@ -609,6 +611,41 @@ void TstZibUtils::sideLimitHoldsInEveryFormat()
         QCOMPARE(pixmap.size(), QSize(width, 8));
     else
         QVERIFY(pixmap.isNull());
+}
+
+void TstZibUtils::coverSizeGivesTheUprightPictureThatCoversIt_data()
+{
+    QTest::addColumn<int>("orientation"); // EXIF
+    QTest::addColumn<QSize>("coverSize");
+    QTest::addColumn<QSize>("expectedSize");
+    // Of a 640 x 480 photo; a quarter comes straight out of libjpeg, other sizes are smoothed.
+    QTest::newRow("a quarter") << 1 << QSize(160, 120) << QSize(160, 120);
+    QTest::newRow("between eighths") << 1 << QSize(100, 60) << QSize(100, 75);
+    // Upright 480 x 640: the upright picture has to cover the cover.
+    QTest::newRow("turned, a quarter") << 6 << QSize(120, 90) << QSize(120, 160);
+    QTest::newRow("turned, between eighths") << 6 << QSize(100, 60) << QSize(100, 133);
+    QTest::newRow("turned and mirrored, between eighths") << 5 << QSize(100, 60) << QSize(100, 133);
+    QTest::newRow("larger than the photo") << 6 << QSize(1000, 1000) << QSize(480, 640);
+}
+
+void TstZibUtils::coverSizeGivesTheUprightPictureThatCoversIt()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, coverSize);
+    QFETCH(QSize, expectedSize);
+    const QString path =
+        writeFile(QStringLiteral("cover.jpg"),
+                  PictureBytes::withExifOrientation(written(noiseImage(640, 480), "jpeg"),
+                                                    quint16(orientation)));
+    QImageReader qt(path);
+    const bool quarter = qt.transformation() & QImageIOHandler::TransformationRotate90;
+    if (expectedSize != (quarter ? QSize(480, 640) : QSize(640, 480)))
+        qt.setScaledSize(quarter ? expectedSize.transposed() : expectedSize);
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read();
+    QCOMPARE(expected.size(), expectedSize);
+
+    QCOMPARE(ZibUtils::readPicture(path, coverSize), expected);
 }
 
 void TstZibUtils::jpegAboveThePixelLimitIsDecodedReduced_data()

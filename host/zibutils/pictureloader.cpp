@@ -1,0 +1,388 @@
+#include "pictureloader.h"
+
+#include "jpegdecoder.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// Beyond these a "picture" is a decompression bomb or garbage: the decoded image alone would
+// take gigabytes, and no avatar or cover source comes near them.
+constexpr qint64 kMaxPixels = 100 * 1000 * 1000;
+constexpr int kMaxSide = 32768;
+
+// What phones, cameras and browsers save pictures as. Other formats that some plugin happens to
+// read (layered documents, PostScript, camera raw, icons) are refused: their decoders are big
+// attack surfaces, some run external programs, and none makes a sensible avatar source.
+constexpr PictureLoader::Format kKnownFormats[] = {
+    {"JPEG", "jpeg", "jpg jpeg jfif"},
+    {"PNG", "png", "png"},
+    {"GIF", "gif", "gif"},
+    {"BMP", "bmp", "bmp"},
+    {"WebP", "webp", "webp"},
+    {"HEIC", "heif", "heic heif"},
+    {"AVIF", "avif", "avif"},
+    {"TIFF", "tiff", "tif tiff"},
+    {"JPEG XL", "jxl", "jxl"},
+};
+
+bool isWithinSideLimit(const QSize &size)
+{
+    return size.isValid() && !size.isEmpty() && size.width() <= kMaxSide &&
+           size.height() <= kMaxSide;
+}
+
+qint64 pixelCount(const QSize &size)
+{
+    return qint64(size.width()) * qint64(size.height());
+}
+
+bool isAcceptableSize(const QSize &size)
+{
+    return isWithinSideLimit(size) && pixelCount(size) <= kMaxPixels;
+}
+
+// The size a JPEG of @p size is decoded at: its own, or the mildest power-of-two reduction that
+// brings it under the pixel limit. libjpeg reduces by 1/2, 1/4 and 1/8 while it decodes, so a
+// 200 MP phone photo never exists in memory at full size. libjpeg rounds its reductions up; the
+// decoder leaves the odd column or row out.
+QSize jpegDecodeSize(const QSize &size)
+{
+    int denominator = 1;
+    QSize reduced = size;
+    while (pixelCount(reduced) > kMaxPixels) {
+        denominator *= 2;
+        reduced = QSize(std::max(1, size.width() / denominator),
+                        std::max(1, size.height() / denominator));
+    }
+    return reduced;
+}
+
+// Tells the format from the content, asking only the handlers of the formats we accept: a
+// handler outside them never sees the bytes, whatever the file's name suggests.
+QByteArray detectFormat(QIODevice *device)
+{
+    // The two formats nearly every picture is in are told by their signatures, without
+    // setting up a handler for each format in turn; their handler still reads all the rest.
+    const QByteArray start = device->seek(0) ? device->peek(8) : QByteArray();
+    const QByteArray signature = start.startsWith("\xFF\xD8\xFF")        ? "jpeg"
+                                 : start.startsWith("\x89PNG\r\n\x1A\n") ? "png"
+                                                                         : "";
+    for (const PictureLoader::Format *format : PictureLoader::presentFormats()) {
+        if (!signature.isEmpty() && signature == format->readerFormat)
+            return format->readerFormat;
+    }
+    for (const PictureLoader::Format *format : PictureLoader::presentFormats()) {
+        if (!device->seek(0))
+            return {};
+        QImageReader probe(device, format->readerFormat);
+        probe.setAutoDetectImageFormat(false);
+        if (probe.canRead())
+            return format->readerFormat;
+    }
+    return {};
+}
+
+// libjpeg pads a cut-off scan with grey and reports success, so a truncated JPEG would load as a
+// half-grey picture. Walks the marker segments up to the first scan and looks for the end marker
+// behind it: entropy-coded data never holds FF D9 (each FF in it is stuffed or a restart marker),
+// while an embedded EXIF thumbnail's end marker lies inside an APP1 segment before the scan.
+//
+// Where the scan starts in @p head, the file's first bytes: -1 for a broken structure, -2 when
+// the segments run past @p head and more of the file is needed.
+qint64 jpegScanStart(const QByteArray &head, bool wholeFile)
+{
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    const qint64 n = head.size();
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return wholeFile || n >= 4 ? -1 : -2;
+    qint64 i = 2;
+    while (i + 4 <= n) {
+        if (p[i] != 0xFF)
+            return -1;
+        const uchar marker = p[i + 1];
+        if (marker == 0xFF) { // fill byte before a marker
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9)
+            return -1; // an end before any scan
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2; // markers without a length
+            continue;
+        }
+        const int length = (p[i + 2] << 8) | p[i + 3];
+        if (length < 2)
+            return -1;
+        i += 2 + length;
+        if (marker == 0xDA)
+            return i <= n ? i : (wholeFile ? -1 : -2);
+    }
+    return wholeFile ? -1 : -2;
+}
+
+bool jpegIsComplete(QIODevice *device)
+{
+    const qint64 position = device->pos();
+    const qint64 size = device->size();
+    // The segments before the scan (EXIF, colour profile, XMP) rarely pass a few hundred
+    // kilobytes; only a file that needs more is read further. A photo is never read whole here.
+    qint64 headSize = qMin<qint64>(size, 256 * 1024);
+    qint64 scanStart = -2;
+    while (scanStart == -2 && device->seek(0)) {
+        scanStart = jpegScanStart(device->read(headSize), headSize >= size);
+        headSize = qMin(size, headSize * 4);
+    }
+    bool complete = false;
+    if (scanStart >= 0) {
+        // The end marker nearly always closes the file: look at its tail first, and walk the
+        // rest of the scan only when the tail holds none (data appended after the picture).
+        const qint64 tailStart = qMax(scanStart, size - 64 * 1024);
+        complete = device->seek(tailStart) && device->read(size - tailStart).contains("\xFF\xD9");
+        constexpr qint64 kChunk = 1024 * 1024;
+        for (qint64 at = scanStart; !complete && at < tailStart; at += kChunk) {
+            // One byte more than the chunk, so that a marker across two chunks is seen.
+            const qint64 length = qMin(kChunk + 1, tailStart + 1 - at);
+            complete = device->seek(at) && device->read(length).contains("\xFF\xD9");
+        }
+    }
+    device->seek(position);
+    return complete;
+}
+
+// Runs @p work over [0, @p count) in one contiguous range per core, the first on this thread,
+// and returns when every range is done.
+template<typename Work>
+void shareOut(int count, Work work)
+{
+    static QThreadPool *const pool = new QThreadPool;
+    const int threads = qMax(1, QThread::idealThreadCount());
+    const int per = qMax(1, (count + threads - 1) / threads);
+    QSemaphore done;
+    int started = 0;
+    for (int from = per; from < count; from += per, ++started) {
+        pool->start([&work, &done, from, to = qMin(from + per, count)] {
+            work(from, to);
+            done.release();
+        });
+    }
+    work(0, qMin(per, count));
+    done.acquire(started);
+}
+
+#ifdef Q_OS_LINUX
+void unmapPicture(void *info)
+{
+    const auto *mapping = static_cast<const std::pair<void *, size_t> *>(info);
+    munmap(mapping->first, mapping->second);
+    delete mapping;
+}
+#endif
+
+// An image of @p size and @p format to decode a large picture into. On Linux its memory
+// comes in huge pages, touched by all cores at once: faulting in a 48 MP picture 4 KB at a time
+// costs as long as a good part of decoding it. Elsewhere, or for smaller pictures, a plain
+// image: up to the C library's largest mapping threshold, a freed picture's memory is kept and
+// handed out again already faulted in, which fresh pages can never beat.
+QImage pictureBuffer(const QSize &size, QImage::Format format)
+{
+#ifdef Q_OS_LINUX
+    constexpr size_t kHugePage = 2 * 1024 * 1024;
+    constexpr size_t kReusedBelow = 32 * 1024 * 1024;
+    const int depth = QImage(1, 1, format).depth();
+    const qsizetype line = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
+    const size_t bytes = size_t(line) * size_t(qMax(0, size.height()));
+    if (depth >= 8 && bytes >= kReusedBelow) {
+        const size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void *memory =
+            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED) {
+            madvise(memory, mapped, MADV_HUGEPAGE);
+            auto *first = static_cast<uchar *>(memory);
+            shareOut(int((mapped + kHugePage - 1) / kHugePage), [first](int from, int to) {
+                for (int page = from; page < to; ++page)
+                    first[size_t(page) * kHugePage] = 0;
+            });
+            return QImage(first, size.width(), size.height(), line, format, unmapPicture,
+                          new std::pair<void *, size_t>(memory, mapped));
+        }
+    }
+#endif
+    return QImage(size, format);
+}
+
+// @p image turned by @p transformation as Qt's reader turns it, for pictures small enough not to
+// need the banded decoder's turn.
+QImage turnedUpright(const QImage &image, QImageIOHandler::Transformations transformation)
+{
+    const QImage mirrored = image.mirrored(transformation & QImageIOHandler::TransformationMirror,
+                                           transformation & QImageIOHandler::TransformationFlip);
+    // A pure quarter turn keeps the format; one with a mirror in it would not.
+    return transformation & QImageIOHandler::TransformationRotate90
+               ? mirrored.transformed(QTransform().rotate(90))
+               : mirrored;
+}
+
+// The size, as stored, of a picture stored at @p size scaled so that upright it just covers
+// @p coverSize; @p quarterTurned: the picture is shown on its side.
+QSize coveringSize(const QSize &size, const QSize &coverSize, bool quarterTurned)
+{
+    const QSize upright = quarterTurned ? size.transposed() : size;
+    const double factor = std::max(double(coverSize.width()) / upright.width(),
+                                   double(coverSize.height()) / upright.height());
+    const QSize covering(std::max(1, int(std::lround(upright.width() * factor))),
+                         std::max(1, int(std::lround(upright.height() * factor))));
+    return quarterTurned ? covering.transposed() : covering;
+}
+
+bool isCoverSize(const QSize &coverSize)
+{
+    return coverSize.isValid() && !coverSize.isEmpty();
+}
+
+// An image of @p size and @p format to decode into: prepared beforehand only for a file that can
+// hold that many pixels (a photo keeps a few per byte). A small file whose header claims a huge
+// picture gets a plain image, whose pages its failed decode never touches.
+QImage decodeBuffer(const QSize &size, QImage::Format format, const QIODevice *device)
+{
+    constexpr qint64 kMostPixelsPerByte = 64;
+    return pixelCount(size) <= device->size() * kMostPixelsPerByte ? pictureBuffer(size, format)
+                                                                   : QImage(size, format);
+}
+
+// A picture that Qt's reader decodes and turns: every format but most JPEGs. @p quarterTurned
+// tells whether the reader's size is that of the picture on its side.
+QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &coverSize,
+                  bool quarterTurned)
+{
+    QImageReader reader(device, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    const bool isJpeg = format == "jpeg";
+    // The header's size first: an absurd or missing size is refused before anything is
+    // allocated.
+    const QSize size = reader.size();
+    if (!isWithinSideLimit(size) || (!isJpeg && pixelCount(size) > kMaxPixels))
+        return {};
+    QSize decodeSize = isJpeg ? jpegDecodeSize(size) : size;
+    if (isCoverSize(coverSize)) {
+        // Scaled while decoding: a thumbnail of a 12 MP photo never holds the photo in memory.
+        const QSize covering = coveringSize(size, coverSize, quarterTurned);
+        if (covering.width() < decodeSize.width())
+            decodeSize = covering;
+    }
+    if (decodeSize != size)
+        reader.setScaledSize(decodeSize);
+    // Decoded into memory prepared beforehand where the reader tells its format and keeps the
+    // picture as it is stored; a reader that wants another size or format allocates its own.
+    QImage image = decodeBuffer(decodeSize, reader.imageFormat(), device);
+    // A header may understate what the decoder then delivers; the limits hold for the result.
+    if (!reader.read(&image) || !isAcceptableSize(image.size()))
+        return {};
+    return image;
+}
+
+QImage readJpeg(QIODevice *device, const QSize &coverSize)
+{
+    // Before libjpeg sees the stream: a broken structure is refused without decoding anything.
+    if (!jpegIsComplete(device))
+        return {};
+    QImageIOHandler::Transformations turn;
+    {
+        QImageReader header(device, "jpeg");
+        header.setAutoDetectImageFormat(false);
+        turn = header.transformation();
+    }
+    const bool quarter = turn & QImageIOHandler::TransformationRotate90;
+    if (!device->seek(0))
+        return {};
+    JpegDecoder decoder(device);
+    if (!decoder.readHeader())
+        return {};
+    const QSize size = decoder.size();
+    if (!isWithinSideLimit(size))
+        return {};
+    // A JPEG above the limit is decoded reduced, but one that claims far more pixels than its
+    // bytes can code (every 8 x 8 block takes at least a bit) is a bomb's header, refused before
+    // a reduced picture is allocated for it.
+    constexpr qint64 kMostJpegPixelsPerByte = 4096;
+    if (pixelCount(size) > kMaxPixels && pixelCount(size) > device->size() * kMostJpegPixelsPerByte)
+        return {};
+    const QImage::Format format = decoder.format();
+    if (format == QImage::Format_Invalid)
+        return device->seek(0) ? readWithQt(device, "jpeg", coverSize, quarter) : QImage();
+
+    // The stored picture's size after decoding.
+    QSize target = jpegDecodeSize(size);
+    bool thumbnail = false;
+    if (isCoverSize(coverSize)) {
+        const QSize covering = coveringSize(size, coverSize, quarter);
+        if (covering.width() < target.width()) {
+            target = covering;
+            thumbnail = true;
+        }
+    }
+    // libjpeg reduces by eighths; this is the smallest reduction whose result still covers the
+    // target, as Qt's reader picks it.
+    const double factor =
+        std::min(double(size.width()) / target.width(), double(size.height()) / target.height());
+    const int eighths = std::clamp(int(std::ceil(8 / factor)), 1, 8);
+    const QSize scaled = decoder.scaledSize(eighths);
+    if (!scaled.isValid())
+        return {};
+    QImage image;
+    if (thumbnail && scaled != target) {
+        // Smoothed to the covering size as Qt's reader smooths it, then turned: all of it small.
+        QImage decoded(scaled, format);
+        if (decoded.isNull() ||
+            !decoder.decode(eighths, QImageIOHandler::TransformationNone, &decoded))
+            return {};
+        image = turnedUpright(
+            decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), turn);
+    } else {
+        image = decodeBuffer(quarter ? target.transposed() : target, format, device);
+        if (image.isNull() || !decoder.decode(eighths, turn, &image))
+            return {};
+    }
+    return isAcceptableSize(image.size()) ? image : QImage();
+}
+
+} // namespace
+
+QVector<const PictureLoader::Format *> PictureLoader::presentFormats()
+{
+    // Asking for the plug-ins' formats walks them all, and every picture that is opened asks.
+    static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QVector<const Format *> present;
+    for (const Format &format : kKnownFormats)
+        if (readable.contains(format.readerFormat))
+            present.append(&format);
+    return present;
+}
+
+QImage PictureLoader::read(QIODevice *device, const QSize &coverSize)
+{
+    const QByteArray format = detectFormat(device);
+    if (format.isEmpty() || !device->seek(0))
+        return {};
+    QImage image = format == "jpeg" ? readJpeg(device, coverSize)
+                                    : readWithQt(device, format, coverSize, false);
+    // Qt tags a file named "...@2x.png" with ratio 2; callers work in the picture's own pixels.
+    image.setDevicePixelRatio(1.0);
+    return image;
+}

@@ -1,0 +1,389 @@
+#include "jpegdecoder.h"
+
+#include <zibutils.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QThreadPool>
+#include <QTransform>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include "picturebytes.h"
+#include "pixelhelpers.h"
+#include "testpictures.h"
+
+namespace {
+
+// Every row and column differs, so a pixel put in the wrong place shows, and the blocks' edges
+// give the DCT something to do.
+QImage testPicture(const QSize &size, bool grey)
+{
+    const QImage image = TestPictures::regionsPicture(size);
+    return grey ? image.convertToFormat(QImage::Format_Grayscale8) : image;
+}
+
+QByteArray written(const QImage &image, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        qFatal("cannot write the test JPEG");
+    return bytes;
+}
+
+// A CMYK JPEG, left half cyan and right half black; Qt's writer makes none.
+QByteArray cmykJpeg(const QSize &size)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &out, &length);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(size.width()) * 4);
+    for (int x = 0; x < size.width(); ++x) {
+        // Stored inverted, as Adobe's applications write CMYK JPEGs.
+        const bool cyan = x < size.width() / 2;
+        row[size_t(x) * 4 + 0] = 0;
+        row[size_t(x) * 4 + 1] = 255;
+        row[size_t(x) * 4 + 2] = 255;
+        row[size_t(x) * 4 + 3] = cyan ? 255 : 0;
+    }
+    JSAMPROW rows[] = {row.data()};
+    while (info.next_scanline < info.image_height)
+        jpeg_write_scanlines(&info, rows, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char *>(out), int(length));
+    std::free(out);
+    return bytes;
+}
+
+// The offset of the frame header's precision byte (SOF0 or SOF2), -1 without one.
+int frameHeader(const QByteArray &jpeg)
+{
+    for (int at = 2; at + 4 <= jpeg.size();) {
+        const uchar marker = uchar(jpeg.at(at + 1));
+        if (marker == 0xC0 || marker == 0xC2)
+            return at + 4;
+        at += 2 + ((quint8(jpeg.at(at + 2)) << 8) | quint8(jpeg.at(at + 3)));
+    }
+    return -1;
+}
+
+QByteArray withFrameSize(QByteArray jpeg, int width, int height)
+{
+    const int at = frameHeader(jpeg);
+    jpeg[at + 1] = char(height >> 8);
+    jpeg[at + 2] = char(height & 0xFF);
+    jpeg[at + 3] = char(width >> 8);
+    jpeg[at + 4] = char(width & 0xFF);
+    return jpeg;
+}
+
+// What the process writes to its standard error while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    QByteArray finish()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+QSize turned(const QSize &size, QImageIOHandler::Transformations transformation)
+{
+    return transformation & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
+}
+
+} // namespace
+
+class TstJpegDecoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesAsQtReads_data();
+    void decodesAsQtReads();
+    void exactReductionLeavesTheOddColumnAndRowOut_data();
+    void exactReductionLeavesTheOddColumnAndRowOut();
+    void brokenDataIsRefusedQuietly_data();
+    void brokenDataIsRefusedQuietly();
+    void profileBecomesTheColourSpace();
+    void cmykIsLeftToQtsReader();
+    void concurrentDecodesAllComeOutRight();
+
+private:
+    QString saved(const QString &name, const QByteArray &bytes)
+    {
+        return PictureBytes::savedBytes(m_dir, name, bytes);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+void TstJpegDecoder::decodesAsQtReads_data()
+{
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<int>("orientation"); // EXIF
+    QTest::addColumn<int>("eighths");
+    QTest::addColumn<QSize>("size");
+    // 304 x 176 is whole blocks at every reduction, where Qt's reader takes libjpeg's size as it
+    // comes; 300 x 170 has partial blocks at the edges.
+    for (const bool grey : {false, true}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            for (const int eighths : {8, 2})
+                QTest::addRow("%s, orientation %d, %d/8", grey ? "grey" : "colour", orientation,
+                              eighths)
+                    << grey << false << orientation << eighths << QSize(304, 176);
+        }
+    }
+    for (const int eighths : {4, 1})
+        QTest::addRow("colour, orientation 6, %d/8", eighths)
+            << false << false << 6 << eighths << QSize(304, 176);
+    for (const int orientation : {1, 6, 3}) {
+        QTest::addRow("partial blocks, orientation %d", orientation)
+            << false << false << orientation << 8 << QSize(300, 170);
+        QTest::addRow("progressive, orientation %d", orientation)
+            << false << true << orientation << 8 << QSize(300, 170);
+    }
+}
+
+void TstJpegDecoder::decodesAsQtReads()
+{
+    QFETCH(bool, grey);
+    QFETCH(bool, progressive);
+    QFETCH(int, orientation);
+    QFETCH(int, eighths);
+    QFETCH(QSize, size);
+    const QString path =
+        saved(QStringLiteral("picture.jpg"),
+              PictureBytes::withExifOrientation(written(testPicture(size, grey), progressive),
+                                                quint16(orientation)));
+    QImageReader qt(path);
+    const QImageIOHandler::Transformations transformation = qt.transformation();
+    const QSize scaled((size.width() * eighths + 7) / 8, (size.height() * eighths + 7) / 8);
+    qt.setScaledSize(scaled);
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read();
+    QCOMPARE(expected.size(), turned(scaled, transformation));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    JpegDecoder decoder(&file);
+    QVERIFY(decoder.readHeader());
+    QCOMPARE(decoder.size(), size);
+    QCOMPARE(decoder.format(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    QCOMPARE(decoder.scaledSize(eighths), scaled);
+    QImage image(turned(scaled, transformation), decoder.format());
+    QVERIFY(decoder.decode(eighths, transformation, &image));
+    QCOMPARE(image, expected);
+}
+
+void TstJpegDecoder::exactReductionLeavesTheOddColumnAndRowOut_data()
+{
+    QTest::addColumn<int>("orientation");
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        QTest::addRow("orientation %d", orientation) << orientation;
+}
+
+void TstJpegDecoder::exactReductionLeavesTheOddColumnAndRowOut()
+{
+    QFETCH(int, orientation);
+    // Halved, 301 x 171 comes out of libjpeg as 151 x 86; the exact half is 150 x 85.
+    const QByteArray bytes = PictureBytes::withExifOrientation(
+        written(testPicture(QSize(301, 171), false)), quint16(orientation));
+    QBuffer whole;
+    whole.setData(bytes);
+    whole.open(QIODevice::ReadOnly);
+    JpegDecoder upright(&whole);
+    QVERIFY(upright.readHeader());
+    QCOMPARE(upright.scaledSize(4), QSize(151, 86));
+    QImage full(151, 86, QImage::Format_RGB32);
+    QVERIFY(upright.decode(4, QImageIOHandler::TransformationNone, &full));
+
+    const QString path = saved(QStringLiteral("odd.jpg"), bytes);
+    const QImageIOHandler::Transformations transformation = QImageReader(path).transformation();
+    QImage expected = full.copy(0, 0, 150, 85)
+                          .mirrored(transformation & QImageIOHandler::TransformationMirror,
+                                    transformation & QImageIOHandler::TransformationFlip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        expected = expected.transformed(QTransform().rotate(90));
+
+    QBuffer again;
+    again.setData(bytes);
+    again.open(QIODevice::ReadOnly);
+    JpegDecoder decoder(&again);
+    QVERIFY(decoder.readHeader());
+    QImage image(turned(QSize(150, 85), transformation), QImage::Format_RGB32);
+    QVERIFY(decoder.decode(4, transformation, &image));
+    QCOMPARE(image, expected);
+}
+
+void TstJpegDecoder::brokenDataIsRefusedQuietly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("headerRead");
+    QTest::addColumn<bool>("decoded");
+    const QByteArray jpeg = written(testPicture(QSize(64, 48), false));
+    const int frame = frameHeader(jpeg);
+    QVERIFY(frame > 0);
+
+    QTest::newRow("nothing") << QByteArray() << false << false;
+    QTest::newRow("text") << QByteArray("not a picture at all") << false << false;
+    QTest::newRow("cut in the tables") << jpeg.left(frame + 20) << false << false;
+    QTest::newRow("cut in the scan") << jpeg.left(jpeg.size() * 2 / 3) << true << false;
+    QTest::newRow("cut in the scan, end marker put back")
+        << jpeg.left(jpeg.size() * 2 / 3) + "\xFF\xD9" << true << false;
+    QTest::newRow("no end marker") << jpeg.chopped(2) << true << false;
+    QTest::newRow("header claims 10 times the size")
+        << withFrameSize(jpeg, 640, 480) << true << false;
+    QTest::newRow("zero width") << withFrameSize(jpeg, 0, 48) << false << false;
+    QByteArray twelveBit = jpeg;
+    twelveBit[frame] = 12;
+    QTest::newRow("12-bit samples") << twelveBit << false << false;
+    // Damaged entropy-coded data is libjpeg's to mend, as every viewer shows it: a picture comes
+    // out.
+    QByteArray damaged = jpeg;
+    const int scan = jpeg.indexOf("\xFF\xDA");
+    QVERIFY(scan > 0 && jpeg.size() - scan > 200);
+    for (int at = scan + 100; at < scan + 140; ++at)
+        damaged[at] = char((0x5A ^ at) & 0x7F); // no marker among them
+    QTest::newRow("damaged scan") << damaged << true << true;
+}
+
+void TstJpegDecoder::brokenDataIsRefusedQuietly()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, headerRead);
+    QFETCH(bool, decoded);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    StandardErrorCapture capture;
+    bool header = false;
+    bool done = false;
+    {
+        JpegDecoder decoder(&buffer);
+        header = decoder.readHeader();
+        if (header) {
+            QImage image(decoder.size(), QImage::Format_RGB32);
+            done = decoder.decode(8, QImageIOHandler::TransformationNone, &image);
+        }
+    }
+    const QByteArray printed = capture.finish();
+    QCOMPARE(header, headerRead);
+    QCOMPARE(done, decoded);
+    QCOMPARE(printed, QByteArray());
+}
+
+void TstJpegDecoder::profileBecomesTheColourSpace()
+{
+    QImage picture = testPicture(QSize(64, 48), false);
+    picture.setColorSpace(QColorSpace::DisplayP3);
+    const QString path = saved(QStringLiteral("p3.jpg"), written(picture));
+    const QImage qt = QImageReader(path).read();
+    QCOMPARE(qt.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+
+    const QImage loaded = ZibUtils::readPicture(path);
+    QCOMPARE(loaded.colorSpace(), qt.colorSpace());
+    QCOMPARE(loaded, qt);
+}
+
+void TstJpegDecoder::cmykIsLeftToQtsReader()
+{
+    const QByteArray bytes = PictureBytes::withExifOrientation(cmykJpeg(QSize(64, 32)), 6);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    JpegDecoder decoder(&buffer);
+    QVERIFY(decoder.readHeader());
+    QCOMPARE(decoder.format(), QImage::Format_Invalid);
+
+    // The loader still gives the picture, turned upright: cyan on top, black below.
+    const QString path = saved(QStringLiteral("cmyk.jpg"), bytes);
+    QImageReader qt(path);
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read();
+    QCOMPARE(expected.size(), QSize(32, 64));
+    QVERIFY2(PixelHelpers::near(expected.pixelColor(16, 8), Qt::cyan),
+             qPrintable(expected.pixelColor(16, 8).name()));
+    QVERIFY2(PixelHelpers::near(expected.pixelColor(16, 56), Qt::black),
+             qPrintable(expected.pixelColor(16, 56).name()));
+    QCOMPARE(ZibUtils::readPicture(path), expected);
+}
+
+void TstJpegDecoder::concurrentDecodesAllComeOutRight()
+{
+    // More decodes at once than the turning threads, so that some turn their own bands.
+    const int decodes = 2 * QThread::idealThreadCount() + 4;
+    const QString path =
+        saved(QStringLiteral("portrait.jpg"),
+              PictureBytes::withExifOrientation(written(testPicture(QSize(640, 480), false)), 8));
+    QImageReader qt(path);
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read();
+    QCOMPARE(expected.size(), QSize(480, 640));
+
+    QThreadPool callers;
+    callers.setMaxThreadCount(decodes);
+    QSemaphore ready;
+    QSemaphore go;
+    std::vector<QImage> results(static_cast<size_t>(decodes));
+    for (QImage &result : results) {
+        callers.start([&] {
+            ready.release();
+            go.acquire();
+            result = ZibUtils::readPicture(path);
+        });
+    }
+    ready.acquire(decodes);
+    go.release(decodes);
+    QVERIFY(callers.waitForDone(60000));
+    for (const QImage &result : results)
+        QCOMPARE(result, expected);
+}
+
+QTEST_MAIN(TstJpegDecoder)
+
+#include "tst_jpegdecoder.moc"
