@@ -5,8 +5,8 @@
 // which is what the test suite does to keep the suite building and running. The usual
 // --benchmark_filter=REGEX selects rows.
 
-#include "avatarmakerbench.h"
 #include "benchfixtures.h"
+#include "benchrows.h"
 #include "targetreporter.h"
 
 #include <QApplication>
@@ -53,12 +53,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
-    AvatarMakerBench::registerAll(smoke);
+    BenchRows::registerAll(smoke);
 
     TargetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    AvatarMakerBench::release();
+    BenchRows::release();
     BenchFixtures::clear();
     return reporter.errors() == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -1,0 +1,170 @@
+#include "benchrows.h"
+#include "processmemory.h"
+#include "samerunsamples.h"
+
+#include <zibutils.h>
+
+#include <QAbstractButton>
+#include <QImageReader>
+#include <QSlider>
+
+#include <vector>
+
+namespace {
+
+constexpr int kSteps = 50;
+
+// ---- B1: open a local file to the first previews ------------------------------------------
+
+void openPhoto(benchmark::State &state, PanelRig::Kind kind, int megapixels,
+               BenchFixtures::Encoding encoding, int orientation)
+{
+    const QString path = BenchFixtures::photo(megapixels, encoding, orientation);
+    PanelRig *openRig = &BenchRows::openRig(kind);
+    SameRunSamples samples;
+    std::vector<double> dialog;
+    for (auto _ : state) {
+        QImage bare;
+        const double baseline = SameRunSamples::seconds([&] { bare = QImageReader(path).read(); });
+        bare = QImage();
+        // From the moment the file dialog is gone: what the panel does with the file.
+        const PanelRig::OpenTimes times = openRig->open(path);
+        samples.add(state, times.picture, baseline);
+        dialog.push_back(times.dialog);
+        if (openRig->picture().size() != BenchFixtures::photoSize(megapixels)) {
+            state.SkipWithError("the panel does not show the upright photo");
+            break;
+        }
+        PanelRig::settle();
+    }
+    samples.report(state, 1.15);
+    state.counters["info_dialog_ms"] = SameRunSamples::median(dialog) * 1e3;
+}
+
+// ---- B5: memory over an open and 50 zoom steps --------------------------------------------
+
+void memoryOverSteps(benchmark::State &state, int megapixels, BenchFixtures::Encoding encoding,
+                     int orientation)
+{
+    const QString path = BenchFixtures::photo(megapixels, encoding, orientation);
+    // Pictures that other rows keep would be reused by the allocator and hide what opening costs.
+    BenchRows::release();
+    {
+        // The file dialog's first showing in a process loads icons and its model once, a few
+        // MiB that no later opening costs again.
+        PanelRig warmUp;
+        warmUp.open(BenchFixtures::photo(3, BenchFixtures::Baseline, 1));
+        PanelRig::settle();
+    }
+    for (auto _ : state) {
+        PanelRig rig;
+        PanelRig::settle();
+        // What freed memory the C library still holds would be handed to this opening unseen.
+        ProcessMemory::releaseFreed();
+        const qint64 before = ProcessMemory::resident();
+        if (!ProcessMemory::resetPeak()) {
+            state.SkipWithError("the kernel does not let the peak resident size be reset");
+            break;
+        }
+        rig.open(path);
+        PanelRig::settle();
+        const QPixmap picture = rig.picture();
+        const qint64 decoded = qint64(picture.width()) * picture.height() * picture.depth() / 8;
+        qint64 afterFirstStep = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            // Up to the end, back to the fit, and half way up again: buttons as a user presses.
+            const bool enlarge = i < BenchRows::kSliderEnd || i >= 2 * BenchRows::kSliderEnd;
+            static_cast<QAbstractButton *>(rig.zoomButton(enlarge))->click();
+            PanelRig::settle();
+            if (i == 0)
+                afterFirstStep = ProcessMemory::resident();
+        }
+        const qint64 afterSteps = ProcessMemory::resident();
+        const qint64 peak = ProcessMemory::peak() - before;
+        if (decoded <= 0 || rig.slider()->value() != kSteps - 2 * BenchRows::kSliderEnd) {
+            state.SkipWithError("the photo did not open or the steps did not zoom");
+            break;
+        }
+        state.counters["figure"] = ProcessMemory::mebibytes(peak);
+        state.counters["baseline"] = ProcessMemory::mebibytes(decoded);
+        state.counters["ratio"] = double(peak) / double(decoded);
+        state.counters["ratio_max"] = 1.5;
+        state.counters["growth_MiB"] = ProcessMemory::mebibytes(afterSteps - afterFirstStep);
+        state.counters["growth_MiB_max"] = 2.0;
+        state.SetLabel("MiB");
+    }
+}
+
+// ---- B6: refusing a small file that claims a huge picture ---------------------------------
+
+void refuseLiar(benchmark::State &state, const QByteArray &format)
+{
+    const QString path = BenchFixtures::liar(format, QSize(20000, 20000));
+    if (QImageReader(path).size() != QSize(20000, 20000)) {
+        state.SkipWithError("the fixture's header is not read as 20000 x 20000");
+        return;
+    }
+    const qint64 before = ProcessMemory::resident();
+    ProcessMemory::resetPeak();
+    SameRunSamples samples;
+    for (auto _ : state) {
+        const double baseline =
+            SameRunSamples::seconds([&] { benchmark::DoNotOptimize(QImageReader(path).size()); });
+        QPixmap loaded;
+        const double measured =
+            SameRunSamples::seconds([&] { loaded = ZibUtils::loadFromPath(path); });
+        samples.add(state, measured, baseline);
+        if (!loaded.isNull()) {
+            state.SkipWithError("the lying file was loaded");
+            break;
+        }
+    }
+    samples.report(state, 2.0);
+    state.counters["peak_MiB"] = ProcessMemory::mebibytes(ProcessMemory::peak() - before);
+    state.counters["peak_MiB_max"] = 10.0;
+}
+
+} // namespace
+
+void BenchRows::registerOpenRows()
+{
+    const PanelRig::Kind panels[] = {PanelRig::AvatarMaker, PanelRig::CoverPicker};
+    for (const PanelRig::Kind kind : panels) {
+        for (const int mp : BenchRows::sizes()) {
+            for (const auto encoding : {BenchFixtures::Baseline, BenchFixtures::Progressive}) {
+                for (const int orientation : {1, 6}) {
+                    const std::string name = std::string("B1_open/") + PanelRig::kindName(kind) +
+                                             "/" + BenchRows::sizeName(mp) + "/" +
+                                             BenchRows::encodingName(encoding) + "/o" +
+                                             std::to_string(orientation);
+                    BenchRows::timed(benchmark::RegisterBenchmark(name.c_str(), openPhoto, kind, mp,
+                                                                  encoding, orientation),
+                                     mp >= 48 ? 5 : 15);
+                }
+            }
+        }
+    }
+}
+
+void BenchRows::registerMemoryRows()
+{
+    for (const int mp : BenchRows::sizes()) {
+        const std::vector<std::pair<BenchFixtures::Encoding, int>> kinds = {
+            {BenchFixtures::Baseline, 1},
+            {BenchFixtures::Baseline, 6},
+            {BenchFixtures::Progressive, 1}};
+        for (const auto &kind : kinds) {
+            const std::string name = "B5_memory/" + BenchRows::sizeName(mp) + "/" +
+                                     BenchRows::encodingName(kind.first) + "/o" +
+                                     std::to_string(kind.second);
+            benchmark::RegisterBenchmark(name.c_str(), memoryOverSteps, mp, kind.first, kind.second)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    for (const char *format : {"png", "jpeg"}) {
+        BenchRows::timed(benchmark::RegisterBenchmark((std::string("B6_refuse/") + format).c_str(),
+                                                      refuseLiar, QByteArray(format)),
+                         2000);
+    }
+}
