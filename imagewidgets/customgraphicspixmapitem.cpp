@@ -147,16 +147,20 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
     if (!(key == m_frameKey) || m_frame.size() != rect.size()) {
         if (m_frame.size() != rect.size())
             m_frame = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
-        // On the backdrop, a picture's transparent parts show it as they showed the widgets
+        // The picture covers the whole frame; only where it may be transparent does the ground
+        // beneath it matter. On the backdrop, those parts show it as they showed the widgets
         // behind a transparent frame.
-        m_frame.fill(m_backdrop.isValid() ? m_backdrop : QColor(Qt::transparent));
+        if (picture.hasAlphaChannel())
+            m_frame.fill(m_backdrop.isValid() ? m_backdrop : QColor(Qt::transparent));
         QPainter framePainter(&m_frame);
         framePainter.setRenderHint(QPainter::Antialiasing);
         framePainter.setRenderHint(QPainter::SmoothPixmapTransform);
         drawPicture(framePainter, picture, source, rect);
-        if (m_maskVisible)
-            framePainter.drawImage(0, 0, shadeImage(rect));
         framePainter.end();
+        if (m_maskVisible) {
+            shadeImage(rect);
+            layShade(m_frame);
+        }
         cutCorners(m_frame);
         m_frameKey = key;
     }
@@ -196,9 +200,44 @@ const QImage &CustomGraphicsPixmapItem::shadeImage(const QRect &rect)
         QPainter shadePainter(&m_shadeImage);
         shadePainter.setRenderHint(QPainter::Antialiasing);
         shadePainter.fillPath(m_shade.path(rect), kShadeColor);
+        shadePainter.end();
         m_shadeImageType = m_avatarType;
+        m_shadeRuns.clear();
+        for (int y = 0; y < m_shadeImage.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(m_shadeImage.constScanLine(y));
+            for (int x = 0; x < m_shadeImage.width();) {
+                if (!qAlpha(line[x])) {
+                    ++x;
+                    continue;
+                }
+                const int left = x;
+                while (x < m_shadeImage.width() && qAlpha(line[x]))
+                    ++x;
+                m_shadeRuns.push_back({y, left, x});
+            }
+        }
     }
     return m_shadeImage;
+}
+
+void CustomGraphicsPixmapItem::layShade(QImage &frame)
+{
+    // The shade laid over the frame as a painter would (premultiplied source over), but only on
+    // the runs that hold shade: a window that leaves only the corners shaded costs next to
+    // nothing, where blending the whole shade image cost a third of drawing the picture.
+    const auto multiply = [](uint x, uint a) {
+        uint t = (x & 0xff00ff) * a;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        x = ((x >> 8) & 0xff00ff) * a;
+        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return x | t;
+    };
+    for (const ShadeRun &run : m_shadeRuns) {
+        const auto *shade = reinterpret_cast<const QRgb *>(m_shadeImage.constScanLine(run.y));
+        auto *line = reinterpret_cast<QRgb *>(frame.scanLine(run.y));
+        for (int x = run.left; x < run.right; ++x)
+            line[x] = shade[x] + multiply(line[x], 255 - qAlpha(shade[x]));
+    }
 }
 
 void CustomGraphicsPixmapItem::cutCorners(QImage &frame)

@@ -9,6 +9,8 @@
 #include <QGraphicsView>
 #include <QPointer>
 
+#include <vector>
+
 /**
  * The picture of a crop view, with a translucent shade outside a window shaped by the avatar
  * type.
@@ -62,6 +64,7 @@ private:
     void drawPicture(QPainter &painter, const QPixmap &picture, const QRect &source,
                      const QRect &target) const;
     const QImage &shadeImage(const QRect &rect);
+    void layShade(QImage &frame);
     void cutCorners(QImage &frame);
     void paintShade(QWidget *widget);
     void updateViewportOpacity();
@@ -93,6 +96,14 @@ private:
     FrameKey m_frameKey;
     QImage m_shadeImage;
     int m_shadeImageType = -1;
+    // The runs of each row of the shade image that hold any shade: all that laying it touches.
+    struct ShadeRun
+    {
+        int y;
+        int left;
+        int right;
+    };
+    std::vector<ShadeRun> m_shadeRuns;
     QImage m_cornerMask;
     mutable PicturePyramid m_pyramid;
     mutable qint64 m_pyramidKey = 0;

@@ -1,5 +1,6 @@
 #include "customgraphicspixmapitem.h"
 #include "pixelhelpers.h"
+#include "shademask.h"
 
 #include <QGraphicsScene>
 #include <QScreen>
@@ -90,6 +91,7 @@ private slots:
     void shadeFollowsAvatarType_data();
     void shadeFollowsAvatarType();
     void shadeFollowsLaterResizeAndType();
+    void shadeEdgeIsWhatAPainterFillGives();
     void viewportShowsVisiblePartOfPicture_data();
     void viewportShowsVisiblePartOfPicture();
     void smallScalesShowNoMoire_data();
@@ -142,6 +144,37 @@ void TestCustomGraphicsPixmapItem::shadeFollowsAvatarType()
     QVERIFY(QTest::qWaitForWindowExposed(&crop.view));
     const QImage image = crop.shot();
     QVERIFY2(near(image.pixel(point), expected), qPrintable(QColor(image.pixel(point)).name()));
+}
+
+void TestCustomGraphicsPixmapItem::shadeEdgeIsWhatAPainterFillGives()
+{
+    CropView crop(filled(QSize(600, 600), Qt::white), CircleAvatar);
+    QVERIFY(QTest::qWaitForWindowExposed(&crop.view));
+    const QImage image = crop.shot();
+    // The shade filled, antialiased, over the same white: the circle's edge pixels included.
+    QImage expected(image.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    ShadeMask mask;
+    mask.setWindow(ShadeMask::Window::Ellipse);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(mask.path(expected.rect()), QColor(35, 35, 35, 50));
+    }
+    // Away from the viewport's own rounded corners.
+    int compared = 0;
+    for (int y = 8; y < image.height() - 8; ++y) {
+        for (int x = 8; x < image.width() - 8; ++x) {
+            QVERIFY2(near(image.pixel(x, y), QColor(expected.pixel(x, y)), 1),
+                     qPrintable(QStringLiteral("at %1,%2: %3, expected %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(QColor(image.pixel(x, y)).name(),
+                                         QColor(expected.pixel(x, y)).name())));
+            ++compared;
+        }
+    }
+    QVERIFY(compared > 70000);
 }
 
 void TestCustomGraphicsPixmapItem::shadeFollowsLaterResizeAndType()
