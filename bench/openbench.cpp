@@ -5,9 +5,13 @@
 #include <zibutils.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QProcess>
 #include <QSlider>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,12 +47,20 @@ void openPhoto(benchmark::State &state, PanelRig::Kind kind, int megapixels,
 
 // ---- B5: memory over an open and 50 zoom steps --------------------------------------------
 
-void memoryOverSteps(benchmark::State &state, int megapixels, BenchFixtures::Encoding encoding,
-                     int orientation)
+// Set in the process that measures one memory row for the suite.
+const char kMemoryRowVariable[] = "AVATARKIT_BENCH_MEMORY_ROW";
+const char kMemoryRowLine[] = "memory-row";
+
+struct MemoryFigures
 {
-    const QString path = BenchFixtures::photo(megapixels, encoding, orientation);
-    // Pictures that other rows keep would be reused by the allocator and hide what opening costs.
-    BenchRows::release();
+    qint64 peak = 0;    // bytes over the resident size before the opening
+    qint64 decoded = 0; // the picture's bytes
+    qint64 growth = 0;  // bytes added from the first step to the last
+    QString error;
+};
+
+MemoryFigures measureMemory(const QString &path)
+{
     {
         // The file dialog's first showing in a process loads icons and its model once, a few
         // MiB that no later opening costs again.
@@ -56,40 +68,97 @@ void memoryOverSteps(benchmark::State &state, int megapixels, BenchFixtures::Enc
         warmUp.open(BenchFixtures::photo(3, BenchFixtures::Baseline, 1));
         PanelRig::settle();
     }
+    MemoryFigures figures;
+    PanelRig rig;
+    PanelRig::settle();
+    // What freed memory the C library still holds would be handed to this opening unseen.
+    ProcessMemory::releaseFreed();
+    const qint64 before = ProcessMemory::resident();
+    if (!ProcessMemory::resetPeak()) {
+        figures.error = QStringLiteral("the kernel does not let the peak resident size be reset");
+        return figures;
+    }
+    rig.open(path);
+    PanelRig::settle();
+    const QPixmap picture = rig.picture();
+    figures.decoded = qint64(picture.width()) * picture.height() * picture.depth() / 8;
+    qint64 afterFirstStep = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        // Up to the end, back to the fit, and half way up again: buttons as a user presses.
+        const bool enlarge = i < BenchRows::kSliderEnd || i >= 2 * BenchRows::kSliderEnd;
+        static_cast<QAbstractButton *>(rig.zoomButton(enlarge))->click();
+        PanelRig::settle();
+        if (i == 0)
+            afterFirstStep = ProcessMemory::resident();
+    }
+    figures.growth = ProcessMemory::resident() - afterFirstStep;
+    figures.peak = ProcessMemory::peak() - before;
+    if (figures.decoded <= 0 || rig.slider()->value() != kSteps - 2 * BenchRows::kSliderEnd)
+        figures.error = QStringLiteral("the photo did not open or the steps did not zoom");
+    return figures;
+}
+
+// The row measured in a fresh process of this program: in this one, the heap that earlier rows
+// leave behind (fragments the C library cannot give back) changes what an opening adds.
+MemoryFigures measureMemoryApart(const std::string &row)
+{
+    MemoryFigures figures;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kMemoryRowVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The library adds the row's settings to its name ("/iterations:1").
+    QStringList arguments{
+        QStringLiteral("--benchmark_filter=^%1(/|$)").arg(QString::fromStdString(row))};
+    if (BenchRows::smoke())
+        arguments << QStringLiteral("--smoke");
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(10 * 60 * 1000) || child.exitStatus() != QProcess::NormalExit) {
+        child.kill();
+        figures.error = QStringLiteral("the measuring process did not finish");
+        return figures;
+    }
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() == 5 && fields.at(0) == kMemoryRowLine) {
+            figures.peak = fields.at(1).toLongLong();
+            figures.decoded = fields.at(2).toLongLong();
+            figures.growth = fields.at(3).toLongLong();
+            if (fields.at(4) != "ok")
+                figures.error = QStringLiteral("the measuring process reported an error");
+            return figures;
+        }
+    }
+    figures.error = QStringLiteral("the measuring process printed no figures");
+    return figures;
+}
+
+void memoryOverSteps(benchmark::State &state, const std::string &row, int megapixels,
+                     BenchFixtures::Encoding encoding, int orientation)
+{
+    const bool measuringHere = qEnvironmentVariableIsSet(kMemoryRowVariable);
     for (auto _ : state) {
-        PanelRig rig;
-        PanelRig::settle();
-        // What freed memory the C library still holds would be handed to this opening unseen.
-        ProcessMemory::releaseFreed();
-        const qint64 before = ProcessMemory::resident();
-        if (!ProcessMemory::resetPeak()) {
-            state.SkipWithError("the kernel does not let the peak resident size be reset");
+        MemoryFigures figures;
+        if (measuringHere) {
+            BenchRows::release();
+            figures = measureMemory(BenchFixtures::photo(megapixels, encoding, orientation));
+            std::printf("%s %lld %lld %lld %s\n", kMemoryRowLine, qlonglong(figures.peak),
+                        qlonglong(figures.decoded), qlonglong(figures.growth),
+                        figures.error.isEmpty() ? "ok" : "error");
+            std::fflush(stdout);
+        } else {
+            figures = measureMemoryApart(row);
+        }
+        if (!figures.error.isEmpty()) {
+            state.SkipWithError(qPrintable(figures.error));
             break;
         }
-        rig.open(path);
-        PanelRig::settle();
-        const QPixmap picture = rig.picture();
-        const qint64 decoded = qint64(picture.width()) * picture.height() * picture.depth() / 8;
-        qint64 afterFirstStep = 0;
-        for (int i = 0; i < kSteps; ++i) {
-            // Up to the end, back to the fit, and half way up again: buttons as a user presses.
-            const bool enlarge = i < BenchRows::kSliderEnd || i >= 2 * BenchRows::kSliderEnd;
-            static_cast<QAbstractButton *>(rig.zoomButton(enlarge))->click();
-            PanelRig::settle();
-            if (i == 0)
-                afterFirstStep = ProcessMemory::resident();
-        }
-        const qint64 afterSteps = ProcessMemory::resident();
-        const qint64 peak = ProcessMemory::peak() - before;
-        if (decoded <= 0 || rig.slider()->value() != kSteps - 2 * BenchRows::kSliderEnd) {
-            state.SkipWithError("the photo did not open or the steps did not zoom");
-            break;
-        }
-        state.counters["figure"] = ProcessMemory::mebibytes(peak);
-        state.counters["baseline"] = ProcessMemory::mebibytes(decoded);
-        state.counters["ratio"] = double(peak) / double(decoded);
+        state.counters["figure"] = ProcessMemory::mebibytes(figures.peak);
+        state.counters["baseline"] = ProcessMemory::mebibytes(figures.decoded);
+        state.counters["ratio"] = double(figures.peak) / double(figures.decoded);
         state.counters["ratio_max"] = 1.5;
-        state.counters["growth_MiB"] = ProcessMemory::mebibytes(afterSteps - afterFirstStep);
+        state.counters["growth_MiB"] = ProcessMemory::mebibytes(figures.growth);
         state.counters["growth_MiB_max"] = 2.0;
         state.SetLabel("MiB");
     }
@@ -157,7 +226,8 @@ void BenchRows::registerMemoryRows()
             const std::string name = "B5_memory/" + BenchRows::sizeName(mp) + "/" +
                                      BenchRows::encodingName(kind.first) + "/o" +
                                      std::to_string(kind.second);
-            benchmark::RegisterBenchmark(name.c_str(), memoryOverSteps, mp, kind.first, kind.second)
+            benchmark::RegisterBenchmark(name.c_str(), memoryOverSteps, name, mp, kind.first,
+                                         kind.second)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
         }
