@@ -139,8 +139,8 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
     }
     const QRect rect = widget->rect();
     // The viewport is drawn from a frame of its own size: the picture stretched over it, the
-    // shade laid on it and the rounded corners cut into its alpha, then put on the viewport in
-    // one blend. Clipping every draw to a rounded path and filling the shade's path on each
+    // shade laid on it and the rounded corners cut into its alpha (or blended on the backdrop),
+    // then put on the viewport in one draw. Clipping every draw to a rounded path and filling the shade's path on each
     // repaint cost more than the picture itself; an unchanged view reuses the frame whole.
     const FrameKey key{picture.cacheKey(), source,       rect.size(),
                        m_maskVisible,      m_avatarType, m_backdrop.rgba()};
