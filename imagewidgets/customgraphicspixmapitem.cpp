@@ -140,8 +140,9 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
     const QRect rect = widget->rect();
     // The viewport is drawn from a frame of its own size: the picture stretched over it, the
     // shade laid on it and the rounded corners cut into its alpha (or blended on the backdrop),
-    // then put on the viewport in one draw. Clipping every draw to a rounded path and filling the shade's path on each
-    // repaint cost more than the picture itself; an unchanged view reuses the frame whole.
+    // then put on the viewport in one draw. Clipping every draw to a rounded path and filling the
+    // shade's path on each repaint cost more than the picture itself; an unchanged view reuses the
+    // frame whole.
     const FrameKey key{picture.cacheKey(), source,       rect.size(),
                        m_maskVisible,      m_avatarType, m_backdrop.rgba()};
     if (!(key == m_frameKey) || m_frame.size() != rect.size()) {
@@ -157,10 +158,8 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
         framePainter.setRenderHint(QPainter::SmoothPixmapTransform);
         drawPicture(framePainter, picture, source, rect);
         framePainter.end();
-        if (m_maskVisible) {
-            shadeImage(rect);
+        if (m_maskVisible)
             layShade(m_frame);
-        }
         cutCorners(m_frame);
         m_frameKey = key;
     }
@@ -192,36 +191,26 @@ void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &pic
     painter.drawImage(QRectF(target), levels.level(index), levelSource);
 }
 
-const QImage &CustomGraphicsPixmapItem::shadeImage(const QRect &rect)
+void CustomGraphicsPixmapItem::layShade(QImage &frame)
 {
-    if (m_shadeImage.size() != rect.size() || m_shadeImageType != m_avatarType) {
-        m_shadeImage = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
-        m_shadeImage.fill(Qt::transparent);
-        QPainter shadePainter(&m_shadeImage);
-        shadePainter.setRenderHint(QPainter::Antialiasing);
-        shadePainter.fillPath(m_shade.path(rect), kShadeColor);
-        shadePainter.end();
-        m_shadeImageType = m_avatarType;
+    const QImage &shade = m_shade.image(frame.rect(), kShadeColor, 1.0);
+    if (shade.cacheKey() != m_shadeRunsImage) {
+        m_shadeRunsImage = shade.cacheKey();
         m_shadeRuns.clear();
-        for (int y = 0; y < m_shadeImage.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(m_shadeImage.constScanLine(y));
-            for (int x = 0; x < m_shadeImage.width();) {
+        for (int y = 0; y < shade.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(shade.constScanLine(y));
+            for (int x = 0; x < shade.width();) {
                 if (!qAlpha(line[x])) {
                     ++x;
                     continue;
                 }
                 const int left = x;
-                while (x < m_shadeImage.width() && qAlpha(line[x]))
+                while (x < shade.width() && qAlpha(line[x]))
                     ++x;
                 m_shadeRuns.push_back({y, left, x});
             }
         }
     }
-    return m_shadeImage;
-}
-
-void CustomGraphicsPixmapItem::layShade(QImage &frame)
-{
     // The shade laid over the frame as a painter would (premultiplied source over), but only on
     // the runs that hold shade: a window that leaves only the corners shaded costs next to
     // nothing, where blending the whole shade image cost a third of drawing the picture.
@@ -233,10 +222,10 @@ void CustomGraphicsPixmapItem::layShade(QImage &frame)
         return x | t;
     };
     for (const ShadeRun &run : m_shadeRuns) {
-        const auto *shade = reinterpret_cast<const QRgb *>(m_shadeImage.constScanLine(run.y));
+        const auto *shadeLine = reinterpret_cast<const QRgb *>(shade.constScanLine(run.y));
         auto *line = reinterpret_cast<QRgb *>(frame.scanLine(run.y));
         for (int x = run.left; x < run.right; ++x)
-            line[x] = shade[x] + multiply(line[x], 255 - qAlpha(shade[x]));
+            line[x] = shadeLine[x] + multiply(line[x], 255 - qAlpha(shadeLine[x]));
     }
 }
 

@@ -63,7 +63,6 @@ private:
     void paintFrame(QWidget *widget);
     void drawPicture(QPainter &painter, const QPixmap &picture, const QRect &source,
                      const QRect &target) const;
-    const QImage &shadeImage(const QRect &rect);
     void layShade(QImage &frame);
     void cutCorners(QImage &frame);
     void paintShade(QWidget *widget);
@@ -94,9 +93,8 @@ private:
     QColor m_backdrop;
     QImage m_frame;
     FrameKey m_frameKey;
-    QImage m_shadeImage;
-    int m_shadeImageType = -1;
-    // The runs of each row of the shade image that hold any shade: all that laying it touches.
+    // The runs of each row of the shade's image that hold any shade: all that laying it touches.
+    // Found again whenever the shade's image is a new one.
     struct ShadeRun
     {
         int y;
@@ -104,6 +102,7 @@ private:
         int right;
     };
     std::vector<ShadeRun> m_shadeRuns;
+    qint64 m_shadeRunsImage = 0;
     QImage m_cornerMask;
     mutable PicturePyramid m_pyramid;
     mutable qint64 m_pyramidKey = 0;
