@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,9 @@
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +35,16 @@ constexpr int kBandRows = 64;
 // photo without chroma subsampling.
 constexpr long kMaxDecoderMemory = 1024L * 1024 * 1024;
 
+// Coefficient rows the output pass has left behind are given back in steps of at least this
+// much: a system call per block row would cost more than it saves.
+constexpr size_t kReleaseStep = 64 * 1024;
+
+// A coefficient array of at least two huge pages comes in huge pages: each scan of a progressive
+// file walks all of it, and in small pages the walks miss the TLB so often that decoding slows
+// by a tenth. Its rows then go back a whole huge page at a time, so that the system really
+// frees them instead of splitting a huge page that stays allocated.
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 // Format_RGB32 is 0xffRRGGBB in native order; the alpha variant makes libjpeg write the 0xff.
 constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_BGRA;
@@ -40,11 +54,37 @@ constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_ARGB;
 
 } // namespace
 
+// One coefficient array that libjpeg keeps for a multi-scan file, in an anonymous mapping of its
+// own: fresh pages read as zeros, and the rows the output pass is done with can be given back to
+// the system while the picture fills.
+struct BlockArray
+{
+    JBLOCKROW *rows; // into the mapping; in libjpeg's image pool
+    uchar *memory;   // null until realized
+    size_t mapped;   // bytes
+    size_t unit;     // of the mapping's size and of what goes back, a multiple of a page
+    size_t rowBytes;
+    size_t released; // bytes from the start already given back
+    JDIMENSION blocksPerRow;
+    JDIMENSION rowCount;
+    JDIMENSION maxAccess; // the most rows libjpeg asks for at once
+    JDIMENSION firstKept; // rows before it are gone
+};
+
 // Plain C structures only: libjpeg's error exit jumps over the frames between the failing call
 // and the guard that catches it, so nothing in them may need destroying.
 struct JpegDecoder::Session
 {
     jpeg_decompress_struct info;
+    struct
+    {
+        jpeg_memory_mgr library; // libjpeg's own methods, for everything but the block arrays
+        BlockArray arrays[MAX_COMPONENTS];
+        int count;
+        // The output pass reads the rows once, top to bottom, with every scan in: what lies
+        // behind it is not read again.
+        bool releaseBehind;
+    } blocks;
     struct
     {
         jpeg_error_mgr manager;
@@ -58,6 +98,7 @@ struct JpegDecoder::Session
         JOCTET buffer[kChunk];
     } source;
     bool cutShort; // a scan's data ended before all of its blocks
+    bool multipleScans;
     bool created;
 };
 
@@ -130,6 +171,147 @@ void skipInputData(j_decompress_ptr info, long count)
 
 void termSource(j_decompress_ptr) {}
 
+// ---- The coefficient arrays of multi-scan files ------------------------------------------
+
+// libjpeg's default manager keeps a progressive file's coefficients in the heap until the
+// decode ends, so the whole array and the whole picture are alive together at the end of the
+// output pass. Mapped apart, the rows behind the output pass go back as the picture's rows come
+// in, and the peak is the larger of the two instead of their sum.
+
+BlockArray *ownArray(Session *session, jvirt_barray_ptr array)
+{
+    auto *const own = reinterpret_cast<BlockArray *>(array);
+    auto &blocks = session->blocks;
+    return own >= blocks.arrays && own < blocks.arrays + blocks.count ? own : nullptr;
+}
+
+void unmapArrays(Session *session)
+{
+    auto &blocks = session->blocks;
+    for (int i = 0; i < blocks.count; ++i) {
+        BlockArray &array = blocks.arrays[i];
+        if (array.memory)
+            munmap(array.memory, array.mapped);
+        array.memory = nullptr;
+    }
+    blocks.count = 0;
+    blocks.releaseBehind = false;
+}
+
+jvirt_barray_ptr requestBlocks(j_common_ptr info, int pool, boolean preZero,
+                               JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION maxAccess)
+{
+    Session *session = sessionOf(info);
+    auto &blocks = session->blocks;
+    // Only image-lifetime arrays exist; anything else is libjpeg's own to refuse or keep.
+    if (pool != JPOOL_IMAGE || blocks.count == MAX_COMPONENTS)
+        return blocks.library.request_virt_barray(info, pool, preZero, blocksPerRow, rowCount,
+                                                  maxAccess);
+    BlockArray &array = blocks.arrays[blocks.count++];
+    array = BlockArray{};
+    array.blocksPerRow = blocksPerRow;
+    array.rowCount = rowCount;
+    array.maxAccess = maxAccess;
+    // Fresh anonymous pages are zero, which is what pre_zero asks.
+    return reinterpret_cast<jvirt_barray_ptr>(&array);
+}
+
+void realizeArrays(j_common_ptr info)
+{
+    Session *session = sessionOf(info);
+    auto &blocks = session->blocks;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    // The limit holds for all arrays together, before any is mapped: a header that lies about
+    // the picture's size is refused without a byte taken.
+    size_t total = 0;
+    for (int i = 0; i < blocks.count; ++i) {
+        BlockArray &array = blocks.arrays[i];
+        if (array.memory)
+            continue;
+        array.rowBytes = size_t(array.blocksPerRow) * sizeof(JBLOCK);
+        const size_t bytes = array.rowBytes * array.rowCount;
+        array.unit = bytes >= 2 * kHugePage ? kHugePage : std::max(page, kReleaseStep);
+        array.mapped = (bytes + array.unit - 1) / array.unit * array.unit;
+        total += array.mapped;
+    }
+    if (total > size_t(info->mem->max_memory_to_use))
+        ERREXIT1(info, JERR_OUT_OF_MEMORY, 1);
+    for (int i = 0; i < blocks.count; ++i) {
+        BlockArray &array = blocks.arrays[i];
+        if (array.memory || array.mapped == 0)
+            continue;
+        array.rows = static_cast<JBLOCKROW *>(
+            blocks.library.alloc_large(info, JPOOL_IMAGE, sizeof(JBLOCKROW) * array.rowCount));
+        // Mapped one unit more than needed and trimmed to start on a unit's boundary, where huge
+        // pages can lie.
+        const size_t reserved = array.mapped + array.unit;
+        void *memory =
+            mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            ERREXIT1(info, JERR_OUT_OF_MEMORY, 2);
+        auto *const first = static_cast<uchar *>(memory);
+        const size_t head =
+            (array.unit - reinterpret_cast<uintptr_t>(first) % array.unit) % array.unit;
+        if (head > 0)
+            munmap(first, head);
+        munmap(first + head + array.mapped, reserved - head - array.mapped);
+        array.memory = first + head;
+        if (array.unit == kHugePage)
+            madvise(array.memory, array.mapped, MADV_HUGEPAGE);
+        for (JDIMENSION r = 0; r < array.rowCount; ++r)
+            array.rows[r] = reinterpret_cast<JBLOCKROW>(array.memory + r * array.rowBytes);
+    }
+    blocks.library.realize_virt_arrays(info);
+}
+
+// Gives back the whole units of @p array that lie before row @p keep.
+void releaseBefore(BlockArray &array, JDIMENSION keep)
+{
+    if (keep <= array.firstKept)
+        return;
+    const size_t end = size_t(keep) * array.rowBytes / array.unit * array.unit;
+    if (end <= array.released)
+        return;
+    madvise(array.memory + array.released, end - array.released, MADV_DONTNEED);
+    array.released = end;
+    array.firstKept = JDIMENSION((end + array.rowBytes - 1) / array.rowBytes);
+}
+
+JBLOCKARRAY accessBlocks(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION start,
+                         JDIMENSION count, boolean writable)
+{
+    Session *session = sessionOf(info);
+    BlockArray *array = ownArray(session, handle);
+    if (!array)
+        return session->blocks.library.access_virt_barray(info, handle, start, count, writable);
+    // Rows already given back would read as zeros: a decode that goes back to them fails
+    // instead of showing wrong pixels.
+    if (!array->memory || count > array->maxAccess || start < array->firstKept ||
+        start > array->rowCount || count > array->rowCount - start)
+        ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+    if (session->blocks.releaseBehind && !writable) {
+        // Block smoothing reads rows above the ones it writes out, inside the rows it asks for;
+        // one more access's worth is kept all the same.
+        releaseBefore(*array, start - std::min(start, array->maxAccess));
+    }
+    return array->rows + start;
+}
+
+void freePool(j_common_ptr info, int pool)
+{
+    Session *session = sessionOf(info);
+    if (pool == JPOOL_IMAGE)
+        unmapArrays(session);
+    session->blocks.library.free_pool(info, pool);
+}
+
+void selfDestruct(j_common_ptr info)
+{
+    Session *session = sessionOf(info);
+    unmapArrays(session);
+    session->blocks.library.self_destruct(info);
+}
+
 // The guards: each runs libjpeg calls under a setjmp of its own and answers false when libjpeg
 // gave up. No C++ object with a destructor lives in them.
 
@@ -147,7 +329,10 @@ bool guardedReadHeader(Session *session)
     if (setjmp(session->error.jump))
         return false;
     jpeg_save_markers(&session->info, JPEG_APP0 + 2, 0xFFFF); // ICC profile
-    return jpeg_read_header(&session->info, TRUE) == JPEG_HEADER_OK;
+    if (jpeg_read_header(&session->info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    session->multipleScans = jpeg_has_multiple_scans(&session->info);
+    return true;
 }
 
 bool guardedCalculate(Session *session)
@@ -374,12 +559,19 @@ JpegDecoder::JpegDecoder(QIODevice *device)
     s.source.manager.term_source = termSource;
     s.info.src = &s.source.manager;
     s.info.mem->max_memory_to_use = kMaxDecoderMemory;
+    s.blocks.library = *s.info.mem;
+    s.info.mem->request_virt_barray = requestBlocks;
+    s.info.mem->realize_virt_arrays = realizeArrays;
+    s.info.mem->access_virt_barray = accessBlocks;
+    s.info.mem->free_pool = freePool;
+    s.info.mem->self_destruct = selfDestruct;
 }
 
 JpegDecoder::~JpegDecoder()
 {
     if (m_session->created)
         jpeg_destroy_decompress(&m_session->info); // never fails
+    unmapArrays(m_session); // already done by the destruction; whatever happened before it
     delete m_session;
 }
 
@@ -404,6 +596,11 @@ QImage::Format JpegDecoder::format() const
     default:
         return QImage::Format_Invalid;
     }
+}
+
+bool JpegDecoder::hasMultipleScans() const
+{
+    return m_session->multipleScans;
 }
 
 QSize JpegDecoder::scaledSize(int eighths)
@@ -440,6 +637,8 @@ bool JpegDecoder::decode(int eighths, QImageIOHandler::Transformations transform
     }
     if (!guardedStart(m_session))
         return false;
+    // A multi-scan file has been read whole by now: its coefficients are only read from here on.
+    s.blocks.releaseBehind = !info.buffered_image && jpeg_input_complete(&info);
 
     const bool quarter = transformation & QImageIOHandler::TransformationRotate90;
     const Turn turn{quarter, bool(transformation & QImageIOHandler::TransformationMirror),

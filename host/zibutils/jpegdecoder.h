@@ -35,6 +35,13 @@ public:
     QImage::Format format() const;
 
     /**
+     * Whether the file comes in several scans (progressive ones do): libjpeg then holds all its
+     * coefficients until the last scan is in, and decode() gives them back as it writes the
+     * picture's rows. Valid after readHeader().
+     */
+    bool hasMultipleScans() const;
+
+    /**
      * The stored size libjpeg gives at @p eighths / 8 of the full size (1 to 8), as libjpeg rounds
      * it: up. Invalid after an error.
      */
