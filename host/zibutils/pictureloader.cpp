@@ -194,12 +194,19 @@ void unmapPicture(void *info)
 }
 #endif
 
+// When a picture's memory becomes resident.
+enum class Pages {
+    Beforehand, // all of it before the decode starts
+    AsWritten,  // page by page as the decoder writes the picture
+};
+
 // An image of @p size and @p format to decode a large picture into. On Linux its memory
-// comes in huge pages, touched by all cores at once: faulting in a 48 MP picture 4 KB at a time
-// costs as long as a good part of decoding it. Elsewhere, or for smaller pictures, a plain
-// image: up to the C library's largest mapping threshold, a freed picture's memory is kept and
-// handed out again already faulted in, which fresh pages can never beat.
-QImage pictureBuffer(const QSize &size, QImage::Format format)
+// comes in huge pages, touched by all cores at once unless @p pages says otherwise: faulting in
+// a 48 MP picture 4 KB at a time costs as long as a good part of decoding it. Elsewhere, or for
+// smaller pictures, a plain image: up to the C library's largest mapping threshold, a freed
+// picture's memory is kept and handed out again already faulted in, which fresh pages can never
+// beat.
+QImage pictureBuffer(const QSize &size, QImage::Format format, Pages pages)
 {
 #ifdef Q_OS_LINUX
     constexpr size_t kHugePage = 2 * 1024 * 1024;
@@ -214,10 +221,11 @@ QImage pictureBuffer(const QSize &size, QImage::Format format)
         if (memory != MAP_FAILED) {
             madvise(memory, mapped, MADV_HUGEPAGE);
             auto *first = static_cast<uchar *>(memory);
-            shareOut(int((mapped + kHugePage - 1) / kHugePage), [first](int from, int to) {
-                for (int page = from; page < to; ++page)
-                    first[size_t(page) * kHugePage] = 0;
-            });
+            if (pages == Pages::Beforehand)
+                shareOut(int((mapped + kHugePage - 1) / kHugePage), [first](int from, int to) {
+                    for (int page = from; page < to; ++page)
+                        first[size_t(page) * kHugePage] = 0;
+                });
             return QImage(first, size.width(), size.height(), line, format, unmapPicture,
                           new std::pair<void *, size_t>(memory, mapped));
         }
@@ -258,11 +266,13 @@ bool isCoverSize(const QSize &coverSize)
 // An image of @p size and @p format to decode into: prepared beforehand only for a file that can
 // hold that many pixels (a photo keeps a few per byte). A small file whose header claims a huge
 // picture gets a plain image, whose pages its failed decode never touches.
-QImage decodeBuffer(const QSize &size, QImage::Format format, const QIODevice *device)
+QImage decodeBuffer(const QSize &size, QImage::Format format, const QIODevice *device,
+                    Pages pages = Pages::Beforehand)
 {
     constexpr qint64 kMostPixelsPerByte = 64;
-    return pixelCount(size) <= device->size() * kMostPixelsPerByte ? pictureBuffer(size, format)
-                                                                   : QImage(size, format);
+    return pixelCount(size) <= device->size() * kMostPixelsPerByte
+               ? pictureBuffer(size, format, pages)
+               : QImage(size, format);
 }
 
 // A picture that Qt's reader decodes and turns: every format but most JPEGs. @p quarterTurned
@@ -355,7 +365,13 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
         image = turnedUpright(
             decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), turn);
     } else {
-        image = decodeBuffer(quarter ? target.transposed() : target, format, device);
+        // A multi-scan file's coefficients give their memory back as the picture's rows come
+        // in: pages faulted in beforehand would have both whole at once. A quarter turn writes
+        // each band down every row of the picture, touching all its pages at the first band, so
+        // there they may as well come in beforehand, in parallel.
+        const bool fillsInOrder = decoder.hasMultipleScans() && !quarter;
+        image = decodeBuffer(quarter ? target.transposed() : target, format, device,
+                             fillsInOrder ? Pages::AsWritten : Pages::Beforehand);
         if (image.isNull() || !decoder.decode(eighths, turn, &image))
             return {};
     }
