@@ -106,6 +106,102 @@ QByteArray withFrameSize(QByteArray jpeg, int width, int height)
     return jpeg;
 }
 
+// How a multi-scan test file is split into scans.
+enum class Scans {
+    Progressive,     // libjpeg's usual progression, every coefficient complete at the end
+    CoarseAc,        // AC coefficients without their last bit: the decoder smooths the blocks
+    OnePerComponent, // sequential, but each component in a scan of its own
+};
+
+// @p image written by libjpeg in several scans, its luma sampled @p lumaH x @p lumaV times the
+// chroma (0 x 0: grey); Qt's writer makes neither the unusual scripts nor the samplings.
+QByteArray multiScanJpeg(const QImage &image, int lumaH, int lumaV, Scans scans)
+{
+    const bool grey = lumaH == 0;
+    const QImage pixels =
+        image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &out, &length);
+    info.image_width = JDIMENSION(pixels.width());
+    info.image_height = JDIMENSION(pixels.height());
+    info.input_components = grey ? 1 : 4;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (!grey) {
+        info.comp_info[0].h_samp_factor = lumaH;
+        info.comp_info[0].v_samp_factor = lumaV;
+    }
+    const int components = grey ? 1 : 3;
+    std::vector<jpeg_scan_info> script;
+    const auto scan = [&](std::initializer_list<int> indices, int ss, int se, int al) {
+        jpeg_scan_info one{};
+        for (const int index : indices)
+            one.component_index[one.comps_in_scan++] = index;
+        one.Ss = ss;
+        one.Se = se;
+        one.Al = al;
+        script.push_back(one);
+    };
+    switch (scans) {
+    case Scans::Progressive:
+        jpeg_simple_progression(&info);
+        break;
+    case Scans::CoarseAc:
+        grey ? scan({0}, 0, 0, 0) : scan({0, 1, 2}, 0, 0, 0);
+        for (int c = 0; c < components; ++c)
+            scan({c}, 1, 63, 1);
+        break;
+    case Scans::OnePerComponent:
+        for (int c = 0; c < components; ++c)
+            scan({c}, 0, 63, 0);
+        break;
+    }
+    if (!script.empty()) {
+        info.scan_info = script.data();
+        info.num_scans = int(script.size());
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char *>(out), int(length));
+    std::free(out);
+    return bytes;
+}
+
+// A field of /proc/self/status in bytes (VmSize, VmRSS, VmPeak).
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The offset of the second scan header's spectral start (Ss), -1 without one.
+int secondScanStart(const QByteArray &jpeg)
+{
+    const int first = jpeg.indexOf("\xFF\xDA");
+    const int second = first < 0 ? -1 : jpeg.indexOf("\xFF\xDA", first + 2);
+    if (second < 0)
+        return -1;
+    return second + 5 + 2 * quint8(jpeg.at(second + 4));
+}
+
 // What the process writes to its standard error while it lives.
 class StandardErrorCapture
 {
@@ -138,6 +234,8 @@ QSize turned(const QSize &size, QImageIOHandler::Transformations transformation)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Scans)
+
 class TstJpegDecoder : public QObject
 {
     Q_OBJECT
@@ -147,6 +245,11 @@ private slots:
     void decodesAsQtReads();
     void exactReductionLeavesTheOddColumnAndRowOut_data();
     void exactReductionLeavesTheOddColumnAndRowOut();
+    void multiScanDecodesAsQtReads_data();
+    void multiScanDecodesAsQtReads();
+    void multiScanDecodesLeaveNothingMapped_data();
+    void multiScanDecodesLeaveNothingMapped();
+    void coefficientsBeyondTheLimitAreRefusedUntaken();
     void brokenDataIsRefusedQuietly_data();
     void brokenDataIsRefusedQuietly();
     void profileBecomesTheColourSpace();
@@ -215,6 +318,7 @@ void TstJpegDecoder::decodesAsQtReads()
     QVERIFY(decoder.readHeader());
     QCOMPARE(decoder.size(), size);
     QCOMPARE(decoder.format(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    QCOMPARE(decoder.hasMultipleScans(), progressive);
     QCOMPARE(decoder.scaledSize(eighths), scaled);
     QImage image(turned(scaled, transformation), decoder.format());
     QVERIFY(decoder.decode(eighths, transformation, &image));
@@ -259,6 +363,147 @@ void TstJpegDecoder::exactReductionLeavesTheOddColumnAndRowOut()
     QImage image(turned(QSize(150, 85), transformation), QImage::Format_RGB32);
     QVERIFY(decoder.decode(4, transformation, &image));
     QCOMPARE(image, expected);
+}
+
+void TstJpegDecoder::multiScanDecodesAsQtReads_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("lumaH"); // 0: grey
+    QTest::addColumn<int>("lumaV");
+    QTest::addColumn<Scans>("scans");
+    QTest::addColumn<int>("orientation"); // EXIF
+    QTest::addColumn<int>("eighths");
+    // Big enough that the output pass gives rows back long before its end; partial blocks and
+    // MCUs at the right and bottom edges.
+    const QSize size(643, 477);
+    const struct
+    {
+        const char *name;
+        int h;
+        int v;
+    } samplings[] = {
+        {"4:4:4", 1, 1}, {"4:2:2", 2, 1}, {"4:2:0", 2, 2}, {"4:4:0", 1, 2}, {"grey", 0, 0}};
+    for (const auto &sampling : samplings) {
+        QTest::addRow("progressive %s", sampling.name)
+            << size << sampling.h << sampling.v << Scans::Progressive << 1 << 8;
+        QTest::addRow("coarse AC, smoothed, %s", sampling.name)
+            << size << sampling.h << sampling.v << Scans::CoarseAc << 1 << 8;
+    }
+    QTest::newRow("a scan per component 4:2:0")
+        << size << 2 << 2 << Scans::OnePerComponent << 1 << 8;
+    QTest::newRow("progressive 4:2:0, orientation 6")
+        << size << 2 << 2 << Scans::Progressive << 6 << 8;
+    // Reduced, in whole blocks at every reduction, where Qt's reader takes libjpeg's size as it
+    // comes.
+    const QSize wholeBlocks(640, 480);
+    QTest::newRow("coarse AC 4:2:0, orientation 6, 2/8")
+        << wholeBlocks << 2 << 2 << Scans::CoarseAc << 6 << 2;
+    QTest::newRow("coarse AC 4:4:4, 1/8") << wholeBlocks << 1 << 1 << Scans::CoarseAc << 1 << 1;
+    // Coefficient arrays of several megabytes, which come in huge pages.
+    QTest::newRow("large progressive 4:4:4")
+        << QSize(2048, 1536) << 1 << 1 << Scans::Progressive << 1 << 8;
+    QTest::newRow("large coarse AC 4:2:0")
+        << QSize(2048, 1536) << 2 << 2 << Scans::CoarseAc << 1 << 8;
+}
+
+void TstJpegDecoder::multiScanDecodesAsQtReads()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, lumaH);
+    QFETCH(int, lumaV);
+    QFETCH(Scans, scans);
+    QFETCH(int, orientation);
+    QFETCH(int, eighths);
+    const QString path = saved(
+        QStringLiteral("scans.jpg"),
+        PictureBytes::withExifOrientation(
+            multiScanJpeg(testPicture(size, false), lumaH, lumaV, scans), quint16(orientation)));
+    QImageReader qt(path);
+    const QImageIOHandler::Transformations transformation = qt.transformation();
+    const QSize scaled((size.width() * eighths + 7) / 8, (size.height() * eighths + 7) / 8);
+    qt.setScaledSize(scaled);
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read();
+    QCOMPARE(expected.size(), turned(scaled, transformation));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    JpegDecoder decoder(&file);
+    QVERIFY(decoder.readHeader());
+    QVERIFY(decoder.hasMultipleScans());
+    QCOMPARE(decoder.scaledSize(eighths), scaled);
+    QImage image(turned(scaled, transformation), decoder.format());
+    QVERIFY(decoder.decode(eighths, transformation, &image));
+    QCOMPARE(image, expected);
+}
+
+void TstJpegDecoder::multiScanDecodesLeaveNothingMapped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("widthLess"); // the picture given narrower than the file's
+    QTest::addColumn<bool>("decoded");
+    // 4:4:4 at 1024 x 1024: 6 MiB of coefficients a decode.
+    const QByteArray jpeg =
+        multiScanJpeg(testPicture(QSize(1024, 1024), false), 1, 1, Scans::Progressive);
+    QTest::newRow("decoded whole") << jpeg << 0 << true;
+    QTest::newRow("cut short") << jpeg.left(jpeg.size() * 2 / 3) << 0 << false;
+    // libjpeg's error exit in the middle of the scans.
+    QByteArray broken = jpeg;
+    const int start = secondScanStart(jpeg);
+    QVERIFY(start > 0);
+    broken[start] = char(70);
+    QTest::newRow("a later scan's header broken") << broken << 0 << false;
+    QTest::newRow("picture of the wrong size") << jpeg << 2 << false;
+}
+
+void TstJpegDecoder::multiScanDecodesLeaveNothingMapped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, widthLess);
+    QFETCH(bool, decoded);
+    const auto decodeOnce = [&] {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JpegDecoder decoder(&buffer);
+        if (!decoder.readHeader())
+            return false;
+        QImage image(decoder.size() - QSize(widthLess, 0), QImage::Format_RGB32);
+        return decoder.decode(8, QImageIOHandler::TransformationNone, &image);
+    };
+    QCOMPARE(decodeOnce(), decoded);
+    const qint64 mappedBefore = statusBytes("VmSize");
+    const qint64 residentBefore = statusBytes("VmRSS");
+    QVERIFY(mappedBefore > 0 && residentBefore > 0);
+    constexpr int kDecodes = 8;
+    for (int i = 0; i < kDecodes; ++i)
+        QCOMPARE(decodeOnce(), decoded);
+    // What one decode's coefficients take; left behind, eight would show many times over.
+    constexpr qint64 kOneDecode = 6 * 1024 * 1024;
+    QVERIFY2(statusBytes("VmSize") - mappedBefore < kOneDecode,
+             qPrintable(QString::number(statusBytes("VmSize") - mappedBefore)));
+    QVERIFY2(statusBytes("VmRSS") - residentBefore < kOneDecode,
+             qPrintable(QString::number(statusBytes("VmRSS") - residentBefore)));
+}
+
+void TstJpegDecoder::coefficientsBeyondTheLimitAreRefusedUntaken()
+{
+    // A few hundred bytes claiming 30000 x 30000 pixels in progressive 4:4:4: 5.4 GB of
+    // coefficients, far beyond what the decoder allows itself.
+    const QByteArray bytes = withFrameSize(
+        multiScanJpeg(testPicture(QSize(64, 48), false), 1, 1, Scans::Progressive), 30000, 30000);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    JpegDecoder decoder(&buffer);
+    QVERIFY(decoder.readHeader());
+    QCOMPARE(decoder.scaledSize(1), QSize(3750, 3750));
+    QImage image(3750, 3750, QImage::Format_RGB32);
+    const qint64 peakBefore = statusBytes("VmPeak");
+    QVERIFY(peakBefore > 0);
+    QVERIFY(!decoder.decode(1, QImageIOHandler::TransformationNone, &image));
+    // Refused before anything was mapped for the coefficients, not after a long decode.
+    QVERIFY2(statusBytes("VmPeak") - peakBefore < 1024LL * 1024 * 1024,
+             qPrintable(QString::number(statusBytes("VmPeak") - peakBefore)));
 }
 
 void TstJpegDecoder::brokenDataIsRefusedQuietly_data()

@@ -543,23 +543,30 @@ void TstZibUtils::orientationIsApplied()
 void TstZibUtils::everyJpegOrientationTurnsAsQtDoes_data()
 {
     QTest::addColumn<bool>("grey");
+    QTest::addColumn<bool>("progressive");
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("size");
     // Large enough for several tiles and bands of the turn; grey JPEGs take another path.
     for (const bool grey : {false, true}) {
         for (int orientation = 1; orientation <= 8; ++orientation)
             QTest::addRow("%s, orientation %d", grey ? "grey" : "colour", orientation)
-                << grey << orientation << QSize(300, 170);
+                << grey << false << orientation << QSize(300, 170);
     }
-    // Large enough to be decoded and turned in memory of its own (huge pages).
+    // Many bands of the turn.
     for (const int orientation : {1, 5, 6, 8})
         QTest::addRow("colour, 3 MP, orientation %d", orientation)
-            << false << orientation << QSize(2100, 1500);
+            << false << false << orientation << QSize(2100, 1500);
+    // Above 32 MiB, decoded into memory of its own in huge pages, which a progressive picture
+    // fills as its rows come, while its coefficients go back behind them.
+    for (const int orientation : {1, 6})
+        QTest::addRow("progressive, 8.6 MP, orientation %d", orientation)
+            << false << true << orientation << QSize(4096, 2100);
 }
 
 void TstZibUtils::everyJpegOrientationTurnsAsQtDoes()
 {
     QFETCH(bool, grey);
+    QFETCH(bool, progressive);
     QFETCH(int, orientation);
     QFETCH(QSize, size);
     QImage stored(size, QImage::Format_RGB32);
@@ -571,8 +578,14 @@ void TstZibUtils::everyJpegOrientationTurnsAsQtDoes()
     }
     if (grey)
         stored = stored.convertToFormat(QImage::Format_Grayscale8);
-    const QByteArray bytes =
-        PictureBytes::withExifOrientation(written(stored, "jpeg"), quint16(orientation));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    QVERIFY(writer.write(stored));
+    const QByteArray bytes = PictureBytes::withExifOrientation(jpeg, quint16(orientation));
     const QString path = writeFile(QStringLiteral("orientation-%1.jpg").arg(orientation), bytes);
 
     QImageReader qt(path);
