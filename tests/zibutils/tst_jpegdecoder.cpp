@@ -461,14 +461,14 @@ void TstJpegDecoder::multiScanDecodesLeaveNothingMapped()
     QFETCH(QByteArray, bytes);
     QFETCH(int, widthLess);
     QFETCH(bool, decoded);
+    // One picture for all decodes: the heap's own growth would blur what is measured.
+    QImage image(QSize(1024 - widthLess, 1024), QImage::Format_RGB32);
     const auto decodeOnce = [&] {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         JpegDecoder decoder(&buffer);
-        if (!decoder.readHeader())
-            return false;
-        QImage image(decoder.size() - QSize(widthLess, 0), QImage::Format_RGB32);
-        return decoder.decode(8, QImageIOHandler::TransformationNone, &image);
+        return decoder.readHeader() &&
+               decoder.decode(8, QImageIOHandler::TransformationNone, &image);
     };
     QCOMPARE(decodeOnce(), decoded);
     const qint64 mappedBefore = statusBytes("VmSize");
