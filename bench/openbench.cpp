@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QSlider>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <string>
@@ -70,6 +71,10 @@ MemoryFigures measureMemory(const QString &path)
     }
     MemoryFigures figures;
     PanelRig rig;
+    // The avatar maker loads its cover library on a pool thread from the moment it exists; its
+    // thumbnails would otherwise come in at some point of the opening or of the steps, and count
+    // as theirs.
+    QThreadPool::globalInstance()->waitForDone();
     PanelRig::settle();
     // What freed memory the C library still holds would be handed to this opening unseen.
     ProcessMemory::releaseFreed();
