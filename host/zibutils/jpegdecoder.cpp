@@ -62,7 +62,7 @@ struct BlockArray
     JBLOCKROW *rows; // into the mapping; in libjpeg's image pool
     uchar *memory;   // null until realized
     size_t mapped;   // bytes
-    size_t unit;     // of the mapping's size and of what goes back, a multiple of a page
+    size_t unit;     // of what goes back, and the mapping's alignment; a multiple of a page
     size_t rowBytes;
     size_t released; // bytes from the start already given back
     JDIMENSION blocksPerRow;
@@ -231,7 +231,7 @@ void realizeArrays(j_common_ptr info)
         array.rowBytes = size_t(array.blocksPerRow) * sizeof(JBLOCK);
         const size_t bytes = array.rowBytes * array.rowCount;
         array.unit = bytes >= 2 * kHugePage ? kHugePage : std::max(page, kReleaseStep);
-        array.mapped = (bytes + array.unit - 1) / array.unit * array.unit;
+        array.mapped = (bytes + page - 1) / page * page;
         total += array.mapped;
     }
     if (total > size_t(info->mem->max_memory_to_use))
@@ -256,8 +256,9 @@ void realizeArrays(j_common_ptr info)
             munmap(first, head);
         munmap(first + head + array.mapped, reserved - head - array.mapped);
         array.memory = first + head;
+        // Only whole huge pages: one over the end would be faulted in whole for a few rows.
         if (array.unit == kHugePage)
-            madvise(array.memory, array.mapped, MADV_HUGEPAGE);
+            madvise(array.memory, array.mapped / kHugePage * kHugePage, MADV_HUGEPAGE);
         for (JDIMENSION r = 0; r < array.rowCount; ++r)
             array.rows[r] = reinterpret_cast<JBLOCKROW>(array.memory + r * array.rowBytes);
     }
