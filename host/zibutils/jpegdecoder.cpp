@@ -39,10 +39,10 @@ constexpr long kMaxDecoderMemory = 1024L * 1024 * 1024;
 // much: a system call per block row would cost more than it saves.
 constexpr size_t kReleaseStep = 64 * 1024;
 
-// A coefficient array of at least two huge pages comes in huge pages: each scan of a progressive
-// file walks all of it, and in small pages the walks miss the TLB so often that decoding slows
-// by a tenth. Its rows then go back a whole huge page at a time, so that the system really
-// frees them instead of splitting a huge page that stays allocated.
+// The coefficient arrays come in huge pages, but for the end that fills no whole one: each small
+// page costs a fault, which fresh memory for a 3 MP photo's coefficients pays a thousand times,
+// a tenth of its decode. The rows then go back a whole huge page at a time, so that the system
+// really frees them instead of splitting a huge page that stays allocated.
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -54,17 +54,15 @@ constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_ARGB;
 
 } // namespace
 
-// One coefficient array that libjpeg keeps for a multi-scan file, in an anonymous mapping of its
-// own: fresh pages read as zeros, and the rows the output pass is done with can be given back to
-// the system while the picture fills.
+// One coefficient array that libjpeg keeps for a multi-scan file, in an anonymous mapping that
+// the arrays share: fresh pages read as zeros, and the rows the output pass is done with can be
+// given back to the system while the picture fills.
 struct BlockArray
 {
     JBLOCKROW *rows; // into the mapping; in libjpeg's image pool
     uchar *memory;   // null until realized
-    size_t mapped;   // bytes
-    size_t unit;     // of what goes back, and the mapping's alignment; a multiple of a page
     size_t rowBytes;
-    size_t released; // bytes from the start already given back
+    uchar *freedTo; // what lies between memory and it went back
     JDIMENSION blocksPerRow;
     JDIMENSION rowCount;
     JDIMENSION maxAccess; // the most rows libjpeg asks for at once
@@ -81,6 +79,9 @@ struct JpegDecoder::Session
         jpeg_memory_mgr library; // libjpeg's own methods, for everything but the block arrays
         BlockArray arrays[MAX_COMPONENTS];
         int count;
+        uchar *mapping; // on a huge page's boundary; null until realized
+        size_t mapped;
+        uchar *hugeEnd; // the end of the part in huge pages
         // The output pass reads the rows once, top to bottom, with every scan in: what lies
         // behind it is not read again.
         bool releaseBehind;
@@ -188,14 +189,16 @@ BlockArray *ownArray(Session *session, jvirt_barray_ptr array)
 void unmapArrays(Session *session)
 {
     auto &blocks = session->blocks;
-    for (int i = 0; i < blocks.count; ++i) {
-        BlockArray &array = blocks.arrays[i];
-        if (array.memory)
-            munmap(array.memory, array.mapped);
-        array.memory = nullptr;
-    }
+    if (blocks.mapping)
+        munmap(blocks.mapping, blocks.mapped);
+    blocks.mapping = nullptr;
     blocks.count = 0;
     blocks.releaseBehind = false;
+}
+
+uchar *roundedDown(uchar *at, const uchar *base, size_t unit)
+{
+    return at - size_t(at - base) % unit;
 }
 
 jvirt_barray_ptr requestBlocks(j_common_ptr info, int pool, boolean preZero,
@@ -220,62 +223,78 @@ void realizeArrays(j_common_ptr info)
 {
     Session *session = sessionOf(info);
     auto &blocks = session->blocks;
+    // Arrays asked for after the mapping was made have no place in it.
+    if (blocks.mapping)
+        ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    // The limit holds for all arrays together, before any is mapped: a header that lies about
-    // the picture's size is refused without a byte taken.
+    // Each array on a page of its own, one after the other. The limit holds for all of them
+    // together, before anything is mapped: a header that lies about the picture's size is refused
+    // without a byte taken.
+    size_t offsets[MAX_COMPONENTS];
     size_t total = 0;
     for (int i = 0; i < blocks.count; ++i) {
         BlockArray &array = blocks.arrays[i];
-        if (array.memory)
-            continue;
         array.rowBytes = size_t(array.blocksPerRow) * sizeof(JBLOCK);
-        const size_t bytes = array.rowBytes * array.rowCount;
-        array.unit = bytes >= 2 * kHugePage ? kHugePage : std::max(page, kReleaseStep);
-        array.mapped = (bytes + page - 1) / page * page;
-        total += array.mapped;
+        offsets[i] = total;
+        total += (array.rowBytes * array.rowCount + page - 1) / page * page;
     }
     if (total > size_t(info->mem->max_memory_to_use))
         ERREXIT1(info, JERR_OUT_OF_MEMORY, 1);
-    for (int i = 0; i < blocks.count; ++i) {
-        BlockArray &array = blocks.arrays[i];
-        if (array.memory || array.mapped == 0)
-            continue;
-        array.rows = static_cast<JBLOCKROW *>(
-            blocks.library.alloc_large(info, JPOOL_IMAGE, sizeof(JBLOCKROW) * array.rowCount));
-        // Mapped one unit more than needed and trimmed to start on a unit's boundary, where huge
-        // pages can lie.
-        const size_t reserved = array.mapped + array.unit;
+    if (total > 0) {
+        for (int i = 0; i < blocks.count; ++i) {
+            BlockArray &array = blocks.arrays[i];
+            array.rows = static_cast<JBLOCKROW *>(
+                blocks.library.alloc_large(info, JPOOL_IMAGE, sizeof(JBLOCKROW) * array.rowCount));
+        }
+        // Mapped a huge page more than needed and trimmed to start on a huge page's boundary.
+        const size_t reserved = total + kHugePage;
         void *memory =
             mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             ERREXIT1(info, JERR_OUT_OF_MEMORY, 2);
         auto *const first = static_cast<uchar *>(memory);
         const size_t head =
-            (array.unit - reinterpret_cast<uintptr_t>(first) % array.unit) % array.unit;
+            (kHugePage - reinterpret_cast<uintptr_t>(first) % kHugePage) % kHugePage;
         if (head > 0)
             munmap(first, head);
-        munmap(first + head + array.mapped, reserved - head - array.mapped);
-        array.memory = first + head;
-        // Only whole huge pages: one over the end would be faulted in whole for a few rows.
-        if (array.unit == kHugePage)
-            madvise(array.memory, array.mapped / kHugePage * kHugePage, MADV_HUGEPAGE);
-        for (JDIMENSION r = 0; r < array.rowCount; ++r)
-            array.rows[r] = reinterpret_cast<JBLOCKROW>(array.memory + r * array.rowBytes);
+        munmap(first + head + total, reserved - head - total);
+        blocks.mapping = first + head;
+        blocks.mapped = total;
+        blocks.hugeEnd = blocks.mapping + total / kHugePage * kHugePage;
+        if (blocks.hugeEnd > blocks.mapping)
+            madvise(blocks.mapping, size_t(blocks.hugeEnd - blocks.mapping), MADV_HUGEPAGE);
+        for (int i = 0; i < blocks.count; ++i) {
+            BlockArray &array = blocks.arrays[i];
+            array.memory = blocks.mapping + offsets[i];
+            array.freedTo = array.memory;
+            for (JDIMENSION r = 0; r < array.rowCount; ++r)
+                array.rows[r] = reinterpret_cast<JBLOCKROW>(array.memory + r * array.rowBytes);
+        }
     }
     blocks.library.realize_virt_arrays(info);
 }
 
-// Gives back the whole units of @p array that lie before row @p keep.
-void releaseBefore(BlockArray &array, JDIMENSION keep)
+// Gives back what lies before row @p keep of @p array in whole huge pages, and past the last
+// huge page in steps of kReleaseStep. A unit that holds another array's rows too stays until the
+// decode ends: that array's rows in it may still be read.
+void releaseBefore(Session *session, BlockArray &array, JDIMENSION keep)
 {
     if (keep <= array.firstKept)
         return;
-    const size_t end = size_t(keep) * array.rowBytes / array.unit * array.unit;
-    if (end <= array.released)
+    const auto &blocks = session->blocks;
+    const auto unitAt = [&](const uchar *at) {
+        return at < blocks.hugeEnd ? kHugePage : kReleaseStep;
+    };
+    uchar *const done = array.memory + size_t(keep) * array.rowBytes;
+    uchar *from = array.freedTo;
+    if (from != roundedDown(from, blocks.mapping, unitAt(from)))
+        from = roundedDown(from, blocks.mapping, unitAt(from)) + unitAt(from);
+    uchar *const to = roundedDown(done, blocks.mapping, unitAt(done));
+    if (to <= from)
         return;
-    madvise(array.memory + array.released, end - array.released, MADV_DONTNEED);
-    array.released = end;
-    array.firstKept = JDIMENSION((end + array.rowBytes - 1) / array.rowBytes);
+    madvise(from, size_t(to - from), MADV_DONTNEED);
+    array.freedTo = to;
+    array.firstKept = JDIMENSION((size_t(to - array.memory) + array.rowBytes - 1) / array.rowBytes);
 }
 
 JBLOCKARRAY accessBlocks(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION start,
@@ -293,7 +312,7 @@ JBLOCKARRAY accessBlocks(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION 
     if (session->blocks.releaseBehind && !writable) {
         // Block smoothing reads rows above the ones it writes out, inside the rows it asks for;
         // one more access's worth is kept all the same.
-        releaseBefore(*array, start - std::min(start, array->maxAccess));
+        releaseBefore(session, *array, start - std::min(start, array->maxAccess));
     }
     return array->rows + start;
 }
