@@ -52,8 +52,6 @@ constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_BGRA;
 constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_ARGB;
 #endif
 
-} // namespace
-
 // One coefficient array that libjpeg keeps for a multi-scan file, in an anonymous mapping that
 // the arrays share: fresh pages read as zeros, and the rows the output pass is done with can be
 // given back to the system while the picture fills.
@@ -68,6 +66,8 @@ struct BlockArray
     JDIMENSION maxAccess; // the most rows libjpeg asks for at once
     JDIMENSION firstKept; // rows before it are gone
 };
+
+} // namespace
 
 // Plain C structures only: libjpeg's error exit jumps over the frames between the failing call
 // and the guard that catches it, so nothing in them may need destroying.
@@ -176,8 +176,8 @@ void termSource(j_decompress_ptr) {}
 
 // libjpeg's default manager keeps a progressive file's coefficients in the heap until the
 // decode ends, so the whole array and the whole picture are alive together at the end of the
-// output pass. Mapped apart, the rows behind the output pass go back as the picture's rows come
-// in, and the peak is the larger of the two instead of their sum.
+// output pass. Mapped on their own, the rows behind the output pass go back as the picture's rows
+// come in, and the peak is the larger of the two instead of their sum.
 
 BlockArray *ownArray(Session *session, jvirt_barray_ptr array)
 {
@@ -367,7 +367,12 @@ bool guardedStart(Session *session)
 {
     if (setjmp(session->error.jump))
         return false;
-    return jpeg_start_decompress(&session->info);
+    if (!jpeg_start_decompress(&session->info))
+        return false;
+    // A multi-scan file has been read whole by now: its coefficients are only read from here on.
+    session->blocks.releaseBehind =
+        !session->info.buffered_image && jpeg_input_complete(&session->info);
+    return true;
 }
 
 // Reads @p count rows (fewer at the picture's end) into @p rows; -1 when libjpeg gave up.
@@ -657,8 +662,6 @@ bool JpegDecoder::decode(int eighths, QImageIOHandler::Transformations transform
     }
     if (!guardedStart(m_session))
         return false;
-    // A multi-scan file has been read whole by now: its coefficients are only read from here on.
-    s.blocks.releaseBehind = !info.buffered_image && jpeg_input_complete(&info);
 
     const bool quarter = transformation & QImageIOHandler::TransformationRotate90;
     const Turn turn{quarter, bool(transformation & QImageIOHandler::TransformationMirror),
