@@ -107,9 +107,18 @@ void CameraLabel::paintShade(QPainter &painter)
 {
     // Filled once and then laid on each frame: rasterising the shade's curves anew for every
     // frame cost as much as the rest of the repaint.
-    const QImage &shade = m_shade.image(rect(), kShade, devicePixelRatioF());
-    if (!shade.isNull())
+    const qreal ratio = devicePixelRatioF();
+    const QImage &shade = m_shade.image(rect(), kShade, ratio);
+    if (shade.isNull())
+        return;
+    if (ratio != 1.0) {
         painter.drawImage(0, 0, shade);
+        return;
+    }
+    // Only the parts that hold shade: the rest of the image is clear, and blending it over the
+    // whole frame cost more than drawing the frame.
+    for (const QRect &part : m_shade.parts())
+        painter.drawImage(part.topLeft(), shade, part);
 }
 
 void CameraLabel::updateCorners(qreal ratio)

@@ -1,5 +1,6 @@
 #include "customgraphicspixmapitem.h"
 
+#include "coveragemask.h"
 #include "cropgeometry.h"
 #include "previewshaper.h"
 
@@ -194,38 +195,14 @@ void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &pic
 void CustomGraphicsPixmapItem::layShade(QImage &frame)
 {
     const QImage &shade = m_shade.image(frame.rect(), kShadeColor, 1.0);
-    if (shade.cacheKey() != m_shadeRunsImage) {
-        m_shadeRunsImage = shade.cacheKey();
-        m_shadeRuns.clear();
-        for (int y = 0; y < shade.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(shade.constScanLine(y));
-            for (int x = 0; x < shade.width();) {
-                if (!qAlpha(line[x])) {
-                    ++x;
-                    continue;
-                }
-                const int left = x;
-                while (x < shade.width() && qAlpha(line[x]))
-                    ++x;
-                m_shadeRuns.push_back({y, left, x});
-            }
-        }
-    }
     // The shade laid over the frame as a painter would (premultiplied source over), but only on
     // the runs that hold shade: a window that leaves only the corners shaded costs next to
     // nothing, where blending the whole shade image cost a third of drawing the picture.
-    const auto multiply = [](uint x, uint a) {
-        uint t = (x & 0xff00ff) * a;
-        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-        x = ((x >> 8) & 0xff00ff) * a;
-        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-        return x | t;
-    };
-    for (const ShadeRun &run : m_shadeRuns) {
+    for (const ShadeMask::Run &run : m_shade.runs()) {
         const auto *shadeLine = reinterpret_cast<const QRgb *>(shade.constScanLine(run.y));
         auto *line = reinterpret_cast<QRgb *>(frame.scanLine(run.y));
         for (int x = run.left; x < run.right; ++x)
-            line[x] = shadeLine[x] + multiply(line[x], 255 - qAlpha(shadeLine[x]));
+            line[x] = shadeLine[x] + CoverageMask::scaled(line[x], 255 - qAlpha(shadeLine[x]));
     }
 }
 

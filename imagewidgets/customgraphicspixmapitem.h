@@ -9,8 +9,6 @@
 #include <QGraphicsView>
 #include <QPointer>
 
-#include <vector>
-
 /**
  * The picture of a crop view, with a translucent shade outside a window shaped by the avatar
  * type.
@@ -93,16 +91,6 @@ private:
     QColor m_backdrop;
     QImage m_frame;
     FrameKey m_frameKey;
-    // The runs of each row of the shade's image that hold any shade: all that laying it touches.
-    // Found again whenever the shade's image is a new one.
-    struct ShadeRun
-    {
-        int y;
-        int left;
-        int right;
-    };
-    std::vector<ShadeRun> m_shadeRuns;
-    qint64 m_shadeRunsImage = 0;
     QImage m_cornerMask;
     mutable PicturePyramid m_pyramid;
     mutable qint64 m_pyramidKey = 0;

@@ -1,12 +1,38 @@
 #include "previewshaper.h"
 
+#include "coveragemask.h"
 #include "previewscaler.h"
 
 #include <imageop.h>
 
 #include <QImage>
-#include <QPainter>
 #include <QPainterPath>
+
+#include <array>
+
+namespace {
+
+// The rounded clip of a preview of @p device pixels, kept for the few sizes a screen uses (the
+// small and the large preview): finding its coverage costs more than the rest of the preview.
+const CoverageMask &roundedSquareCoverage(const QSize &device)
+{
+    // Per thread, so that no lock is needed: previews are drawn on the GUI thread.
+    thread_local std::array<CoverageMask, 4> masks;
+    thread_local size_t next = 0;
+    for (const CoverageMask &mask : masks) {
+        if (mask.size() == device)
+            return mask;
+    }
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(device)), PreviewShaper::kRoundedSquareRadius,
+                        PreviewShaper::kRoundedSquareRadius, Qt::RelativeSize);
+    CoverageMask &mask = masks[next];
+    next = (next + 1) % masks.size();
+    mask = CoverageMask(device, clip);
+    return mask;
+}
+
+} // namespace
 
 QPixmap PreviewShaper::circle(const QPixmap &source, const QSize &size, double screenRatio)
 {
@@ -20,21 +46,15 @@ QPixmap PreviewShaper::roundedSquare(const QPixmap &source, const QSize &size, d
     const QSize device = PreviewScaler::deviceSize(size, screenRatio);
     if (device.isEmpty())
         return QPixmap();
-    // Premultiplied, the painter's own format: a plain ARGB32 image would send every span through
-    // a conversion there and back, and the pixmap through one more. Opaque sources come out the
-    // same to the bit, translucent ones within one level.
-    QImage image(device, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    if (!source.isNull()) {
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(image.rect()), kRoundedSquareRadius, kRoundedSquareRadius,
-                            Qt::RelativeSize);
-        painter.setClipPath(clip, Qt::ReplaceClip);
-        painter.drawPixmap(image.rect(), PreviewScaler::reduceToFill(source, device));
+    if (source.isNull()) {
+        QImage image(device, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return QPixmap::fromImage(std::move(image));
     }
-    return QPixmap::fromImage(image);
+    // The reduced picture has the preview's size: the clip's coverage, found once, cuts its
+    // corners as drawing it through the rounded clip would.
+    return QPixmap::fromImage(
+        roundedSquareCoverage(device).apply(PreviewScaler::reduceToFill(source, device).toImage()));
 }
 
 QPixmap PreviewShaper::roundedCover(const QPixmap &source, const QSize &size, double ratio)

@@ -2,12 +2,23 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
+namespace {
+
+// Rows per band of parts(): few enough draws for a curved window, little clear area in each.
+constexpr int kPartRows = 8;
+
+} // namespace
+
 void ShadeMask::setWindow(Window window, qreal relativeRadius)
 {
     m_window = window;
     m_radius = relativeRadius;
     m_maskPath = QPainterPath();
     m_image = QImage();
+    m_runs.clear();
+    m_parts.clear();
 }
 
 const QPainterPath &ShadeMask::path(const QRect &rect)
@@ -42,6 +53,8 @@ const QImage &ShadeMask::image(const QRect &rect, const QColor &colour, qreal ra
     m_imageColour = colour;
     m_image = QImage(QSize(qRound(rect.width() * ratio), qRound(rect.height() * ratio)),
                      QImage::Format_ARGB32_Premultiplied);
+    m_runs.clear();
+    m_parts.clear();
     if (m_image.isNull())
         return m_image;
     m_image.setDevicePixelRatio(ratio);
@@ -50,5 +63,49 @@ const QImage &ShadeMask::image(const QRect &rect, const QColor &colour, qreal ra
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-rect.topLeft());
     painter.fillPath(path(rect), colour);
+    painter.end();
+    findRuns();
     return m_image;
+}
+
+void ShadeMask::findRuns()
+{
+    for (int y = 0; y < m_image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
+        for (int x = 0; x < m_image.width();) {
+            if (!qAlpha(line[x])) {
+                ++x;
+                continue;
+            }
+            const int left = x;
+            while (x < m_image.width() && qAlpha(line[x]))
+                ++x;
+            m_runs.push_back({y, left, x});
+        }
+    }
+    // Each band's runs merged where they overlap or touch, as rectangles from the band's first
+    // to its last row with shade.
+    std::vector<Run> band;
+    for (auto run = m_runs.cbegin(); run != m_runs.cend();) {
+        const int bandStart = run->y - run->y % kPartRows;
+        band.clear();
+        int top = run->y;
+        int bottom = run->y;
+        for (; run != m_runs.cend() && run->y < bandStart + kPartRows; ++run) {
+            band.push_back(*run);
+            bottom = run->y;
+        }
+        std::sort(band.begin(), band.end(),
+                  [](const Run &a, const Run &b) { return a.left < b.left; });
+        int left = band.front().left;
+        int right = band.front().right;
+        for (const Run &part : band) {
+            if (part.left > right) {
+                m_parts.append(QRect(left, top, right - left, bottom - top + 1));
+                left = part.left;
+            }
+            right = std::max(right, part.right);
+        }
+        m_parts.append(QRect(left, top, right - left, bottom - top + 1));
+    }
 }

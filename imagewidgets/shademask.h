@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QRect>
+#include <QVector>
+
+#include <vector>
 
 /**
  * The translucent shade of a crop window or camera image: a rectangle less a clear window,
@@ -36,7 +39,28 @@ public:
      */
     const QImage &image(const QRect &rect, const QColor &colour, qreal ratio);
 
+    /** A row's pixels of the image from left to right (exclusive) that hold shade. */
+    struct Run
+    {
+        int y;
+        int left;
+        int right;
+    };
+    /**
+     * Every pixel of the last image() that holds any shade, as runs along its rows, in its device
+     * pixels: laying the shade needs to touch nothing else. Empty before the first image().
+     */
+    const std::vector<Run> &runs() const { return m_runs; }
+    /**
+     * The same pixels covered by a few rectangles of the last image(), each a band of rows
+     * high: drawing the image's parts within them gives what drawing the whole image gives, as
+     * the rest of it is fully transparent.
+     */
+    const QVector<QRect> &parts() const { return m_parts; }
+
 private:
+    void findRuns();
+
     Window m_window = Window::None;
     qreal m_radius = 0;
     QPainterPath m_maskPath;  // the shaded area, m_outerPath minus m_innerPath
@@ -46,4 +70,6 @@ private:
     QImage m_image;           // the filled shade; null when not drawn yet
     QRect m_imageRect;
     QColor m_imageColour;
+    std::vector<Run> m_runs;
+    QVector<QRect> m_parts;
 };

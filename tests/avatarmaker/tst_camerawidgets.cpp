@@ -2,8 +2,10 @@
 #include "cameralabel.h"
 
 #include "avatartype.h"
+#include "shademask.h"
 
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -35,6 +37,8 @@ class TestCameraWidgets : public QObject
 private slots:
     void labelShadesOutsideWindow_data();
     void labelShadesOutsideWindow();
+    void labelShadeEqualsWholeShadeLaid_data();
+    void labelShadeEqualsWholeShadeLaid();
     void itemFillsOnlyUnderMouse_data();
     void itemFillsOnlyUnderMouse();
 };
@@ -92,6 +96,73 @@ void TestCameraWidgets::labelShadesOutsideWindow()
 
     const QRgb pixel = label.grab().toImage().pixel(point);
     QVERIFY2(near(pixel, shaded ? kShadedFrame : kFrame), qPrintable(describe(pixel)));
+}
+
+void TestCameraWidgets::labelShadeEqualsWholeShadeLaid_data()
+{
+    QTest::addColumn<int>("avatarType");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<qreal>("radius");
+    QTest::addColumn<bool>("backdrop");
+
+    for (const bool backdrop : {true, false}) {
+        const char *ground = backdrop ? "on its backdrop" : "clipped";
+        QTest::addRow("circle avatar, %s", ground)
+            << int(CircleAvatar) << int(ShadeMask::Window::Ellipse) << qreal(0) << backdrop;
+        QTest::addRow("rounded square avatar, %s", ground)
+            << int(SquareAvatar) << int(ShadeMask::Window::RoundedRect) << qreal(20) << backdrop;
+        QTest::addRow("wide cover, %s", ground)
+            << int(WideCover) << int(ShadeMask::Window::None) << qreal(0) << backdrop;
+    }
+}
+
+void TestCameraWidgets::labelShadeEqualsWholeShadeLaid()
+{
+    QFETCH(int, avatarType);
+    QFETCH(int, window);
+    QFETCH(qreal, radius);
+    QFETCH(bool, backdrop);
+
+    // Every pixel different, so that any pixel blended otherwise shows.
+    QImage frame(300, 300, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < frame.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x)
+            line[x] = 0xff000000 | random.bounded(0x1000000u);
+    }
+    CameraLabel label;
+    label.setFixedSize(300, 300);
+    label.setAvatarType(avatarType);
+    if (backdrop)
+        label.setBackdrop(Qt::white);
+    label.setPixmap(QPixmap::fromImage(frame));
+
+    // The frame with the whole shade image laid over it.
+    ShadeMask shade;
+    shade.setWindow(ShadeMask::Window(window), radius);
+    QImage expected = frame;
+    QPainter painter(&expected);
+    painter.drawImage(0, 0, shade.image(frame.rect(), QColor(35, 35, 35, 100), 1.0));
+    painter.end();
+
+    const QImage shown = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), expected.size());
+    // Exactly, but for the label's own rounded corners.
+    const int corner = 4;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if ((x < corner || x >= shown.width() - corner) &&
+                (y < corner || y >= shown.height() - corner))
+                continue;
+            if (shown.pixel(x, y) != expected.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(describe(shown.pixel(x, y)))
+                                     .arg(describe(expected.pixel(x, y)))));
+        }
+    }
 }
 
 void TestCameraWidgets::itemFillsOnlyUnderMouse_data()
