@@ -49,8 +49,11 @@ QByteArray written(const QImage &image, bool progressive = false)
     return bytes;
 }
 
-// A CMYK JPEG, left half cyan and right half black; Qt's writer makes none.
-QByteArray cmykJpeg(const QSize &size)
+// What libjpeg writes of a picture of @p size in @p components samples a pixel of @p space:
+// @p configure sets the compression up after the defaults, @p row(y) gives the samples of row y.
+template<typename Configure, typename Row>
+QByteArray libjpegWritten(const QSize &size, int components, J_COLOR_SPACE space,
+                          const Configure &configure, const Row &row)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -61,10 +64,25 @@ QByteArray cmykJpeg(const QSize &size)
     jpeg_mem_dest(&info, &out, &length);
     info.image_width = JDIMENSION(size.width());
     info.image_height = JDIMENSION(size.height());
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
+    configure(info);
     jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW samples = row(int(info.next_scanline));
+        jpeg_write_scanlines(&info, &samples, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char *>(out), int(length));
+    std::free(out);
+    return bytes;
+}
+
+// A CMYK JPEG, left half cyan and right half black; Qt's writer makes none.
+QByteArray cmykJpeg(const QSize &size)
+{
     std::vector<JSAMPLE> row(size_t(size.width()) * 4);
     for (int x = 0; x < size.width(); ++x) {
         // Stored inverted, as Adobe's applications write CMYK JPEGs.
@@ -74,14 +92,8 @@ QByteArray cmykJpeg(const QSize &size)
         row[size_t(x) * 4 + 2] = 255;
         row[size_t(x) * 4 + 3] = cyan ? 255 : 0;
     }
-    JSAMPROW rows[] = {row.data()};
-    while (info.next_scanline < info.image_height)
-        jpeg_write_scanlines(&info, rows, 1);
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray bytes(reinterpret_cast<const char *>(out), int(length));
-    std::free(out);
-    return bytes;
+    return libjpegWritten(
+        size, 4, JCS_CMYK, [](jpeg_compress_struct &) {}, [&](int) { return row.data(); });
 }
 
 // The offset of the frame header's precision byte (SOF0 or SOF2), -1 without one.
@@ -120,23 +132,6 @@ QByteArray multiScanJpeg(const QImage &image, int lumaH, int lumaV, Scans scans)
     const bool grey = lumaH == 0;
     const QImage pixels =
         image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char *out = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&info, &out, &length);
-    info.image_width = JDIMENSION(pixels.width());
-    info.image_height = JDIMENSION(pixels.height());
-    info.input_components = grey ? 1 : 4;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (!grey) {
-        info.comp_info[0].h_samp_factor = lumaH;
-        info.comp_info[0].v_samp_factor = lumaV;
-    }
     const int components = grey ? 1 : 3;
     std::vector<jpeg_scan_info> script;
     const auto scan = [&](std::initializer_list<int> indices, int ss, int se, int al) {
@@ -148,34 +143,32 @@ QByteArray multiScanJpeg(const QImage &image, int lumaH, int lumaV, Scans scans)
         one.Al = al;
         script.push_back(one);
     };
-    switch (scans) {
-    case Scans::Progressive:
-        jpeg_simple_progression(&info);
-        break;
-    case Scans::CoarseAc:
-        grey ? scan({0}, 0, 0, 0) : scan({0, 1, 2}, 0, 0, 0);
-        for (int c = 0; c < components; ++c)
-            scan({c}, 1, 63, 1);
-        break;
-    case Scans::OnePerComponent:
-        for (int c = 0; c < components; ++c)
-            scan({c}, 0, 63, 0);
-        break;
-    }
-    if (!script.empty()) {
+    const auto configure = [&](jpeg_compress_struct &info) {
+        jpeg_set_quality(&info, 90, TRUE);
+        if (!grey) {
+            info.comp_info[0].h_samp_factor = lumaH;
+            info.comp_info[0].v_samp_factor = lumaV;
+        }
+        switch (scans) {
+        case Scans::Progressive:
+            jpeg_simple_progression(&info);
+            return;
+        case Scans::CoarseAc:
+            grey ? scan({0}, 0, 0, 0) : scan({0, 1, 2}, 0, 0, 0);
+            for (int c = 0; c < components; ++c)
+                scan({c}, 1, 63, 1);
+            break;
+        case Scans::OnePerComponent:
+            for (int c = 0; c < components; ++c)
+                scan({c}, 0, 63, 0);
+            break;
+        }
         info.scan_info = script.data();
         info.num_scans = int(script.size());
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray bytes(reinterpret_cast<const char *>(out), int(length));
-    std::free(out);
-    return bytes;
+    };
+    return libjpegWritten(pixels.size(), grey ? 1 : 4, grey ? JCS_GRAYSCALE : JCS_EXT_BGRX,
+                          configure,
+                          [&](int y) { return const_cast<JSAMPROW>(pixels.constScanLine(y)); });
 }
 
 // A field of /proc/self/status in bytes (VmSize, VmRSS, VmPeak).
@@ -230,6 +223,33 @@ private:
 QSize turned(const QSize &size, QImageIOHandler::Transformations transformation)
 {
     return transformation & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
+}
+
+// Decodes the JPEG at @p path, stored at @p size, at @p eighths / 8 of it and turned upright,
+// and compares the picture with the one Qt's reader gives; @p multipleScans and @p format are
+// what the decoder must tell of the file.
+void compareWithQt(const QString &path, const QSize &size, int eighths, bool multipleScans,
+                   QImage::Format format)
+{
+    QImageReader qt(path);
+    const QImageIOHandler::Transformations transformation = qt.transformation();
+    const QSize scaled((size.width() * eighths + 7) / 8, (size.height() * eighths + 7) / 8);
+    qt.setScaledSize(scaled);
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read();
+    QCOMPARE(expected.size(), turned(scaled, transformation));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    JpegDecoder decoder(&file);
+    QVERIFY(decoder.readHeader());
+    QCOMPARE(decoder.size(), size);
+    QCOMPARE(decoder.format(), format);
+    QCOMPARE(decoder.hasMultipleScans(), multipleScans);
+    QCOMPARE(decoder.scaledSize(eighths), scaled);
+    QImage image(turned(scaled, transformation), decoder.format());
+    QVERIFY(decoder.decode(eighths, transformation, &image));
+    QCOMPARE(image, expected);
 }
 
 } // namespace
@@ -304,25 +324,8 @@ void TstJpegDecoder::decodesAsQtReads()
         saved(QStringLiteral("picture.jpg"),
               PictureBytes::withExifOrientation(written(testPicture(size, grey), progressive),
                                                 quint16(orientation)));
-    QImageReader qt(path);
-    const QImageIOHandler::Transformations transformation = qt.transformation();
-    const QSize scaled((size.width() * eighths + 7) / 8, (size.height() * eighths + 7) / 8);
-    qt.setScaledSize(scaled);
-    qt.setAutoTransform(true);
-    const QImage expected = qt.read();
-    QCOMPARE(expected.size(), turned(scaled, transformation));
-
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    JpegDecoder decoder(&file);
-    QVERIFY(decoder.readHeader());
-    QCOMPARE(decoder.size(), size);
-    QCOMPARE(decoder.format(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    QCOMPARE(decoder.hasMultipleScans(), progressive);
-    QCOMPARE(decoder.scaledSize(eighths), scaled);
-    QImage image(turned(scaled, transformation), decoder.format());
-    QVERIFY(decoder.decode(eighths, transformation, &image));
-    QCOMPARE(image, expected);
+    compareWithQt(path, size, eighths, progressive,
+                  grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
 }
 
 void TstJpegDecoder::exactReductionLeavesTheOddColumnAndRowOut_data()
@@ -418,23 +421,8 @@ void TstJpegDecoder::multiScanDecodesAsQtReads()
         QStringLiteral("scans.jpg"),
         PictureBytes::withExifOrientation(
             multiScanJpeg(testPicture(size, false), lumaH, lumaV, scans), quint16(orientation)));
-    QImageReader qt(path);
-    const QImageIOHandler::Transformations transformation = qt.transformation();
-    const QSize scaled((size.width() * eighths + 7) / 8, (size.height() * eighths + 7) / 8);
-    qt.setScaledSize(scaled);
-    qt.setAutoTransform(true);
-    const QImage expected = qt.read();
-    QCOMPARE(expected.size(), turned(scaled, transformation));
-
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    JpegDecoder decoder(&file);
-    QVERIFY(decoder.readHeader());
-    QVERIFY(decoder.hasMultipleScans());
-    QCOMPARE(decoder.scaledSize(eighths), scaled);
-    QImage image(turned(scaled, transformation), decoder.format());
-    QVERIFY(decoder.decode(eighths, transformation, &image));
-    QCOMPARE(image, expected);
+    compareWithQt(path, size, eighths, true,
+                  lumaH == 0 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
 }
 
 void TstJpegDecoder::multiScanDecodesLeaveNothingMapped_data()

@@ -125,11 +125,13 @@ QImage indexedQuadrants(const QSize &size)
         {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)});
 }
 
-// @p image in @p format as the format's Qt writer stores it, tagged with @p transformation; empty
-// when no writer here stores that (or, for GIF, a hand-made file).
+// @p image in @p format as the format's Qt writer stores it, tagged with @p transformation, in
+// progressive scans where the format has them and @p progressive asks; empty when no writer here
+// stores that (or, for GIF, a hand-made file).
 QByteArray
 written(const QImage &image, const QByteArray &format,
-        QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone)
+        QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone,
+        bool progressive = false)
 {
     if (format == "gif") {
         if (transformation != QImageIOHandler::TransformationNone)
@@ -146,6 +148,7 @@ written(const QImage &image, const QByteArray &format,
         writer.setTransformation(transformation);
     }
     writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
     if (!writer.write(image))
         return {};
     return bytes;
@@ -578,14 +581,9 @@ void TstZibUtils::everyJpegOrientationTurnsAsQtDoes()
     }
     if (grey)
         stored = stored.convertToFormat(QImage::Format_Grayscale8);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(progressive);
-    QVERIFY(writer.write(stored));
-    const QByteArray bytes = PictureBytes::withExifOrientation(jpeg, quint16(orientation));
+    const QByteArray bytes = PictureBytes::withExifOrientation(
+        written(stored, "jpeg", QImageIOHandler::TransformationNone, progressive),
+        quint16(orientation));
     const QString path = writeFile(QStringLiteral("orientation-%1.jpg").arg(orientation), bytes);
 
     QImageReader qt(path);
