@@ -1,6 +1,7 @@
 #include "benchrows.h"
 #include "samerunsamples.h"
 
+#include <framefitter.h>
 #include <zibcamera.h>
 
 #include <QAbstractButton>
@@ -21,6 +22,14 @@ double threadCpuSeconds(clockid_t clock)
     timespec now{};
     clock_gettime(clock, &now);
     return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+// Lets the event loop run (and sleep) for @p ms, as the host's does between two frames.
+void paced(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Counts the repaints of a widget: the live previews repaint once for every frame shown.
@@ -72,6 +81,7 @@ void cameraFrame(benchmark::State &state, QSize source)
     // The pipeline's first frames come late and in bursts; only the steady stream counts.
     QTest::qWait(BenchRows::smoke() ? 300 : 700);
     std::vector<double> baseline;
+    std::vector<double> hot;
     for (auto _ : state) {
         const int framesBefore = previews.count;
         const double gui = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -93,21 +103,40 @@ void cameraFrame(benchmark::State &state, QSize source)
         }
         // The camera's frames are already in the pixmap's format, so converting one shares its
         // pixels and costs next to nothing; the baseline is the conversion of a frame that must
-        // be copied, as one from a camera of another format is.
-        for (int i = 0; i < 200; ++i) {
-            const QImage own = frame.convertToFormat(QImage::Format_RGB888);
+        // be copied, as one from a camera of another format is. It is timed as the frames are:
+        // one every 33 ms with the camera running, not back to back, where the frame would
+        // stay in the cache between conversions and look several times cheaper than it is.
+        std::vector<double> fits;
+        const QImage own = frame.convertToFormat(QImage::Format_RGB888);
+        QImage picture(source, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        for (int i = 0; i < (BenchRows::smoke() ? 3 : 30); ++i) {
+            paced(33);
             baseline.push_back(SameRunSamples::seconds(
                 [&] { benchmark::DoNotOptimize(QPixmap::fromImage(own).cacheKey()); }));
+            hot.push_back(SameRunSamples::seconds(
+                [&] { benchmark::DoNotOptimize(QPixmap::fromImage(own).cacheKey()); }));
+            paced(33);
+            // The backend's share of a frame, done on its streaming thread: the same crop and
+            // scale of a picture of the source's size.
+            fits.push_back(SameRunSamples::seconds(
+                [&] { benchmark::DoNotOptimize(FrameFitter::fit(picture, frame.size(), false)); }));
         }
-        state.SetIterationTime(guiSeconds / frames);
+        const double guiMs = guiSeconds / frames * 1e3;
+        const double fitMs = SameRunSamples::median(fits) * 1e3;
+        const double figure = guiMs + fitMs;
+        state.SetIterationTime(figure / 1e3);
         const double base = SameRunSamples::median(baseline) * 1e3;
-        state.counters["figure"] = guiSeconds / frames * 1e3;
+        state.counters["figure"] = figure;
         state.counters["baseline"] = base;
-        state.counters["ratio"] = guiSeconds / frames * 1e3 / base;
+        state.counters["ratio"] = figure / base;
         state.counters["ratio_max"] = 10.0;
         // Busy share of one core at 30 frames a second.
-        state.counters["gui_core_at_30fps_pct"] = guiSeconds / frames * 30 * 100;
+        state.counters["gui_core_at_30fps_pct"] = guiMs * 30 / 10;
         state.counters["gui_core_at_30fps_pct_max"] = 50.0;
+        state.counters["info_gui_ms"] = guiMs;
+        state.counters["info_backend_fit_ms"] = fitMs;
+        state.counters["info_baseline_back_to_back_ms"] = SameRunSamples::median(hot) * 1e3;
         state.counters["info_fps"] = frames / wallSeconds;
         state.counters["info_process_cpu_ms_per_frame"] = processSeconds / frames * 1e3;
         state.SetLabel("ms");
