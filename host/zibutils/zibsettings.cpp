@@ -174,7 +174,14 @@ void ZibSettings::setSetting(const QString &key, const QVariant &value)
     QMutexLocker locker(&m_mutex);
     // Values another process stored meanwhile are kept, not overwritten with an old copy.
     refresh();
-    m_values.insert(key, QJsonValue::fromVariant(value));
+    // The same value again writes nothing: each write replaces the file, and on a disk that
+    // discards freed blocks the old file's removal alone can keep the caller waiting for
+    // milliseconds.
+    const QJsonValue stored = QJsonValue::fromVariant(value);
+    const auto existing = m_values.constFind(key);
+    if (existing != m_values.constEnd() && *existing == stored)
+        return;
+    m_values.insert(key, stored);
     write();
 }
 

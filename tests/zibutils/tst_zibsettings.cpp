@@ -47,6 +47,8 @@ private slots:
     void valueWrittenByCrashingProcessIsReadHere();
     void valueWrittenHereIsReadByLaterProcess();
     void valueWrittenByOtherProcessIsSeenAndKept();
+    void sameValueAgainLeavesTheFileAlone();
+    void ownValueSetAgainOverOtherProcessIsWritten();
     void valuesOfTheEarlierIniFileAreTakenOver();
     void removedValueReadsAsDefault();
     void namedStoresAreKeptApart();
@@ -111,6 +113,42 @@ void TstZibSettings::valueWrittenByOtherProcessIsSeenAndKept()
         ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("theirs")});
     QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("child"));
     QCOMPARE(here->getSetting(QStringLiteral("theirs")).toString(), QStringLiteral("child"));
+}
+
+void TstZibSettings::sameValueAgainLeavesTheFileAlone()
+{
+    ZibSettings *store = ZibSettings::instance(QStringLiteral("same-again"));
+    store->setSetting(QStringLiteral("folder"), QStringLiteral("/home/u/Pictures/a.jpg"));
+    // The file as another tool might have laid it out: the same values, other bytes. A write
+    // would put the store's own layout back.
+    QFile file(store->fileName());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray laidOut = "{ \"folder\" : \"/home/u/Pictures/a.jpg\" }\n";
+    file.write(laidOut);
+    file.close();
+    store->setSetting(QStringLiteral("folder"), QStringLiteral("/home/u/Pictures/a.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), laidOut);
+    file.close();
+    // A new value is written.
+    store->setSetting(QStringLiteral("folder"), QStringLiteral("/home/u/Pictures/b.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("b.jpg"));
+}
+
+void TstZibSettings::ownValueSetAgainOverOtherProcessIsWritten()
+{
+    const QString store = QStringLiteral("set-back");
+    ZibSettings *here = ZibSettings::instance(store);
+    here->setSetting(QStringLiteral("key"), QStringLiteral("mine"));
+    const ChildProcess::Result child = ChildProcess::runSelf(
+        {QString::fromLatin1(kWrite), store, QStringLiteral("key"), QStringLiteral("theirs")});
+    QCOMPARE(child.exitCode, 0);
+    // Still "mine" in this process's last copy, but no longer in the file: it must be written.
+    here->setSetting(QStringLiteral("key"), QStringLiteral("mine"));
+    const ChildProcess::Result reader =
+        ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("key")});
+    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("mine"));
 }
 
 void TstZibSettings::valuesOfTheEarlierIniFileAreTakenOver()
