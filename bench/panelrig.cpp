@@ -91,8 +91,13 @@ PanelRig::OpenTimes PanelRig::open(const QString &path)
         name->setText(path);
         answered = true;
         poll.stop();
-        QObject::connect(dialog, &QObject::destroyed,
-                         [&gone] { gone = std::chrono::steady_clock::now(); });
+        // The dialog is gone once the last of its objects is: its file model joins a worker
+        // thread and closes a file watch after the dialog itself has said it is destroyed, and
+        // that wait (up to 20 ms here) is the dialog's, not the panel's.
+        const auto stamp = [&gone] { gone = std::chrono::steady_clock::now(); };
+        QObject::connect(dialog, &QObject::destroyed, stamp);
+        for (QObject *part : dialog->findChildren<QObject *>())
+            QObject::connect(part, &QObject::destroyed, stamp);
         accepted = std::chrono::steady_clock::now();
         static_cast<QDialog *>(dialog)->accept();
     });
