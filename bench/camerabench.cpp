@@ -50,7 +50,8 @@ protected:
 
 // The live camera step fed by a test pattern of @p source through the real pipeline: the
 // backend crops and scales on its workers; the GUI thread shows the frame, refits the crop view
-// and redoes the crop and previews, ~30 times a second. Its CPU time per frame is the figure.
+// and redoes the crop and previews, ~30 times a second. The figure is the GUI thread's CPU time
+// per frame plus the backend's crop and scale of one frame, timed apart in the same run.
 void cameraFrame(benchmark::State &state, QSize source)
 {
     ZibCamera::setPipelineDevices(
@@ -80,8 +81,13 @@ void cameraFrame(benchmark::State &state, QSize source)
     static_cast<QAbstractButton *>(rig.button("pushButton_camera"))->click();
     // The pipeline's first frames come late and in bursts; only the steady stream counts.
     QTest::qWait(BenchRows::smoke() ? 300 : 700);
+    // The baseline's frame, and a camera picture of the source's size for the backend's fit.
+    const QImage own = frame.convertToFormat(QImage::Format_RGB888);
+    QImage picture(source, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
     std::vector<double> baseline;
     std::vector<double> hot;
+    std::vector<double> fits;
     for (auto _ : state) {
         const int framesBefore = previews.count;
         const double gui = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -89,9 +95,7 @@ void cameraFrame(benchmark::State &state, QSize source)
         const auto wall = std::chrono::steady_clock::now();
         // The host's event loop sleeps until a frame or a repaint is due; QTest::qWait would wake
         // the GUI thread every 10 ms and charge its polling to the frames.
-        QEventLoop loop;
-        QTimer::singleShot(BenchRows::smoke() ? 300 : 2000, &loop, &QEventLoop::quit);
-        loop.exec();
+        paced(BenchRows::smoke() ? 300 : 2000);
         const double guiSeconds = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gui;
         const double processSeconds = threadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process;
         const double wallSeconds =
@@ -106,10 +110,6 @@ void cameraFrame(benchmark::State &state, QSize source)
         // be copied, as one from a camera of another format is. It is timed as the frames are:
         // one every 33 ms with the camera running, not back to back, where the frame would
         // stay in the cache between conversions and look several times cheaper than it is.
-        std::vector<double> fits;
-        const QImage own = frame.convertToFormat(QImage::Format_RGB888);
-        QImage picture(source, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
         for (int i = 0; i < (BenchRows::smoke() ? 3 : 30); ++i) {
             paced(33);
             baseline.push_back(SameRunSamples::seconds(
