@@ -5,11 +5,11 @@
 #include "shademask.h"
 
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QStandardItemModel>
 #include <QtTest>
 
 #include "pixelhelpers.h"
+#include "testpictures.h"
 
 namespace {
 
@@ -124,13 +124,7 @@ void TestCameraWidgets::labelShadeEqualsWholeShadeLaid()
     QFETCH(bool, backdrop);
 
     // Every pixel different, so that any pixel blended otherwise shows.
-    QImage frame(300, 300, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < frame.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
-        for (int x = 0; x < frame.width(); ++x)
-            line[x] = 0xff000000 | random.bounded(0x1000000u);
-    }
+    const QImage frame = TestPictures::noisePicture(QSize(300, 300));
     CameraLabel label;
     label.setFixedSize(300, 300);
     label.setAvatarType(avatarType);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,6 +23,20 @@ inline QImage regionsPicture(const QSize &size)
                            qRgb(255 * x / size.width(), 255 * y / size.height(),
                                 ((x / 40 + y / 40) % 2) * 255));
         }
+    }
+    return image;
+}
+
+// Opaque noise, the same on every call: every pixel differs from its neighbours, so any pixel
+// drawn or blended otherwise shows, and compressed files stay large.
+inline QImage noisePicture(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
     }
     return image;
 }

@@ -8,7 +8,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QWidget>
@@ -16,6 +15,7 @@
 
 #include "picturebytes.h"
 #include "pixelhelpers.h"
+#include "testpictures.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -29,15 +29,7 @@ using PictureBytes::pngChunk;
 using PictureBytes::pngHeaderOnly;
 
 // Noise keeps the compressed data large, so that cutting a file in half cuts into its pixels.
-QImage noiseImage(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, 0xFF000000u | (random.generate() & 0xFFFFFFu));
-    return image;
-}
+using TestPictures::noisePicture;
 
 QByteArray encoded(const QImage &image, const char *format, int quality = -1)
 {
@@ -373,8 +365,8 @@ void TstZibUtils::loadFromPath_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QSize>("expectedSize"); // invalid: a null pixmap is expected
 
-    const QByteArray png = encoded(noiseImage(64, 48), "PNG");
-    const QByteArray jpeg = encoded(noiseImage(64, 48), "JPEG", 90);
+    const QByteArray png = encoded(noisePicture(QSize(64, 48)), "PNG");
+    const QByteArray jpeg = encoded(noisePicture(QSize(64, 48)), "JPEG", 90);
     QVERIFY(png.size() > 1000 && jpeg.size() > 1000);
 
     QTest::newRow("valid PNG") << "ok.png" << png << QSize(64, 48);
@@ -404,10 +396,10 @@ void TstZibUtils::loadFromPath_data()
     QTest::newRow("text named .jpg")
         << "text.jpg" << QByteArray("\xFF\xD8 but then text") << QSize();
     QTest::newRow("random bytes .bmp")
-        << "noise.bmp" << encoded(noiseImage(8, 8), "PPM").mid(20) << QSize();
+        << "noise.bmp" << encoded(noisePicture(QSize(8, 8)), "PPM").mid(20) << QSize();
     QTest::newRow("TIFF header only") << "scan.tif" << QByteArray("II*\0\x08\0\0\0", 8) << QSize();
     // Complete pictures in formats that Qt reads but the loader does not accept.
-    const QImage small = noiseImage(16, 16);
+    const QImage small = noisePicture(QSize(16, 16));
     QTest::newRow("PPM named .png") << "portable.png" << encoded(small, "PPM") << QSize();
     QTest::newRow("ICO") << "icon.ico" << encoded(small, "ICO") << QSize();
     QTest::newRow("TGA") << "targa.tga" << encoded(small, "TGA") << QSize();
@@ -646,7 +638,7 @@ void TstZibUtils::coverSizeGivesTheUprightPictureThatCoversIt()
     QFETCH(QSize, expectedSize);
     const QString path =
         writeFile(QStringLiteral("cover.jpg"),
-                  PictureBytes::withExifOrientation(written(noiseImage(640, 480), "jpeg"),
+                  PictureBytes::withExifOrientation(written(noisePicture(QSize(640, 480)), "jpeg"),
                                                     quint16(orientation)));
     QImageReader qt(path);
     const bool quarter = qt.transformation() & QImageIOHandler::TransformationRotate90;
@@ -711,7 +703,7 @@ void TstZibUtils::pictureComesInItsOwnPixels()
 {
     QFETCH(QString, fileName);
     const QByteArray format = fileName.endsWith(QLatin1String(".png")) ? "PNG" : "JPEG";
-    const QString path = writeFile(fileName, encoded(noiseImage(60, 40), format));
+    const QString path = writeFile(fileName, encoded(noisePicture(QSize(60, 40)), format));
     QVERIFY(!path.isEmpty());
     QCOMPARE(QImage(path).devicePixelRatio(), fileName.contains(QLatin1String("@2x")) ? 2.0 : 3.0);
 
