@@ -1,37 +1,21 @@
 #include "processmemory.h"
 
-#include <QByteArray>
+#include "processstatus.h"
+
 #include <QFile>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
-namespace {
-
-qint64 statusField(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-} // namespace
-
 qint64 ProcessMemory::resident()
 {
-    return statusField("VmRSS");
+    return ProcessStatus::bytes("VmRSS");
 }
 
 qint64 ProcessMemory::peak()
 {
-    return statusField("VmHWM");
+    return ProcessStatus::bytes("VmHWM");
 }
 
 bool ProcessMemory::resetPeak()

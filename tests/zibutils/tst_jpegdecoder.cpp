@@ -24,6 +24,7 @@
 
 #include "picturebytes.h"
 #include "pixelhelpers.h"
+#include "processstatus.h"
 #include "testpictures.h"
 
 namespace {
@@ -169,20 +170,6 @@ QByteArray multiScanJpeg(const QImage &image, int lumaH, int lumaV, Scans scans)
     return libjpegWritten(pixels.size(), grey ? 1 : 4, grey ? JCS_GRAYSCALE : JCS_EXT_BGRX,
                           configure,
                           [&](int y) { return const_cast<JSAMPROW>(pixels.constScanLine(y)); });
-}
-
-// A field of /proc/self/status in bytes (VmSize, VmRSS, VmPeak).
-qint64 statusBytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
 }
 
 // The offset of the second scan header's spectral start (Ss), -1 without one.
@@ -459,18 +446,18 @@ void TstJpegDecoder::multiScanDecodesLeaveNothingMapped()
                decoder.decode(8, QImageIOHandler::TransformationNone, &image);
     };
     QCOMPARE(decodeOnce(), decoded);
-    const qint64 mappedBefore = statusBytes("VmSize");
-    const qint64 residentBefore = statusBytes("VmRSS");
+    const qint64 mappedBefore = ProcessStatus::bytes("VmSize");
+    const qint64 residentBefore = ProcessStatus::bytes("VmRSS");
     QVERIFY(mappedBefore > 0 && residentBefore > 0);
     constexpr int kDecodes = 8;
     for (int i = 0; i < kDecodes; ++i)
         QCOMPARE(decodeOnce(), decoded);
     // What one decode's coefficients take; left behind, eight would show many times over.
     constexpr qint64 kOneDecode = 6 * 1024 * 1024;
-    QVERIFY2(statusBytes("VmSize") - mappedBefore < kOneDecode,
-             qPrintable(QString::number(statusBytes("VmSize") - mappedBefore)));
-    QVERIFY2(statusBytes("VmRSS") - residentBefore < kOneDecode,
-             qPrintable(QString::number(statusBytes("VmRSS") - residentBefore)));
+    QVERIFY2(ProcessStatus::bytes("VmSize") - mappedBefore < kOneDecode,
+             qPrintable(QString::number(ProcessStatus::bytes("VmSize") - mappedBefore)));
+    QVERIFY2(ProcessStatus::bytes("VmRSS") - residentBefore < kOneDecode,
+             qPrintable(QString::number(ProcessStatus::bytes("VmRSS") - residentBefore)));
 }
 
 void TstJpegDecoder::coefficientsBeyondTheLimitAreRefusedUntaken()
@@ -486,12 +473,12 @@ void TstJpegDecoder::coefficientsBeyondTheLimitAreRefusedUntaken()
     QVERIFY(decoder.readHeader());
     QCOMPARE(decoder.scaledSize(1), QSize(3750, 3750));
     QImage image(3750, 3750, QImage::Format_RGB32);
-    const qint64 peakBefore = statusBytes("VmPeak");
+    const qint64 peakBefore = ProcessStatus::bytes("VmPeak");
     QVERIFY(peakBefore > 0);
     QVERIFY(!decoder.decode(1, QImageIOHandler::TransformationNone, &image));
     // Refused before anything was mapped for the coefficients, not after a long decode.
-    QVERIFY2(statusBytes("VmPeak") - peakBefore < 1024LL * 1024 * 1024,
-             qPrintable(QString::number(statusBytes("VmPeak") - peakBefore)));
+    QVERIFY2(ProcessStatus::bytes("VmPeak") - peakBefore < 1024LL * 1024 * 1024,
+             qPrintable(QString::number(ProcessStatus::bytes("VmPeak") - peakBefore)));
 }
 
 void TstJpegDecoder::brokenDataIsRefusedQuietly_data()
