@@ -21,19 +21,11 @@ CoverageMask::CoverageMask(const QSize &size, const QPainterPath &clip)
     painter.end();
 
     m_size = size;
-    for (int y = 0; y < size.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(covered.constScanLine(y));
-        for (int x = 0; x < size.width();) {
-            if (qAlpha(line[x]) == 255) {
-                ++x;
-                continue;
-            }
-            const int left = x;
-            const int offset = int(m_coverage.size());
-            for (; x < size.width() && qAlpha(line[x]) != 255; ++x)
-                m_coverage.push_back(uchar(qAlpha(line[x])));
-            m_runs.push_back({y, left, x, offset});
-        }
+    m_runs = AlphaRuns::whereAlphaIsNot(covered, 255);
+    for (const AlphaRuns::Run &run : m_runs) {
+        const auto *line = reinterpret_cast<const QRgb *>(covered.constScanLine(run.y));
+        for (int x = run.left; x < run.right; ++x)
+            m_coverage.push_back(uchar(qAlpha(line[x])));
     }
 }
 
@@ -56,9 +48,10 @@ QImage CoverageMask::apply(const QImage &picture) const
         for (int y = 0; y < m_size.height(); ++y)
             std::memcpy(shaped.scanLine(y), source.constScanLine(y), size_t(rowBytes));
     }
-    for (const Run &run : m_runs) {
+    // The coverages lie one run after the other.
+    const uchar *coverage = m_coverage.data();
+    for (const AlphaRuns::Run &run : m_runs) {
         auto *line = reinterpret_cast<QRgb *>(shaped.scanLine(run.y));
-        const uchar *coverage = m_coverage.data() + run.offset;
         for (int x = run.left; x < run.right; ++x)
             line[x] = scaled(line[x], *coverage++);
     }

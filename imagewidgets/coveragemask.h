@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alpharuns.h"
+
 #include <QImage>
 #include <QPainterPath>
 #include <QRgb>
@@ -40,16 +42,8 @@ public:
     }
 
 private:
-    // A row's pixels from left to right (exclusive) that the clip covers less than fully; their
-    // coverages start at offset in m_coverage.
-    struct Run
-    {
-        int y;
-        int left;
-        int right;
-        int offset;
-    };
     QSize m_size;
-    std::vector<Run> m_runs;
+    // The pixels that the clip covers less than fully, and their coverages, run after run.
+    std::vector<AlphaRuns::Run> m_runs;
     std::vector<uchar> m_coverage;
 };

@@ -70,19 +70,7 @@ const QImage &ShadeMask::image(const QRect &rect, const QColor &colour, qreal ra
 
 void ShadeMask::findRuns()
 {
-    for (int y = 0; y < m_image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
-        for (int x = 0; x < m_image.width();) {
-            if (!qAlpha(line[x])) {
-                ++x;
-                continue;
-            }
-            const int left = x;
-            while (x < m_image.width() && qAlpha(line[x]))
-                ++x;
-            m_runs.push_back({y, left, x});
-        }
-    }
+    m_runs = AlphaRuns::whereAlphaIsNot(m_image, 0);
     // Each band's runs merged where they overlap or touch, as rectangles from the band's first
     // to its last row with shade.
     std::vector<Run> band;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alpharuns.h"
 #include "avatarkit_export.h"
 
 #include <QColor>
@@ -40,12 +41,7 @@ public:
     const QImage &image(const QRect &rect, const QColor &colour, qreal ratio);
 
     /** A row's pixels of the image from left to right (exclusive) that hold shade. */
-    struct Run
-    {
-        int y;
-        int left;
-        int right;
-    };
+    using Run = AlphaRuns::Run;
     /**
      * Every pixel of the last image() that holds any shade, as runs along its rows, in its device
      * pixels: laying the shade needs to touch nothing else. Empty before the first image().
