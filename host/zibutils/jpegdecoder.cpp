@@ -64,7 +64,6 @@ struct BlockArray
     JDIMENSION blocksPerRow;
     JDIMENSION rowCount;
     JDIMENSION maxAccess; // the most rows libjpeg asks for at once
-    JDIMENSION firstKept; // rows before it are gone
 };
 
 } // namespace
@@ -274,12 +273,18 @@ void realizeArrays(j_common_ptr info)
     blocks.library.realize_virt_arrays(info);
 }
 
+// The first row of @p array none of whose blocks went back.
+JDIMENSION firstKept(const BlockArray &array)
+{
+    return JDIMENSION((size_t(array.freedTo - array.memory) + array.rowBytes - 1) / array.rowBytes);
+}
+
 // Gives back what lies before row @p keep of @p array in whole huge pages, and past the last
 // huge page in steps of kReleaseStep. A unit that holds another array's rows too stays until the
 // decode ends: that array's rows in it may still be read.
 void releaseBefore(Session *session, BlockArray &array, JDIMENSION keep)
 {
-    if (keep <= array.firstKept)
+    if (keep <= firstKept(array))
         return;
     const auto &blocks = session->blocks;
     const auto unitAt = [&](const uchar *at) {
@@ -294,7 +299,6 @@ void releaseBefore(Session *session, BlockArray &array, JDIMENSION keep)
         return;
     madvise(from, size_t(to - from), MADV_DONTNEED);
     array.freedTo = to;
-    array.firstKept = JDIMENSION((size_t(to - array.memory) + array.rowBytes - 1) / array.rowBytes);
 }
 
 JBLOCKARRAY accessBlocks(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION start,
@@ -306,7 +310,7 @@ JBLOCKARRAY accessBlocks(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION 
         return session->blocks.library.access_virt_barray(info, handle, start, count, writable);
     // Rows already given back would read as zeros: a decode that goes back to them fails
     // instead of showing wrong pixels.
-    if (!array->memory || count > array->maxAccess || start < array->firstKept ||
+    if (!array->memory || count > array->maxAccess || start < firstKept(*array) ||
         start > array->rowCount || count > array->rowCount - start)
         ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
     if (session->blocks.releaseBehind && !writable) {
