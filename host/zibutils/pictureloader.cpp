@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -185,6 +186,26 @@ void shareOut(int count, Work work)
     done.acquire(started);
 }
 
+// A plain image of @p size and @p format whose every byte is zero: black, transparent or the
+// first colour of a palette. A decoder that stops early, or skips pixels by design, leaves that
+// fill behind, never memory that held another picture. Large ones come straight from the kernel,
+// zeroed and not touched until written.
+QImage zeroedImage(const QSize &size, QImage::Format format)
+{
+    const int depth = QImage(1, 1, format).depth();
+    const qsizetype line = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
+    if (depth <= 0 || size.isEmpty() || line <= 0)
+        return {};
+    void *memory = std::calloc(size_t(line), size_t(size.height()));
+    if (!memory)
+        return {};
+    QImage image(static_cast<uchar *>(memory), size.width(), size.height(), line, format,
+                 std::free, memory);
+    if (format == QImage::Format_Indexed8 || depth == 1)
+        image.setColorCount(depth == 1 ? 2 : 256);
+    return image;
+}
+
 #ifdef Q_OS_LINUX
 void unmapPicture(void *info)
 {
@@ -231,7 +252,7 @@ QImage pictureBuffer(const QSize &size, QImage::Format format, Pages pages)
         }
     }
 #endif
-    return QImage(size, format);
+    return zeroedImage(size, format);
 }
 
 // @p image turned by @p transformation as Qt's reader turns it, for pictures small enough not to
@@ -258,6 +279,42 @@ QSize coveringSize(const QSize &size, const QSize &coverSize, bool quarterTurned
     return quarterTurned ? covering.transposed() : covering;
 }
 
+// Qt's BMP reader takes a file that ends before its last row and leaves the missing rows as the
+// memory held before. An uncompressed BMP's header tells exactly how many bytes its rows take, so
+// one that does not fit its file is refused before anything is allocated for it. Run-length coded
+// rows have no size known beforehand; whatever they leave out stays the decode buffer's fill.
+bool bmpFitsItsFile(QIODevice *device)
+{
+    const qint64 position = device->pos();
+    const QByteArray head = device->seek(0) ? device->peek(34) : QByteArray();
+    if (!device->seek(position) || head.size() < 26)
+        return false;
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    const auto u16 = [p](int at) { return quint32(p[at]) | quint32(p[at + 1]) << 8; };
+    const auto u32 = [u16](int at) { return u16(at) | u16(at + 2) << 16; };
+    const quint32 pixelsAt = u32(10);
+    const quint32 headerSize = u32(14);
+    qint64 width = 0, height = 0;
+    quint32 bits = 0, compression = 0;
+    if (headerSize == 12) { // the oldest header: 16-bit sizes, never compressed
+        width = u16(18);
+        height = u16(20);
+        bits = u16(24);
+    } else {
+        if (head.size() < 34)
+            return false;
+        width = qint32(u32(18));
+        height = qint32(u32(22));
+        bits = u16(28);
+        compression = u32(30);
+    }
+    constexpr quint32 kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
+        return true;
+    const qint64 rowBytes = (qAbs(width) * bits + 31) / 32 * 4;
+    return qint64(pixelsAt) + rowBytes * qAbs(height) <= device->size();
+}
+
 bool isCoverSize(const QSize &coverSize)
 {
     return coverSize.isValid() && !coverSize.isEmpty();
@@ -272,7 +329,7 @@ QImage decodeBuffer(const QSize &size, QImage::Format format, const QIODevice *d
     constexpr qint64 kMostPixelsPerByte = 64;
     return pixelCount(size) <= device->size() * kMostPixelsPerByte
                ? pictureBuffer(size, format, pages)
-               : QImage(size, format);
+               : zeroedImage(size, format);
 }
 
 // A picture that Qt's reader decodes and turns: every format but most JPEGs. @p quarterTurned
@@ -288,6 +345,8 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &cove
     // allocated.
     const QSize size = reader.size();
     if (!isWithinSideLimit(size) || (!isJpeg && pixelCount(size) > kMaxPixels))
+        return {};
+    if (format == "bmp" && !bmpFitsItsFile(device))
         return {};
     QSize decodeSize = isJpeg ? jpegDecodeSize(size) : size;
     if (isCoverSize(coverSize)) {

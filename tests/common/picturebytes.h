@@ -1,11 +1,15 @@
 #pragma once
 
-// Hand-made picture file bytes for tests of picture loading: headers that lie about their size
-// and EXIF blocks, which no Qt image writer produces.
+// Picture file bytes for tests of picture loading: what Qt's writers store, and what no Qt
+// writer produces (headers that lie about their size, EXIF blocks, GIF, interlaced PNG,
+// run-length BMP, a TIFF whose directory comes before its pixels).
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QVector>
 #include <QtGlobal>
 
 namespace PictureBytes {
@@ -15,6 +19,26 @@ inline QByteArray bigEndian32(quint32 value)
     QByteArray bytes(4, '\0');
     for (int i = 0; i < 4; ++i)
         bytes[i] = char((value >> (24 - 8 * i)) & 0xFF);
+    return bytes;
+}
+
+inline QByteArray littleEndian16(int value)
+{
+    return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF);
+}
+
+inline QByteArray littleEndian32(quint32 value)
+{
+    return littleEndian16(int(value & 0xFFFF)) + littleEndian16(int(value >> 16));
+}
+
+/** @p image as Qt's writer for @p format stores it, at @p quality (-1: the writer's default). */
+inline QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
     return bytes;
 }
 
@@ -40,6 +64,163 @@ inline QByteArray pngHeaderOnly(quint32 width, quint32 height)
     const QByteArray ihdr =
         bigEndian32(width) + bigEndian32(height) + QByteArray("\x08\x06\0\0\0", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IEND", {});
+}
+
+/**
+ * A GIF of the given Indexed8 frames, all of the first frame's size and with its first four
+ * colours; no Qt plugin writes GIF. The LZW stream sends a clear code before every pixel, so each
+ * code stays 3 bits wide: large, but a valid stream that any decoder reads.
+ */
+inline QByteArray gifBytes(const QVector<QImage> &frames)
+{
+    const QImage &first = frames.first();
+    QByteArray gif("GIF89a");
+    gif += littleEndian16(first.width()) + littleEndian16(first.height());
+    gif += QByteArray("\x91\0\0", 3); // a 4-colour global table, background 0, square pixels
+    for (int i = 0; i < 4; ++i) {
+        const QRgb colour = i < first.colorCount() ? first.color(i) : 0;
+        gif += char(qRed(colour));
+        gif += char(qGreen(colour));
+        gif += char(qBlue(colour));
+    }
+    for (const QImage &frame : frames) {
+        gif += QByteArray("\x21\xF9\x04\x04\x0A\0\0\0", 8); // 0.1 s, keep the frame
+        gif += '\x2C' + littleEndian16(0) + littleEndian16(0) + littleEndian16(frame.width()) +
+               littleEndian16(frame.height()) + '\0';
+        gif += '\x02'; // minimum code size: clear is 4, end is 5
+        QByteArray stream;
+        quint32 bits = 0;
+        int count = 0;
+        const auto put = [&](int code) {
+            bits |= quint32(code) << count;
+            count += 3;
+            while (count >= 8) {
+                stream += char(bits & 0xFF);
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (int y = 0; y < frame.height(); ++y) {
+            const uchar *line = frame.constScanLine(y);
+            for (int x = 0; x < frame.width(); ++x) {
+                put(4);
+                put(line[x] & 3);
+            }
+        }
+        put(5);
+        if (count > 0)
+            stream += char(bits & 0xFF);
+        for (int at = 0; at < stream.size(); at += 255) {
+            const QByteArray block = stream.mid(at, 255);
+            gif += char(block.size()) + block;
+        }
+        gif += '\0';
+    }
+    return gif + '\x3B';
+}
+
+/** @p image as an 8-bit RGB PNG in Adam7 interlaced passes, which Qt's writer never stores. */
+inline QByteArray interlacedPng(const QImage &image)
+{
+    static const int startX[7] = {0, 4, 0, 2, 0, 1, 0}, startY[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const int stepX[7] = {8, 8, 4, 4, 2, 2, 1}, stepY[7] = {8, 8, 8, 4, 4, 2, 2};
+    QByteArray rows;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (startX[pass] >= image.width())
+            continue;
+        for (int y = startY[pass]; y < image.height(); y += stepY[pass]) {
+            rows += '\0'; // no filter
+            for (int x = startX[pass]; x < image.width(); x += stepX[pass]) {
+                const QRgb colour = image.pixel(x, y);
+                rows += char(qRed(colour));
+                rows += char(qGreen(colour));
+                rows += char(qBlue(colour));
+            }
+        }
+    }
+    const QByteArray ihdr = bigEndian32(quint32(image.width())) +
+                            bigEndian32(quint32(image.height())) +
+                            QByteArray("\x08\x02\0\0\x01", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+           pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
+}
+
+/**
+ * An Indexed8 @p image as a run-length coded 8-bit BMP (each run at most 255 pixels), whose data
+ * no header size tells in advance.
+ */
+inline QByteArray runLengthBmp(const QImage &image)
+{
+    QByteArray data;
+    for (int y = image.height() - 1; y >= 0; --y) { // bottom row first
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width();) {
+            int run = 1;
+            while (x + run < image.width() && run < 255 && line[x + run] == line[x])
+                ++run;
+            data += char(run);
+            data += char(line[x]);
+            x += run;
+        }
+        data += QByteArray("\0\0", 2); // end of line
+    }
+    data += QByteArray("\0\x01", 2); // end of picture
+    const quint32 offset = 14 + 40 + 256 * 4;
+    QByteArray bmp = "BM" + littleEndian32(offset + quint32(data.size())) + littleEndian32(0) +
+                     littleEndian32(offset);
+    bmp += littleEndian32(40) + littleEndian32(quint32(image.width())) +
+           littleEndian32(quint32(image.height())) + littleEndian16(1) + littleEndian16(8) +
+           littleEndian32(1) /* 8-bit runs */ + littleEndian32(quint32(data.size())) +
+           littleEndian32(2835) + littleEndian32(2835) + littleEndian32(256) + littleEndian32(0);
+    // Entries the picture does not use are magenta, so that a pixel no run wrote stands out.
+    for (int i = 0; i < 256; ++i) {
+        const QRgb colour = i < image.colorCount() ? image.color(i) : qRgb(255, 0, 255);
+        bmp += char(qBlue(colour));
+        bmp += char(qGreen(colour));
+        bmp += char(qRed(colour));
+        bmp += '\0';
+    }
+    return bmp + data;
+}
+
+/**
+ * @p image as an uncompressed RGB TIFF whose directory comes first and whose pixels follow in
+ * one strip, as scanners and cameras store it: cutting the file cuts into the pixels, not into
+ * the directory.
+ */
+inline QByteArray directoryFirstTiff(const QImage &image)
+{
+    const quint32 width = quint32(image.width()), height = quint32(image.height());
+    constexpr int kEntries = 10;
+    const quint32 bitsAt = 8 + 2 + kEntries * 12 + 4;
+    const quint32 pixelsAt = bitsAt + 6;
+    const auto entry = [](int tag, int type, quint32 count, quint32 value) {
+        return littleEndian16(tag) + littleEndian16(type) + littleEndian32(count) +
+               (type == 3 && count == 1 ? littleEndian16(int(value)) + littleEndian16(0)
+                                        : littleEndian32(value));
+    };
+    QByteArray tiff = QByteArray("II*\0", 4) + littleEndian32(8) + littleEndian16(kEntries);
+    tiff += entry(256, 4, 1, width);              // width
+    tiff += entry(257, 4, 1, height);             // height
+    tiff += entry(258, 3, 3, bitsAt);             // 8 bits per sample, three samples
+    tiff += entry(259, 3, 1, 1);                  // no compression
+    tiff += entry(262, 3, 1, 2);                  // RGB
+    tiff += entry(273, 4, 1, pixelsAt);           // the strip's offset
+    tiff += entry(277, 3, 1, 3);                  // samples per pixel
+    tiff += entry(278, 4, 1, height);             // rows per strip: all in one
+    tiff += entry(279, 4, 1, width * height * 3); // the strip's size
+    tiff += entry(284, 3, 1, 1);                  // samples interleaved
+    tiff += littleEndian32(0);                    // no further directory
+    tiff += littleEndian16(8) + littleEndian16(8) + littleEndian16(8);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb colour = image.pixel(x, y);
+            tiff += char(qRed(colour));
+            tiff += char(qGreen(colour));
+            tiff += char(qBlue(colour));
+        }
+    }
+    return tiff;
 }
 
 /** An APP1 segment holding only the EXIF orientation @p orientation (6: turn 90° clockwise). */

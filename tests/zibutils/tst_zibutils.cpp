@@ -25,20 +25,13 @@
 namespace {
 
 using PictureBytes::bigEndian32;
+using PictureBytes::encoded;
+using PictureBytes::gifBytes;
 using PictureBytes::pngChunk;
 using PictureBytes::pngHeaderOnly;
 
 // Noise keeps the compressed data large, so that cutting a file in half cuts into its pixels.
 using TestPictures::noisePicture;
-
-QByteArray encoded(const QImage &image, const char *format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
-}
 
 // A complete 8-bit grey PNG of @p width × @p height black pixels, small enough to build here.
 QByteArray blackPng(quint32 width, quint32 height)
@@ -50,63 +43,6 @@ QByteArray blackPng(quint32 width, quint32 height)
     const QByteArray rows(int(height * (1 + width)), '\0');
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
            pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
-}
-
-// Little-endian 16-bit value, as GIF stores its sizes.
-QByteArray littleEndian16(int value)
-{
-    return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF);
-}
-
-// A GIF of the given Indexed8 frames, all of the first frame's size and with its first four
-// colours; no Qt plugin writes GIF. The LZW stream sends a clear code before every pixel, so each
-// code stays 3 bits wide: large, but a valid stream that any decoder reads.
-QByteArray gifBytes(const QVector<QImage> &frames)
-{
-    const QImage &first = frames.first();
-    QByteArray gif("GIF89a");
-    gif += littleEndian16(first.width()) + littleEndian16(first.height());
-    gif += QByteArray("\x91\0\0", 3); // a 4-colour global table, background 0, square pixels
-    for (int i = 0; i < 4; ++i) {
-        const QRgb colour = i < first.colorCount() ? first.color(i) : 0;
-        gif += char(qRed(colour));
-        gif += char(qGreen(colour));
-        gif += char(qBlue(colour));
-    }
-    for (const QImage &frame : frames) {
-        gif += QByteArray("\x21\xF9\x04\x04\x0A\0\0\0", 8); // 0.1 s, keep the frame
-        gif += '\x2C' + littleEndian16(0) + littleEndian16(0) + littleEndian16(frame.width()) +
-               littleEndian16(frame.height()) + '\0';
-        gif += '\x02'; // minimum code size: clear is 4, end is 5
-        QByteArray stream;
-        quint32 bits = 0;
-        int count = 0;
-        const auto put = [&](int code) {
-            bits |= quint32(code) << count;
-            count += 3;
-            while (count >= 8) {
-                stream += char(bits & 0xFF);
-                bits >>= 8;
-                count -= 8;
-            }
-        };
-        for (int y = 0; y < frame.height(); ++y) {
-            const uchar *line = frame.constScanLine(y);
-            for (int x = 0; x < frame.width(); ++x) {
-                put(4);
-                put(line[x] & 3);
-            }
-        }
-        put(5);
-        if (count > 0)
-            stream += char(bits & 0xFF);
-        for (int at = 0; at < stream.size(); at += 255) {
-            const QByteArray block = stream.mid(at, 255);
-            gif += char(block.size()) + block;
-        }
-        gif += '\0';
-    }
-    return gif + '\x3B';
 }
 
 // The quadrants picture as an Indexed8 frame, for gifBytes.
