@@ -1,18 +1,24 @@
 #include "zibsettings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtDebug>
 
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +27,20 @@ const QString kDefaultStoreName = QStringLiteral("settings");
 // silently share the default store's file.
 const QString kNamedStorePrefix = QStringLiteral("store-");
 const QString kUploadFilesPathKey = QStringLiteral("UploadFilesPath");
+const QString kTemporaryInfix = QStringLiteral(".new-");
+const QString kDamagedSuffix = QStringLiteral(".damaged");
+const QString kLockSuffix = QStringLiteral(".lock");
+// A store is a handful of short values; a file this large is not one, and reading it would stall
+// the GUI thread.
+constexpr qint64 kMaxStoreBytes = 16 * 1024 * 1024;
+constexpr int kLeftoverAgeSeconds = 60;
+// A writer holds the lock for the milliseconds of one write; a lock this old belongs to a writer
+// that hung, or died with its process id since taken by another, and is taken over (one of a
+// writer that is gone is taken over at once). Waiting a little longer than that, a write waits
+// for a hung writer at most this long, never for good.
+constexpr int kLockStaleMs = 5000;
+constexpr int kLockWaitMs = kLockStaleMs + 1000;
+constexpr int kLockRetryMs = 1;
 
 // A store name becomes a file name in the config folder. Everything but letters, digits, '-' and
 // '_' is hex-escaped so that no name can reach outside the folder ("../x", "a/b") and two
@@ -65,25 +85,68 @@ QJsonObject legacyValues(const QString &baseName)
 // Replaces @p path with @p bytes as one step: readers see the old file or the new one, never a
 // part. Once the data is written the kernel holds it, so a process killed right after loses
 // nothing; it is not forced onto the disk, which would stall the GUI thread for as long as the
-// disk takes (the file system orders a replacing rename after the data it replaces).
-bool replaceFile(const QString &path, const QByteArray &bytes)
+// disk takes (the file system orders a replacing rename after the data it replaces). Gives the
+// new file still open, or null when it could not be written.
+std::unique_ptr<QFile> replaceFile(const QString &path, const QByteArray &bytes)
 {
     const QString temporary =
-        path + QStringLiteral(".new-") + QString::number(QCoreApplication::applicationPid());
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
+        path + kTemporaryInfix + QString::number(QCoreApplication::applicationPid());
+    auto file = std::make_unique<QFile>(temporary);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return nullptr;
+    const bool written = file->write(bytes) == bytes.size() && file->flush();
     std::error_code error;
     if (written)
         std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
                                 QFile::encodeName(path).toStdString(), error);
     if (!written || error) {
-        QFile::remove(temporary);
-        return false;
+        file->remove();
+        return nullptr;
+    }
+    return file;
+}
+
+// Keeps the bytes of a file that holds no store where a user can still pick values out by hand;
+// only the newest such file is kept.
+bool moveAside(const QString &path)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(path).toStdString(),
+                            QFile::encodeName(path + kDamagedSuffix).toStdString(), error);
+    return !error;
+}
+
+// A writer that was killed between writing its temporary file and renaming it leaves the file
+// behind. One that is younger may belong to a writer at work, which takes milliseconds.
+void removeLeftoverTemporaries(const QString &path)
+{
+    const QFileInfo store(path);
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverAgeSeconds);
+    const QFileInfoList temporaries =
+        store.dir().entryInfoList({store.fileName() + kTemporaryInfix + QLatin1Char('*')},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &temporary : temporaries) {
+        if (temporary.lastModified().toUTC() < oldest)
+            QFile::remove(temporary.filePath());
+    }
+}
+
+// QLockFile's own wait sleeps 100 ms and then ever longer between tries: a writer that writes
+// again at once would keep a waiting one out for seconds.
+bool takeLock(QLockFile &lock)
+{
+    const QDeadlineTimer deadline(kLockWaitMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(kLockRetryMs);
     }
     return true;
+}
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 } // namespace
@@ -115,50 +178,114 @@ ZibSettings::ZibSettings(const QString &name)
     : m_fileName(QDir(storeFolder()).filePath(name + QStringLiteral(".json")))
 {
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    removeLeftoverTemporaries(m_fileName);
     if (!QFileInfo::exists(m_fileName)) {
-        m_values = legacyValues(name);
-        if (!m_values.isEmpty())
-            write();
+        const QJsonObject legacy = legacyValues(name);
+        // Taken over once: by the first process to hold the lock while there is no file yet.
+        if (!legacy.isEmpty()) {
+            update([this, &legacy](QJsonObject &values) {
+                if (QFileInfo::exists(m_fileName))
+                    return false;
+                values = legacy;
+                return true;
+            });
+        }
     }
 }
 
 ZibSettings::~ZibSettings() = default;
 
-void ZibSettings::refresh() const
+ZibSettings::FileVersion ZibSettings::FileVersion::of(const QString &path)
 {
-    const QFileInfo info(m_fileName);
-    const qint64 size = info.exists() ? info.size() : -1;
-    const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
-    if (size == m_fileSize && time == m_fileTime)
-        return;
-    m_fileSize = size;
-    m_fileTime = time;
-    m_values = QJsonObject();
-    if (size < 0)
-        return;
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "ZibSettings: could not read" << m_fileName;
-        return;
-    }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    // A damaged file reads as empty; the next write replaces it.
-    if (!document.isObject())
-        qWarning() << "ZibSettings: ignoring the unreadable" << m_fileName << error.errorString();
-    m_values = document.object();
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? of(info) : FileVersion();
 }
 
-void ZibSettings::write()
+ZibSettings::FileVersion ZibSettings::FileVersion::of(const QFile &openFile)
 {
-    if (!replaceFile(m_fileName, QJsonDocument(m_values).toJson(QJsonDocument::Indented))) {
+    struct stat info;
+    return ::fstat(openFile.handle(), &info) == 0 ? of(info) : FileVersion();
+}
+
+ZibSettings::FileVersion ZibSettings::FileVersion::of(const struct stat &info)
+{
+    FileVersion version;
+    version.device = qint64(info.st_dev);
+    version.inode = qint64(info.st_ino);
+    version.size = qint64(info.st_size);
+    version.modifiedNs = nanoseconds(info.st_mtim);
+    version.changedNs = nanoseconds(info.st_ctim);
+    return version;
+}
+
+bool ZibSettings::FileVersion::operator==(const FileVersion &other) const
+{
+    return device == other.device && inode == other.inode && size == other.size &&
+           modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+void ZibSettings::refresh() const
+{
+    if (FileVersion::of(m_fileName) == m_version)
+        return;
+    load();
+}
+
+bool ZibSettings::load() const
+{
+    m_values = QJsonObject();
+    m_versionFile.reset();
+    auto file = std::make_unique<QFile>(m_fileName);
+    if (!file->open(QIODevice::ReadOnly)) {
+        // Remembered, so that a file this process may not read is not tried again on every call.
+        m_version = FileVersion::of(m_fileName);
+        return m_version.inode < 0;
+    }
+    m_version = FileVersion::of(*file);
+    m_versionFile = std::move(file);
+    if (m_version.size > kMaxStoreBytes)
+        return false;
+    const QByteArray bytes = m_versionFile->readAll();
+    // An empty file has nothing worth keeping, and moving it aside would replace a damaged copy
+    // that may have.
+    if (bytes.isEmpty())
+        return true;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return false;
+    m_values = document.object();
+    return true;
+}
+
+void ZibSettings::update(const std::function<bool(QJsonObject &)> &change)
+{
+    QLockFile lock(m_fileName + kLockSuffix);
+    lock.setStaleLockTime(kLockStaleMs);
+    // Without the lock a value of another process may be lost, but this one is written.
+    if (!takeLock(lock))
+        qWarning() << "ZibSettings: writing" << m_fileName << "without its lock";
+    if (!load()) {
+        if (!moveAside(m_fileName)) {
+            qWarning() << "ZibSettings: could not move the unreadable" << m_fileName
+                       << "aside; it is left as it is";
+            change(m_values);
+            return;
+        }
+        qWarning() << "ZibSettings: moved the unreadable" << m_fileName << "aside to"
+                   << m_fileName + kDamagedSuffix << "and started the store empty";
+        m_versionFile.reset();
+        m_version = FileVersion();
+    }
+    if (!change(m_values))
+        return;
+    std::unique_ptr<QFile> written =
+        replaceFile(m_fileName, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    if (!written) {
         qWarning() << "ZibSettings: could not write" << m_fileName;
         return;
     }
-    // Our own write is not a change by another process.
-    const QFileInfo info(m_fileName);
-    m_fileSize = info.size();
-    m_fileTime = info.lastModified();
+    m_version = FileVersion::of(*written);
+    m_versionFile = std::move(written);
 }
 
 QVariant ZibSettings::getSetting(const QString &key, const QVariant &defaultValue) const
@@ -172,27 +299,28 @@ QVariant ZibSettings::getSetting(const QString &key, const QVariant &defaultValu
 void ZibSettings::setSetting(const QString &key, const QVariant &value)
 {
     QMutexLocker locker(&m_mutex);
-    // Values another process stored meanwhile are kept, not overwritten with an old copy.
-    refresh();
-    // The same value again writes nothing: each write replaces the file, and on a disk that
-    // discards freed blocks the old file's removal alone can keep the caller waiting for
-    // milliseconds.
     const QJsonValue stored = QJsonValue::fromVariant(value);
-    const auto existing = m_values.constFind(key);
-    if (existing != m_values.constEnd() && *existing == stored)
-        return;
-    m_values.insert(key, stored);
-    write();
+    update([&key, &stored](QJsonObject &values) {
+        // The same value again writes nothing: each write replaces the file, and on a disk that
+        // discards freed blocks the old file's removal alone can keep the caller waiting for
+        // milliseconds.
+        const auto existing = values.constFind(key);
+        if (existing != values.constEnd() && *existing == stored)
+            return false;
+        values.insert(key, stored);
+        return true;
+    });
 }
 
 void ZibSettings::removeSetting(const QString &key)
 {
     QMutexLocker locker(&m_mutex);
-    refresh();
-    if (!m_values.contains(key))
-        return;
-    m_values.remove(key);
-    write();
+    update([&key](QJsonObject &values) {
+        if (!values.contains(key))
+            return false;
+        values.remove(key);
+        return true;
+    });
 }
 
 QString ZibSettings::getUploadFilesPath() const

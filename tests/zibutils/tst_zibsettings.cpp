@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,11 +20,17 @@
 namespace {
 
 // The test binary doubles as the "other process": started with one of these arguments it does a
-// single store operation and leaves.
-const char kWriteAndCrash[] = "--write-and-crash";
-const char kRead[] = "--read";
+// single store operation (or one burst of them) and leaves.
 const char kWrite[] = "--write";
+const char kWriteAndCrash[] = "--write-and-crash";
+const char kWriteInSameTick[] = "--write-in-same-tick";
+const char kWriteMany[] = "--write-many";
+const char kLockAndCrash[] = "--lock-and-crash";
+const char kRead[] = "--read";
 constexpr int kCrashExitCode = 42;
+// Each of two racing writers: how many writes, spread over how many keys of its own.
+constexpr int kRacingWrites = 400;
+constexpr int kRacingKeys = 200;
 
 QString configFolder()
 {
@@ -35,7 +44,88 @@ void uploadRow(const char *name, const char *home, bool pictures, const char *st
                         << QString::fromLatin1(existing) << QString::fromLatin1(expected);
 }
 
+// One step of a cross-process case: who does what to the store.
+struct Step
+{
+    enum Actor {
+        Here,
+        Child,
+        CrashingChild,    // writes and ends without destructors or flushes, as a crash would
+        ChildInSameTick,  // writes and puts the file's modification time back, as a write within
+                          // the same clock tick leaves it
+        TwoChildrenAtOnce // each writes kRacingWrites times over keys "<key>-a-N", "<key>-b-N"
+    };
+    enum Action { Set, Remove, Expect };
+
+    Actor actor;
+    Action action;
+    QString key;
+    QString value; // Set: the value; Expect: the value read there, null for nothing stored
+};
+using Script = QVector<Step>;
+
+Step here(Step::Action action, const char *key, const char *value = nullptr)
+{
+    return {Step::Here, action, QString::fromLatin1(key), QString::fromUtf8(value)};
+}
+
+Step child(Step::Actor actor, Step::Action action, const char *key, const char *value = nullptr)
+{
+    return {actor, action, QString::fromLatin1(key), QString::fromUtf8(value)};
+}
+
+// What a reading child prints: "=" and the value, or "-" for nothing stored.
+QString readOutput(const QVariant &value)
+{
+    return value.isValid() ? QStringLiteral("=") + value.toString() : QStringLiteral("-");
+}
+
+// The value a racing writer stores last under its key number @p key.
+int lastRacingValue(int key)
+{
+    return kRacingWrites - kRacingKeys + key;
+}
+
+// Counts warnings while it lives, passing them on (QTest::ignoreMessage still applies).
+class WarningCounter
+{
+public:
+    WarningCounter()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(record);
+    }
+    ~WarningCounter() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg)
+            ++s_count;
+        s_previous(type, context, message);
+    }
+
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Script)
 
 class TstZibSettings : public QObject
 {
@@ -43,20 +133,23 @@ class TstZibSettings : public QObject
 
 private slots:
     void initTestCase();
-    void valueWrittenByCrashingProcessIsReadHere_data();
-    void valueWrittenByCrashingProcessIsReadHere();
-    void valueWrittenHereIsReadByLaterProcess();
-    void valueWrittenByOtherProcessIsSeenAndKept();
+    void valuesCrossProcesses_data();
+    void valuesCrossProcesses();
     void sameValueAgainLeavesTheFileAlone();
-    void ownValueSetAgainOverOtherProcessIsWritten();
+    void damagedFileIsMovedAsideBeforeTheFirstWrite_data();
+    void damagedFileIsMovedAsideBeforeTheFirstWrite();
+    void leftoverTemporaryFilesAreRemovedOnceOld();
+    void lockOfAKilledWriterIsTakenOver();
     void valuesOfTheEarlierIniFileAreTakenOver();
-    void removedValueReadsAsDefault();
     void namedStoresAreKeptApart();
     void storeFileStaysInConfigFolder_data();
     void storeFileStaysInConfigFolder();
     void uploadPathIsAlwaysAFolderThatExists_data();
     void uploadPathIsAlwaysAFolderThatExists();
     void uploadPathRemembersTheChosenFile();
+
+private:
+    void raceTwoWriters(const QString &store, const QString &prefix);
 };
 
 void TstZibSettings::initTestCase()
@@ -65,54 +158,135 @@ void TstZibSettings::initTestCase()
     QVERIFY(QDir(configFolder()).removeRecursively());
 }
 
-void TstZibSettings::valueWrittenByCrashingProcessIsReadHere_data()
+void TstZibSettings::valuesCrossProcesses_data()
 {
     QTest::addColumn<QString>("store");
-    QTest::newRow("default store") << QString();
-    QTest::newRow("named store") << QStringLiteral("crash-store");
-}
+    QTest::addColumn<Script>("script");
+    const char *const avatars = "[{\"uid\":\"18446744073709551615\"}] ünï";
 
-void TstZibSettings::valueWrittenByCrashingProcessIsReadHere()
-{
-    QFETCH(QString, store);
-    const QString value = QStringLiteral("[{\"uid\":\"18446744073709551615\"}] ünï");
-    const ChildProcess::Result child = ChildProcess::runSelf(
-        {QString::fromLatin1(kWriteAndCrash), store, QStringLiteral("AutoCreateAvatar"), value});
-    // The child ends without any destructor or flush, as a crash would.
-    QCOMPARE(child.exitCode, kCrashExitCode);
-    // This process has not opened the store yet, so it reads what is on disk.
-    QCOMPARE(ZibSettings::instance(store)
-                 ->getSetting(QStringLiteral("AutoCreateAvatar"), QString())
-                 .toString(),
-             value);
-}
-
-void TstZibSettings::valueWrittenHereIsReadByLaterProcess()
-{
-    const QString store = QStringLiteral("later-process");
-    ZibSettings::instance(store)->setSetting(QStringLiteral("key"), QStringLiteral("written here"));
-    const ChildProcess::Result child =
-        ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("key")});
-    QCOMPARE(child.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(child.output), QStringLiteral("written here"));
-}
-
-void TstZibSettings::valueWrittenByOtherProcessIsSeenAndKept()
-{
-    const QString store = QStringLiteral("two-processes");
-    ZibSettings *here = ZibSettings::instance(store);
-    here->setSetting(QStringLiteral("mine"), QStringLiteral("before"));
-    QCOMPARE(here->getSetting(QStringLiteral("theirs")), QVariant());
-    const ChildProcess::Result child = ChildProcess::runSelf(
-        {QString::fromLatin1(kWrite), store, QStringLiteral("theirs"), QStringLiteral("child")});
-    QCOMPARE(child.exitCode, 0);
+    QTest::newRow("crashing writer, default store")
+        << QString()
+        << Script{child(Step::CrashingChild, Step::Set, "AutoCreateAvatar", avatars),
+                  here(Step::Expect, "AutoCreateAvatar", avatars)};
+    QTest::newRow("crashing writer, named store")
+        << QStringLiteral("crash-store")
+        << Script{child(Step::CrashingChild, Step::Set, "AutoCreateAvatar", avatars),
+                  here(Step::Expect, "AutoCreateAvatar", avatars)};
+    QTest::newRow("written here, read by a later process")
+        << QStringLiteral("later-process")
+        << Script{here(Step::Set, "key", "written here"),
+                  child(Step::Child, Step::Expect, "key", "written here")};
     // This process's next write keeps the child's value instead of writing back its old copy,
     // and reads it without reopening the store.
-    here->setSetting(QStringLiteral("mine"), QStringLiteral("after"));
-    const ChildProcess::Result reader =
-        ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("theirs")});
-    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("child"));
-    QCOMPARE(here->getSetting(QStringLiteral("theirs")).toString(), QStringLiteral("child"));
+    QTest::newRow("other process's value seen and kept")
+        << QStringLiteral("two-processes")
+        << Script{here(Step::Set, "mine", "before"),
+                  here(Step::Expect, "theirs"),
+                  child(Step::Child, Step::Set, "theirs", "child"),
+                  here(Step::Set, "mine", "after"),
+                  child(Step::Child, Step::Expect, "theirs", "child"),
+                  child(Step::Child, Step::Expect, "mine", "after"),
+                  here(Step::Expect, "theirs", "child")};
+    // Still "mine" in this process's last copy, but no longer in the file: it must be written.
+    QTest::newRow("own value set again over another process's")
+        << QStringLiteral("set-back")
+        << Script{here(Step::Set, "key", "mine"), child(Step::Child, Step::Set, "key", "theirs"),
+                  here(Step::Set, "key", "mine"), child(Step::Child, Step::Expect, "key", "mine")};
+    QTest::newRow("change of the same length in the same tick")
+        << QStringLiteral("same-length")
+        << Script{here(Step::Set, "language", "de"), here(Step::Expect, "language", "de"),
+                  child(Step::ChildInSameTick, Step::Set, "language", "en"),
+                  here(Step::Expect, "language", "en")};
+    QTest::newRow("removed value reads as nothing")
+        << QStringLiteral("removal")
+        << Script{here(Step::Set, "gone", "soon"),
+                  here(Step::Set, "kept", "here"),
+                  here(Step::Remove, "gone"),
+                  child(Step::Child, Step::Expect, "gone"),
+                  child(Step::Child, Step::Expect, "kept", "here"),
+                  here(Step::Expect, "gone")};
+    QTest::newRow("two writers at once")
+        << QStringLiteral("race")
+        << Script{here(Step::Set, "mine", "here"),
+                  child(Step::TwoChildrenAtOnce, Step::Set, "race"),
+                  here(Step::Expect, "mine", "here")};
+}
+
+void TstZibSettings::valuesCrossProcesses()
+{
+    QFETCH(QString, store);
+    QFETCH(Script, script);
+    for (int i = 0; i < script.size(); ++i) {
+        const Step &step = script.at(i);
+        const QString expected =
+            step.value.isNull() ? QStringLiteral("-") : QStringLiteral("=") + step.value;
+        const QString where = QStringLiteral("step %1 (%2): ").arg(i + 1).arg(step.key);
+        if (step.actor == Step::Here) {
+            ZibSettings *settings = ZibSettings::instance(store);
+            if (step.action == Step::Set) {
+                settings->setSetting(step.key, step.value);
+            } else if (step.action == Step::Remove) {
+                settings->removeSetting(step.key);
+            } else {
+                const QString read = readOutput(settings->getSetting(step.key));
+                QVERIFY2(read == expected, qPrintable(where + QStringLiteral("read ") + read));
+            }
+        } else if (step.actor == Step::TwoChildrenAtOnce) {
+            raceTwoWriters(store, step.key);
+            if (QTest::currentTestFailed())
+                return;
+        } else if (step.action == Step::Expect) {
+            const ChildProcess::Result reader =
+                ChildProcess::runSelf({QString::fromLatin1(kRead), store, step.key});
+            QCOMPARE(reader.exitCode, 0);
+            const QString read = QString::fromUtf8(reader.output);
+            QVERIFY2(read == expected, qPrintable(where + QStringLiteral("a child read ") + read));
+        } else {
+            const char *mode = step.actor == Step::CrashingChild     ? kWriteAndCrash
+                               : step.actor == Step::ChildInSameTick ? kWriteInSameTick
+                                                                     : kWrite;
+            const ChildProcess::Result writer =
+                ChildProcess::runSelf({QString::fromLatin1(mode), store, step.key, step.value});
+            QCOMPARE(writer.exitCode, step.actor == Step::CrashingChild ? kCrashExitCode : 0);
+        }
+    }
+}
+
+void TstZibSettings::raceTwoWriters(const QString &store, const QString &prefix)
+{
+    // Both start up, say so and wait for the word, so that their writes overlap.
+    QProcess writers[2];
+    const QString tags[2] = {prefix + QStringLiteral("-a"), prefix + QStringLiteral("-b")};
+    for (int i = 0; i < 2; ++i)
+        writers[i].start(QCoreApplication::applicationFilePath(),
+                         {QString::fromLatin1(kWriteMany), store, tags[i]});
+    for (QProcess &writer : writers) {
+        while (!writer.canReadLine())
+            QVERIFY(writer.waitForReadyRead());
+        QCOMPARE(writer.readLine(), QByteArray("ready\n"));
+    }
+    for (QProcess &writer : writers) {
+        writer.write("go\n");
+        QVERIFY(writer.waitForBytesWritten());
+    }
+    for (QProcess &writer : writers) {
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+    }
+    ZibSettings *settings = ZibSettings::instance(store);
+    QStringList wrong;
+    for (const QString &tag : tags) {
+        for (int key = 0; key < kRacingKeys; ++key) {
+            const QString name = tag + QLatin1Char('-') + QString::number(key);
+            if (settings->getSetting(name).toString() != QString::number(lastRacingValue(key)))
+                wrong.append(name);
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 keys lost or old, as %3")
+                                             .arg(wrong.size())
+                                             .arg(2 * kRacingKeys)
+                                             .arg(wrong.value(0))));
 }
 
 void TstZibSettings::sameValueAgainLeavesTheFileAlone()
@@ -136,19 +310,104 @@ void TstZibSettings::sameValueAgainLeavesTheFileAlone()
     QVERIFY(file.readAll().contains("b.jpg"));
 }
 
-void TstZibSettings::ownValueSetAgainOverOtherProcessIsWritten()
+void TstZibSettings::damagedFileIsMovedAsideBeforeTheFirstWrite_data()
 {
-    const QString store = QStringLiteral("set-back");
-    ZibSettings *here = ZibSettings::instance(store);
-    here->setSetting(QStringLiteral("key"), QStringLiteral("mine"));
-    const ChildProcess::Result child = ChildProcess::runSelf(
-        {QString::fromLatin1(kWrite), store, QStringLiteral("key"), QStringLiteral("theirs")});
-    QCOMPARE(child.exitCode, 0);
-    // Still "mine" in this process's last copy, but no longer in the file: it must be written.
-    here->setSetting(QStringLiteral("key"), QStringLiteral("mine"));
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("movedAside");
+    QTest::newRow("cut short") << QByteArray("{\n    \"AutoCreateAvatar\": \"[{\\\"uid\\\"")
+                               << true;
+    QTest::newRow("not an object") << QByteArray("[\"AutoCreateAvatar\"]\n") << true;
+    QTest::newRow("not text") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
+    // Well-formed, but no store is that large: reading it would stall the caller for seconds.
+    QTest::newRow("over 16 MB") << (QByteArray("{\"AutoCreateAvatar\": \"") +
+                                    QByteArray(16 * 1024 * 1024, 'x') + QByteArray("\"}"))
+                                << true;
+    // Nothing in it to keep, and moving it would replace the older copy, which may hold values.
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TstZibSettings::damagedFileIsMovedAsideBeforeTheFirstWrite()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, movedAside);
+    const QString name = QStringLiteral("damaged ") + QString::fromLatin1(QTest::currentDataTag());
+    ZibSettings *store = ZibSettings::instance(name);
+    const QString aside = store->fileName() + QStringLiteral(".damaged");
+    // A copy left by an earlier damage: a newer one takes its place.
+    writeFile(aside, "older copy");
+    writeFile(store->fileName(), stored);
+
+    WarningCounter warnings;
+    // Reading leaves the file where it is: only a write would lose it.
+    QCOMPARE(
+        store->getSetting(QStringLiteral("AutoCreateAvatar"), QStringLiteral("none")).toString(),
+        QStringLiteral("none"));
+    QCOMPARE(readFile(store->fileName()), stored);
+    QCOMPARE(readFile(aside), QByteArray("older copy"));
+
+    if (movedAside)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("moved the unreadable .* aside")));
+    store->setSetting(QStringLiteral("language"), QStringLiteral("de"));
+    const QByteArray keptAside = movedAside ? stored : QByteArray("older copy");
+    QVERIFY(readFile(aside) == keptAside);
+    store->setSetting(QStringLiteral("city"), QStringLiteral("Graz"));
+    QCOMPARE(warnings.count(), movedAside ? 1 : 0);
+
+    // The store starts empty and works; a later process reads what was written since.
+    QCOMPARE(
+        store->getSetting(QStringLiteral("AutoCreateAvatar"), QStringLiteral("none")).toString(),
+        QStringLiteral("none"));
     const ChildProcess::Result reader =
-        ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("key")});
-    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("mine"));
+        ChildProcess::runSelf({QString::fromLatin1(kRead), name, QStringLiteral("language")});
+    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("=de"));
+    QVERIFY(readFile(aside) == keptAside);
+}
+
+void TstZibSettings::leftoverTemporaryFilesAreRemovedOnceOld()
+{
+    const QString name = QStringLiteral("leftovers");
+    const QString file = ZibSettings::instance(name)->fileName();
+    ZibSettings::instance(name)->setSetting(QStringLiteral("key"), QStringLiteral("value"));
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-2 * 60);
+    const QStringList paths = {file + QStringLiteral(".new-4000001"),
+                               file + QStringLiteral(".new-4000002"),
+                               file + QStringLiteral(".damaged")};
+    for (const QString &path : paths)
+        writeFile(path, "{}");
+    for (const QString &path : {paths.at(0), paths.at(2)}) {
+        QFile aged(path);
+        QVERIFY(aged.open(QIODevice::ReadWrite));
+        QVERIFY(aged.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    // Another process opens the store: only the aged temporary file goes; a young one may
+    // belong to a writer at work, and the damaged copy is the user's.
+    const ChildProcess::Result reader =
+        ChildProcess::runSelf({QString::fromLatin1(kRead), name, QStringLiteral("key")});
+    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("=value"));
+    QVERIFY(!QFileInfo::exists(paths.at(0)));
+    QVERIFY(QFileInfo::exists(paths.at(1)));
+    QVERIFY(QFileInfo::exists(paths.at(2)));
+}
+
+void TstZibSettings::lockOfAKilledWriterIsTakenOver()
+{
+    const QString name = QStringLiteral("killed-lock");
+    ZibSettings *store = ZibSettings::instance(name);
+    const QString lock = store->fileName() + QStringLiteral(".lock");
+    const ChildProcess::Result child =
+        ChildProcess::runSelf({QString::fromLatin1(kLockAndCrash), name});
+    QCOMPARE(child.exitCode, kCrashExitCode);
+    QVERIFY(QFileInfo::exists(lock));
+
+    // Written under the lock, which is then given back: no write without it.
+    WarningCounter warnings;
+    store->setSetting(QStringLiteral("key"), QStringLiteral("after the crash"));
+    QCOMPARE(warnings.count(), 0);
+    QVERIFY(!QFileInfo::exists(lock));
+    const ChildProcess::Result reader =
+        ChildProcess::runSelf({QString::fromLatin1(kRead), name, QStringLiteral("key")});
+    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("=after the crash"));
 }
 
 void TstZibSettings::valuesOfTheEarlierIniFileAreTakenOver()
@@ -168,22 +427,7 @@ void TstZibSettings::valuesOfTheEarlierIniFileAreTakenOver()
     // Taken over into the store's own file, which a later process reads.
     const ChildProcess::Result reader = ChildProcess::runSelf(
         {QString::fromLatin1(kRead), QStringLiteral("legacy"), QStringLiteral("UploadFilesPath")});
-    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("/home/u/ä.jpg"));
-}
-
-void TstZibSettings::removedValueReadsAsDefault()
-{
-    const QString store = QStringLiteral("removal");
-    ZibSettings::instance(store)->setSetting(QStringLiteral("gone"), QStringLiteral("soon"));
-    ZibSettings::instance(store)->setSetting(QStringLiteral("kept"), QStringLiteral("here"));
-    ZibSettings::instance(store)->removeSetting(QStringLiteral("gone"));
-    const ChildProcess::Result gone =
-        ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("gone")});
-    const ChildProcess::Result kept =
-        ChildProcess::runSelf({QString::fromLatin1(kRead), store, QStringLiteral("kept")});
-    QCOMPARE(QString::fromUtf8(gone.output), QString());
-    QCOMPARE(QString::fromUtf8(kept.output), QStringLiteral("here"));
-    QCOMPARE(ZibSettings::instance(store)->getSetting(QStringLiteral("gone"), 5).toInt(), 5);
+    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("=/home/u/ä.jpg"));
 }
 
 void TstZibSettings::namedStoresAreKeptApart()
@@ -302,28 +546,61 @@ void TstZibSettings::uploadPathRemembersTheChosenFile()
     QCOMPARE(store->getUploadFilesPath(), picture);
 }
 
-int main(int argc, char **argv)
+namespace {
+
+// The other process's side of the cross-process cases; -1 when @p args name none.
+int runAsChild(const QStringList &args)
 {
-    if (argc == 5 && qstrcmp(argv[1], kWriteAndCrash) == 0) {
-        QCoreApplication app(argc, argv);
-        QStandardPaths::setTestModeEnabled(true);
-        const QStringList args = app.arguments(); // decoded the way QProcess encoded them
-        ZibSettings::instance(args.at(2))->setSetting(args.at(3), args.at(4));
+    const QString mode = args.value(1);
+    ZibSettings *store = ZibSettings::instance(args.value(2));
+    if (args.size() == 5 && mode == QLatin1String(kWriteAndCrash)) {
+        store->setSetting(args.at(3), args.at(4));
         std::_Exit(kCrashExitCode);
     }
-    if (argc == 5 && qstrcmp(argv[1], kWrite) == 0) {
-        QCoreApplication app(argc, argv);
-        QStandardPaths::setTestModeEnabled(true);
-        const QStringList args = app.arguments();
-        ZibSettings::instance(args.at(2))->setSetting(args.at(3), args.at(4));
+    if (args.size() == 5 && mode == QLatin1String(kWrite)) {
+        store->setSetting(args.at(3), args.at(4));
         return 0;
     }
-    if (argc == 4 && qstrcmp(argv[1], kRead) == 0) {
+    if (args.size() == 5 && mode == QLatin1String(kWriteInSameTick)) {
+        const QDateTime before = QFileInfo(store->fileName()).lastModified();
+        store->setSetting(args.at(3), args.at(4));
+        QFile file(store->fileName());
+        return file.open(QIODevice::ReadWrite) &&
+                       file.setFileTime(before, QFileDevice::FileModificationTime)
+                   ? 0
+                   : 1;
+    }
+    if (args.size() == 4 && mode == QLatin1String(kWriteMany)) {
+        QTextStream(stdout) << "ready\n" << Qt::flush;
+        QTextStream(stdin).readLine();
+        for (int i = 0; i < kRacingWrites; ++i)
+            store->setSetting(args.at(3) + QLatin1Char('-') + QString::number(i % kRacingKeys), i);
+        return 0;
+    }
+    if (args.size() == 3 && mode == QLatin1String(kLockAndCrash)) {
+        QLockFile lock(store->fileName() + QStringLiteral(".lock"));
+        if (!lock.lock())
+            return 1;
+        std::_Exit(kCrashExitCode);
+    }
+    if (args.size() == 4 && mode == QLatin1String(kRead)) {
+        QTextStream(stdout) << readOutput(store->getSetting(args.at(3)));
+        return 0;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 2 && qstrncmp(argv[1], "--", 2) == 0) {
         QCoreApplication app(argc, argv);
         QStandardPaths::setTestModeEnabled(true);
-        const QStringList args = app.arguments();
-        QTextStream(stdout) << ZibSettings::instance(args.at(2))->getSetting(args.at(3)).toString();
-        return 0;
+        // Decoded the way QProcess encoded them.
+        const int exitCode = runAsChild(app.arguments());
+        if (exitCode >= 0)
+            return exitCode;
     }
     QCoreApplication app(argc, argv);
     TstZibSettings test;
