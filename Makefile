@@ -41,11 +41,11 @@ bench: deps
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own tree.
+# The whole suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, in its
+# own tree; each test stops at its first finding (the options are set by the tests' CMake).
 asan:
-	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	    $(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug \
-	    CMAKE_FLAGS="-DAVATARKIT_SANITIZE=ON -DAVATARKIT_BUILD_BENCH=OFF"
+	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug \
+	    CMAKE_FLAGS="-DAVATARKIT_SANITIZE=ON -DAVATARKIT_BUILD_BENCH=OFF $(CMAKE_FLAGS)"
 
 clean:
 	rm -rf $(BUILD_DIR)

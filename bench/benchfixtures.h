@@ -12,7 +12,7 @@ class QTemporaryDir;
 /**
  * The picture files the benchmarks open, written on first use into a temporary folder that
  * lives until clear(): photos of 3, 12 and 48 megapixels in 4:3, as baseline or progressive
- * JPEG, with EXIF orientation 1 or 6, and small files whose header lies about their size.
+ * JPEG, with EXIF orientation 1 or 6, and files whose header lies about their size.
  */
 class BenchFixtures
 {
@@ -25,6 +25,15 @@ public:
     static QString photo(int megapixels, Encoding encoding, int orientation);
     /** A 1 KB file of @p format ("png" or "jpeg") whose header declares @p size. */
     static QString liar(const QByteArray &format, const QSize &size);
+    /** A complete PNG of @p size black pixels: small, since black compresses to nothing. */
+    static QString blackPng(const QSize &size);
+    /**
+     * A real photo's JPEG of @p stored pixels whose frame header is changed to declare
+     * @p declared, with @p padding bytes of comments before its scan: a bomb that looks like a
+     * photo to every check but the count of its coded data.
+     */
+    static QString inflatedPhoto(const QSize &stored, Encoding encoding, const QSize &declared,
+                                 int padding);
     /** Removes the folder and forgets the files. */
     static void clear();
 

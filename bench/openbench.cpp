@@ -169,13 +169,16 @@ void memoryOverSteps(benchmark::State &state, const std::string &row, int megapi
     }
 }
 
-// ---- B6: refusing a small file that claims a huge picture ---------------------------------
+// ---- B6: refusing a file that claims a huge picture ---------------------------------------
 
-void refuseLiar(benchmark::State &state, const QByteArray &format)
+// The refusal of @p path, which claims @p declared pixels, timed against Qt's reader reading its
+// header alone and held to @p ratioMax times that; the memory it took at its peak is held to
+// @p peakMax MiB.
+void refuseLiar(benchmark::State &state, const QString &path, const QSize &declared,
+                double ratioMax, double peakMax)
 {
-    const QString path = BenchFixtures::liar(format, QSize(20000, 20000));
-    if (QImageReader(path).size() != QSize(20000, 20000)) {
-        state.SkipWithError("the fixture's header is not read as 20000 x 20000");
+    if (QImageReader(path).size() != declared) {
+        state.SkipWithError("the fixture's header is not read as the size it should declare");
         return;
     }
     const qint64 before = ProcessMemory::resident();
@@ -193,9 +196,9 @@ void refuseLiar(benchmark::State &state, const QByteArray &format)
             break;
         }
     }
-    samples.report(state, 2.0);
+    samples.report(state, ratioMax);
     state.counters["peak_MiB"] = ProcessMemory::mebibytes(ProcessMemory::peak() - before);
-    state.counters["peak_MiB_max"] = 10.0;
+    state.counters["peak_MiB_max"] = peakMax;
 }
 
 } // namespace
@@ -237,9 +240,49 @@ void BenchRows::registerMemoryRows()
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    // 1 KB files whose header alone lies: far over the pixel limit, and just over it, where a
+    // JPEG would be decoded reduced.
     for (const char *format : {"png", "jpeg"}) {
-        BenchRows::timed(benchmark::RegisterBenchmark((std::string("B6_refuse/") + format).c_str(),
-                                                      refuseLiar, QByteArray(format)),
-                         2000);
+        for (const QSize declared : {QSize(20000, 20000), QSize(10001, 10000)}) {
+            const std::string name = std::string("B6_refuse/") + format + "/header-" +
+                                     std::to_string(declared.width()) + "x" +
+                                     std::to_string(declared.height());
+            BenchRows::timed(benchmark::RegisterBenchmark(name.c_str(), refuseLiar,
+                                                          BenchFixtures::liar(format, declared),
+                                                          declared, 2.0, 10.0),
+                             2000);
+        }
+    }
+    // A complete PNG just over the limit: only the header's count of pixels refuses it before a
+    // decode of all of them.
+    const QSize overLimit(10001, 10000);
+    BenchRows::timed(benchmark::RegisterBenchmark("B6_refuse/png/black-10001x10000", refuseLiar,
+                                                  BenchFixtures::blackPng(overLimit), overLimit,
+                                                  2.0, 10.0),
+                     500);
+    // Real photos' files declaring far more than their data holds: every structure check passes,
+    // only the count of the coded data tells. That count reads the file's data, where the
+    // baseline reads its header: a few times the baseline, where a decode that finds the data
+    // missing takes a thousand times and hundreds of MiB.
+    struct Inflated
+    {
+        const char *name;
+        QSize stored;
+        BenchFixtures::Encoding encoding;
+        QSize declared;
+        int padding;
+    };
+    const Inflated inflated[] = {
+        {"baseline-as-10000x10000", {800, 600}, BenchFixtures::Baseline, {10000, 10000}, 0},
+        {"progressive-as-10000x10000", {640, 480}, BenchFixtures::Progressive, {10000, 10000}, 0},
+        {"padded-as-30000x30000", {320, 240}, BenchFixtures::Baseline, {30000, 30000}, 150000},
+    };
+    for (const Inflated &file : inflated) {
+        const QString path = BenchFixtures::inflatedPhoto(file.stored, file.encoding,
+                                                          file.declared, file.padding);
+        BenchRows::timed(benchmark::RegisterBenchmark(
+                             (std::string("B6_refuse/jpeg/") + file.name).c_str(), refuseLiar,
+                             path, file.declared, 8.0, 32.0),
+                         500);
     }
 }

@@ -68,6 +68,14 @@ struct BlockArray
 
 } // namespace
 
+// Under the sanitizers the block arrays stay in libjpeg's own heap allocations, where every
+// access to them is checked; one mapping for all of them would hide an overflow inside it.
+#ifdef AVATARKIT_SANITIZED
+constexpr bool kOwnBlockArrays = false;
+#else
+constexpr bool kOwnBlockArrays = true;
+#endif
+
 // Plain C structures only: libjpeg's error exit jumps over the frames between the failing call
 // and the guard that catches it, so nothing in them may need destroying.
 struct JpegDecoder::Session
@@ -589,6 +597,8 @@ JpegDecoder::JpegDecoder(QIODevice *device)
     s.info.src = &s.source.manager;
     s.info.mem->max_memory_to_use = kMaxDecoderMemory;
     s.blocks.library = *s.info.mem;
+    if (!kOwnBlockArrays)
+        return;
     s.info.mem->request_virt_barray = requestBlocks;
     s.info.mem->realize_virt_arrays = realizeArrays;
     s.info.mem->access_virt_barray = accessBlocks;
@@ -630,6 +640,17 @@ QImage::Format JpegDecoder::format() const
 bool JpegDecoder::hasMultipleScans() const
 {
     return m_session->multipleScans;
+}
+
+qint64 JpegDecoder::leastCodedBits() const
+{
+    const jpeg_decompress_struct &info = m_session->info;
+    if (info.arith_code)
+        return 0;
+    qint64 blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += qint64(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    return info.progressive_mode ? blocks : 2 * blocks;
 }
 
 QSize JpegDecoder::scaledSize(int eighths)

@@ -42,6 +42,14 @@ public:
     bool hasMultipleScans() const;
 
     /**
+     * The fewest bits of entropy-coded data that can hold every block of this file with Huffman
+     * codes, none shorter than a bit: one a block in a progressive file's first DC scan, two (a DC
+     * and an end-of-block code) in a sequential one. 0 for arithmetic-coded files, whose codes
+     * take less. Valid after readHeader().
+     */
+    qint64 leastCodedBits() const;
+
+    /**
      * The stored size libjpeg gives at @p eighths / 8 of the full size (1 to 8), as libjpeg rounds
      * it: up. Invalid after an error.
      */

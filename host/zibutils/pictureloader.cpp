@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -137,7 +138,9 @@ qint64 jpegScanStart(const QByteArray &head, bool wholeFile)
     return wholeFile ? -1 : -2;
 }
 
-bool jpegIsComplete(QIODevice *device)
+// Where the first scan's data starts in a JPEG whose end marker follows it; -1 for a broken or
+// cut-off file.
+qint64 completeJpegScanStart(QIODevice *device)
 {
     const qint64 position = device->pos();
     const qint64 size = device->size();
@@ -163,7 +166,85 @@ bool jpegIsComplete(QIODevice *device)
         }
     }
     device->seek(position);
-    return complete;
+    return complete ? scanStart : -1;
+}
+
+// Whether the scans from @p scanStart on hold at least @p bytes of entropy-coded data: stuffed
+// bytes count once, restart markers, fill bytes and the segments between scans (tables,
+// comments) not at all. Stops reading as soon as they do, so a real photo is read only as far as
+// a small part of its data.
+bool jpegScansHold(QIODevice *device, qint64 scanStart, qint64 bytes)
+{
+    const qint64 position = device->pos();
+    if (!device->seek(scanStart))
+        return false;
+    qint64 counted = 0;
+    bool inScan = true;    // in entropy-coded data, not between segments
+    bool afterFF = false;  // the last byte was 0xFF
+    int lengthBytes = 0;   // of a segment's length still to read
+    quint32 length = 0;
+    qint64 skip = 0;       // of a segment's body still to pass
+    bool nextIsScan = false; // the segment being passed is a scan header
+    bool ended = false;
+    constexpr qint64 kChunk = 256 * 1024;
+    while (!ended && counted < bytes) {
+        const QByteArray chunk = device->read(kChunk);
+        if (chunk.isEmpty())
+            break;
+        const auto *p = reinterpret_cast<const uchar *>(chunk.constData());
+        const qint64 n = chunk.size();
+        for (qint64 i = 0; i < n && !ended && counted < bytes;) {
+            if (skip > 0) {
+                const qint64 passed = qMin(skip, n - i);
+                skip -= passed;
+                i += passed;
+                inScan = skip == 0 && nextIsScan;
+                continue;
+            }
+            if (lengthBytes > 0) {
+                length = (length << 8) | p[i++];
+                if (--lengthBytes == 0) {
+                    ended = length < 2;
+                    skip = length - 2;
+                    inScan = skip == 0 && nextIsScan;
+                }
+                continue;
+            }
+            if (afterFF) {
+                afterFF = false;
+                const uchar marker = p[i++];
+                if (marker == 0x00) {
+                    counted += inScan; // a stuffed 0xFF is data
+                } else if (marker == 0xFF) {
+                    afterFF = true; // fill
+                } else if (marker == 0xD9) {
+                    ended = true;
+                } else if (marker != 0x01 && (marker < 0xD0 || marker > 0xD7)) {
+                    inScan = false;
+                    nextIsScan = marker == 0xDA;
+                    lengthBytes = 2;
+                    length = 0;
+                }
+                continue;
+            }
+            if (!inScan) {
+                ended = p[i] != 0xFF; // garbage between segments
+                afterFF = true;
+                ++i;
+                continue;
+            }
+            const auto *ff = static_cast<const uchar *>(std::memchr(p + i, 0xFF, size_t(n - i)));
+            const qint64 run = ff ? ff - (p + i) : n - i;
+            counted += run;
+            i += run;
+            if (ff) {
+                afterFF = true;
+                ++i;
+            }
+        }
+    }
+    device->seek(position);
+    return counted >= bytes;
 }
 
 // Runs @p work over [0, @p count) in one contiguous range per core, the first on this thread,
@@ -369,7 +450,8 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &cove
 QImage readJpeg(QIODevice *device, const QSize &coverSize)
 {
     // Before libjpeg sees the stream: a broken structure is refused without decoding anything.
-    if (!jpegIsComplete(device))
+    const qint64 scanStart = completeJpegScanStart(device);
+    if (scanStart < 0)
         return {};
     QImageIOHandler::Transformations turn;
     {
@@ -386,12 +468,19 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
     const QSize size = decoder.size();
     if (!isWithinSideLimit(size))
         return {};
-    // A JPEG above the limit is decoded reduced, but one that claims far more pixels than its
-    // bytes can code (every 8 x 8 block takes at least a bit) is a bomb's header, refused before
-    // a reduced picture is allocated for it.
-    constexpr qint64 kMostJpegPixelsPerByte = 4096;
-    if (pixelCount(size) > kMaxPixels && pixelCount(size) > device->size() * kMostJpegPixelsPerByte)
-        return {};
+    // A header that claims more blocks than the file's coded data can hold is a bomb's: refused
+    // before any coefficient or pixel is allocated for it, where a decode would take hundreds of
+    // megabytes to find the data missing. Arithmetic codes take less than a bit a block, so for
+    // them only a file above the limit is held to a looser bound by its whole size.
+    if (const qint64 leastBits = decoder.leastCodedBits(); leastBits > 0) {
+        if (!jpegScansHold(device, scanStart, (leastBits + 7) / 8))
+            return {};
+    } else {
+        constexpr qint64 kMostJpegPixelsPerByte = 4096;
+        if (pixelCount(size) > kMaxPixels &&
+            pixelCount(size) > device->size() * kMostJpegPixelsPerByte)
+            return {};
+    }
     const QImage::Format format = decoder.format();
     if (format == QImage::Format_Invalid)
         return device->seek(0) ? readWithQt(device, "jpeg", coverSize, quarter) : QImage();

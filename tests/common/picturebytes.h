@@ -223,6 +223,18 @@ inline QByteArray directoryFirstTiff(const QImage &image)
     return tiff;
 }
 
+/** A complete 8-bit grey PNG of @p width × @p height black pixels. */
+inline QByteArray blackPng(quint32 width, quint32 height)
+{
+    const QByteArray ihdr =
+        bigEndian32(width) + bigEndian32(height) + QByteArray("\x08\0\0\0\0", 5);
+    // Each row is a filter byte and its pixels; qCompress puts a 4-byte size before the zlib
+    // stream.
+    const QByteArray rows(int(height * (1 + width)), '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+           pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
+}
+
 /** An APP1 segment holding only the EXIF orientation @p orientation (6: turn 90° clockwise). */
 inline QByteArray exifOrientationSegment(quint16 orientation)
 {

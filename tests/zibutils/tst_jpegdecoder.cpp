@@ -260,6 +260,8 @@ private slots:
     void brokenDataIsRefusedQuietly_data();
     void brokenDataIsRefusedQuietly();
     void profileBecomesTheColourSpace();
+    void smallestHonestFilesAtTheLimitOpen_data();
+    void smallestHonestFilesAtTheLimitOpen();
     void cmykIsLeftToQtsReader();
     void concurrentDecodesAllComeOutRight();
 
@@ -433,6 +435,9 @@ void TstJpegDecoder::multiScanDecodesLeaveNothingMapped_data()
 
 void TstJpegDecoder::multiScanDecodesLeaveNothingMapped()
 {
+#ifdef AVATARKIT_SANITIZED
+    QSKIP("the sanitizers keep freed memory and map their own; the counts measure them");
+#endif
     QFETCH(QByteArray, bytes);
     QFETCH(int, widthLess);
     QFETCH(bool, decoded);
@@ -462,6 +467,9 @@ void TstJpegDecoder::multiScanDecodesLeaveNothingMapped()
 
 void TstJpegDecoder::coefficientsBeyondTheLimitAreRefusedUntaken()
 {
+#ifdef AVATARKIT_SANITIZED
+    QSKIP("the sanitizers keep freed memory and map their own; the counts measure them");
+#endif
     // A few hundred bytes claiming 30000 x 30000 pixels in progressive 4:4:4: 5.4 GB of
     // coefficients, far beyond what the decoder allows itself.
     const QByteArray bytes = withFrameSize(
@@ -548,6 +556,76 @@ void TstJpegDecoder::profileBecomesTheColourSpace()
     const QImage loaded = ZibUtils::readPicture(path);
     QCOMPARE(loaded.colorSpace(), qt.colorSpace());
     QCOMPARE(loaded, qt);
+}
+
+void TstJpegDecoder::smallestHonestFilesAtTheLimitOpen_data()
+{
+    QTest::addColumn<int>("components");
+    QTest::addColumn<bool>("restarts"); // a restart marker after every row of blocks
+    QTest::newRow("grey") << 1 << false;
+    QTest::newRow("grey, restarting every row") << 1 << true;
+    QTest::newRow("colour, chroma halved both ways") << 3 << false;
+}
+
+void TstJpegDecoder::smallestHonestFilesAtTheLimitOpen()
+{
+    // One colour over 10000 x 10000 pixels, the most the loader opens unreduced, in progressive
+    // scans with tables fitted to it: its first scan codes each block in a single bit, as little
+    // as any honest file can. The loader's check of coded data against the blocks declared must
+    // let it through.
+    QFETCH(int, components);
+    QFETCH(bool, restarts);
+    constexpr int kSide = 10000;
+    const QColor colour = components == 1 ? QColor(90, 90, 90) : QColor(40, 150, 210);
+    std::vector<JSAMPLE> row(size_t(kSide) * size_t(components));
+    for (int x = 0; x < kSide; ++x) {
+        if (components == 1) {
+            row[size_t(x)] = JSAMPLE(colour.red());
+        } else {
+            row[size_t(x) * 3 + 0] = JSAMPLE(colour.red());
+            row[size_t(x) * 3 + 1] = JSAMPLE(colour.green());
+            row[size_t(x) * 3 + 2] = JSAMPLE(colour.blue());
+        }
+    }
+    // All DC coefficients in one scan, each AC band of a component in one more: with one DC
+    // value only, its code is a single bit, and the AC scans code every block as one run of
+    // empty ones.
+    std::vector<jpeg_scan_info> script;
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = components;
+    for (int c = 0; c < components; ++c)
+        dc.component_index[c] = c;
+    script.push_back(dc);
+    for (int c = 0; c < components; ++c) {
+        jpeg_scan_info ac{};
+        ac.comps_in_scan = 1;
+        ac.component_index[0] = c;
+        ac.Ss = 1;
+        ac.Se = 63;
+        script.push_back(ac);
+    }
+    const QByteArray bytes = libjpegWritten(
+        QSize(kSide, kSide), components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+        [&](jpeg_compress_struct &info) {
+            info.optimize_coding = TRUE;
+            info.scan_info = script.data();
+            info.num_scans = int(script.size());
+            info.restart_in_rows = restarts ? 1 : 0;
+        },
+        [&](int) { return row.data(); });
+    QCOMPARE(bytes.contains("\xFF\xD0"), restarts);
+    // A bit a block and little else: the luma's blocks and, for colour, a quarter as many in
+    // each chroma component.
+    const qint64 lumaBlocks = qint64(kSide / 8) * (kSide / 8);
+    const qint64 leastBytes = (components == 1 ? lumaBlocks : lumaBlocks * 3 / 2) / 8;
+    QVERIFY2(bytes.size() < leastBytes * (restarts ? 11 : 21) / (restarts ? 5 : 20),
+             qPrintable(QString::number(bytes.size())));
+    const QString path = saved(QStringLiteral("flat.jpg"), bytes);
+    const QImage loaded = ZibUtils::readPicture(path);
+    QCOMPARE(loaded.size(), QSize(kSide, kSide));
+    for (const QPoint at : {QPoint(0, 0), QPoint(kSide / 2, kSide / 3), QPoint(kSide - 1, kSide - 1)})
+        QVERIFY2(PixelHelpers::near(loaded.pixelColor(at), colour, 3),
+                 qPrintable(loaded.pixelColor(at).name()));
 }
 
 void TstJpegDecoder::cmykIsLeftToQtsReader()

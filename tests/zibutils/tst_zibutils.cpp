@@ -25,6 +25,7 @@
 namespace {
 
 using PictureBytes::bigEndian32;
+using PictureBytes::blackPng;
 using PictureBytes::encoded;
 using PictureBytes::gifBytes;
 using PictureBytes::pngChunk;
@@ -32,18 +33,6 @@ using PictureBytes::pngHeaderOnly;
 
 // Noise keeps the compressed data large, so that cutting a file in half cuts into its pixels.
 using TestPictures::noisePicture;
-
-// A complete 8-bit grey PNG of @p width × @p height black pixels, small enough to build here.
-QByteArray blackPng(quint32 width, quint32 height)
-{
-    const QByteArray ihdr =
-        bigEndian32(width) + bigEndian32(height) + QByteArray("\x08\0\0\0\0", 5);
-    // Each row is a filter byte and its pixels; qCompress puts a 4-byte size before the zlib
-    // stream.
-    const QByteArray rows(int(height * (1 + width)), '\0');
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
-           pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
-}
 
 // The quadrants picture as an Indexed8 frame, for gifBytes.
 QImage indexedQuadrants(const QSize &size)
