@@ -178,6 +178,14 @@ void TestDemoRender::badOptionPrintsUsage_data()
     QTest::newRow("value missing") << QStringList{QStringLiteral("--type")};
     QTest::newRow("user not a number")
         << QStringList{QStringLiteral("--user"), QStringLiteral("me")};
+    // No signed-in user has the id 0.
+    QTest::newRow("user 0") << QStringList{QStringLiteral("--user"), QStringLiteral("0")};
+    // A tour writes a folder of pictures; it has no single output file.
+    QTest::newRow("screenshot with output")
+        << QStringList{QStringLiteral("--screenshot"), m_dir.filePath(QStringLiteral("tour")),
+                       QStringLiteral("--type"),       QStringLiteral("1"),
+                       QStringLiteral("--input"),      input,
+                       QStringLiteral("--output"),     output};
     QTest::newRow("unknown camera choice")
         << QStringList{QStringLiteral("--camera"), QStringLiteral("thermal")};
     QTest::newRow("covers folder missing")
@@ -192,6 +200,7 @@ void TestDemoRender::badOptionPrintsUsage()
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.errors.contains("Usage:"), result.errors.constData());
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.png"))));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("tour"))));
 }
 
 void TestDemoRender::helpListsEveryOption()
