@@ -178,6 +178,14 @@ void TestDemoRender::badOptionPrintsUsage_data()
     QTest::newRow("value missing") << QStringList{QStringLiteral("--type")};
     QTest::newRow("user not a number")
         << QStringList{QStringLiteral("--user"), QStringLiteral("me")};
+    // No signed-in user has the id 0.
+    QTest::newRow("user 0") << QStringList{QStringLiteral("--user"), QStringLiteral("0")};
+    // A tour writes a folder of pictures; it has no single output file.
+    QTest::newRow("screenshot with output")
+        << QStringList{QStringLiteral("--screenshot"), m_dir.filePath(QStringLiteral("tour")),
+                       QStringLiteral("--type"),       QStringLiteral("1"),
+                       QStringLiteral("--input"),      input,
+                       QStringLiteral("--output"),     output};
     QTest::newRow("unknown camera choice")
         << QStringList{QStringLiteral("--camera"), QStringLiteral("thermal")};
     QTest::newRow("covers folder missing")
@@ -192,6 +200,7 @@ void TestDemoRender::badOptionPrintsUsage()
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.errors.contains("Usage:"), result.errors.constData());
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.png"))));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("tour"))));
 }
 
 void TestDemoRender::helpListsEveryOption()
@@ -205,7 +214,23 @@ void TestDemoRender::helpListsEveryOption()
 
 void TestDemoRender::screenshotTourSavesEveryStep()
 {
-    // The README's pictures: the tour must reach each step it names, or say which it missed.
+    // The README's pictures: the tour must reach each step it names, or say which it missed. Its
+    // covers are the test's own, so each step shows known colours: the sample photo the crop
+    // steps open is the red, green / blue, yellow quadrants, 600 x 400, and the second cover,
+    // which the library steps pick, is plain purple.
+    const QColor white(255, 255, 255), red(255, 0, 0), yellow(255, 255, 0), cyan(0, 255, 255),
+        magenta(255, 0, 255), purple(200, 40, 160);
+    // Where the circular crop's shade darkens the picture outside the circle, and the sign on a
+    // picked cover.
+    const QColor shadedRed(212, 7, 7), pickedGreen(0, 146, 101);
+    const QString covers = m_dir.filePath(QStringLiteral("tour-covers"));
+    QVERIFY(QDir().mkpath(covers + QStringLiteral("/landscapes")));
+    QVERIFY(PixelHelpers::quadrants(QSize(600, 400))
+                .save(covers + QStringLiteral("/landscapes/meadow.png")));
+    QImage plain(320, 180, QImage::Format_RGB32);
+    plain.fill(purple);
+    QVERIFY(plain.save(covers + QStringLiteral("/landscapes/plain.png")));
+
     const QString directory = m_dir.filePath(QStringLiteral("shots"));
     // The tour opens files as a user does, which the settings store remembers: not the user's.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
@@ -213,14 +238,55 @@ void TestDemoRender::screenshotTourSavesEveryStep()
     const ChildProcess::Result result =
         ChildProcess::run(QStringLiteral(AVATARKIT_DEMO),
                           {QStringLiteral("--screenshot"), directory, QStringLiteral("--camera"),
-                           QStringLiteral("virtual")},
+                           QStringLiteral("virtual"), QStringLiteral("--covers"), covers},
                           120000);
     QVERIFY2(result.exitCode == 0, result.output.constData());
-    for (const char *name : {"demo-window", "avatar-start", "avatar-crop", "avatar-circle",
-                             "avatar-camera", "cover-start", "cover-library", "wide-cover",
-                             "picker-featured", "picker-upload", "picker-crop", "picker-avatar"}) {
+
+    // Points in each picture (the maker's dialog, the picker's, the demo window) that only its
+    // step paints so, away from any text.
+    const std::pair<const char *, QVector<QPair<QPoint, QColor>>> steps[] = {
+        // The square avatar the host received, shown in the window.
+        {"demo-window", {{{60, 300}, red}, {{280, 530}, yellow}}},
+        // No picture yet, and the camera button that only the avatar's first step has.
+        {"avatar-start", {{{100, 100}, white}, {{260, 200}, QColor(245, 181, 49)}}},
+        // The middle 400 x 400 of the photo in the crop view, unshaded to its rounded corner, and
+        // in the large preview.
+        {"avatar-crop",
+         {{{100, 100}, red}, {{60, 70}, red}, {{250, 300}, yellow}, {{406, 226}, red}}},
+        // The same outside the circle is shaded, and the preview is round.
+        {"avatar-circle",
+         {{{100, 100}, red}, {{60, 70}, shadedRed}, {{250, 300}, yellow}, {{406, 226}, white}}},
+        // The virtual camera's cyan and magenta bars.
+        {"avatar-camera", {{{130, 150}, cyan}, {{220, 150}, magenta}}},
+        // No picture yet, and the library button that only the cover's first step has.
+        {"cover-start", {{{100, 100}, white}, {{178, 252}, QColor(0, 146, 101)}}},
+        // The library's two covers, the second picked and in the preview.
+        {"cover-library", {{{70, 75}, red}, {{250, 100}, purple}, {{441, 262}, purple}}},
+        // The whole width of the photo in a 16:9 crop, white above it, and the 16:9 preview.
+        {"wide-cover",
+         {{{100, 80}, white}, {{100, 150}, red}, {{250, 250}, yellow}, {{400, 180}, red}}},
+        // The picker's featured covers, the second with the picked sign on it.
+        {"picker-featured", {{{70, 100}, red}, {{270, 130}, purple}, {{329, 86}, pickedGreen}}},
+        // The empty upload area and its camera sign.
+        {"picker-upload",
+         {{{250, 150}, QColor(245, 246, 247)}, {{355, 245}, QColor(190, 193, 196)}}},
+        // The photo in the picker's square crop, unshaded to its corner.
+        {"picker-crop", {{{250, 150}, red}, {{200, 90}, red}, {{480, 350}, yellow}}},
+        // The same for an avatar: round, shaded outside the circle.
+        {"picker-avatar", {{{250, 150}, red}, {{200, 90}, shadedRed}, {{480, 350}, yellow}}},
+    };
+    for (const auto &[name, points] : steps) {
         const QImage shot(QDir(directory).filePath(QLatin1String(name) + QLatin1String(".png")));
         QVERIFY2(shot.width() >= 500 && shot.height() >= 450, name);
+        for (const auto &point : points) {
+            const QColor got = shot.pixelColor(point.first);
+            QVERIFY2(PixelHelpers::near(got, point.second),
+                     qPrintable(QStringLiteral("%1 at (%2, %3): %4, expected %5")
+                                    .arg(QLatin1String(name))
+                                    .arg(point.first.x())
+                                    .arg(point.first.y())
+                                    .arg(got.name(), point.second.name())));
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,8 +118,8 @@ private slots:
     void slowReceiverGetsOneFrameNotABacklog();
     void brokenSourcesGiveNoFrames_data();
     void brokenSourcesGiveNoFrames();
-    void sourceThatGoesWhileCapturingEnds_data();
-    void sourceThatGoesWhileCapturingEnds();
+    void sourceThatGoesEndsTheCaptureUntilRestarted_data();
+    void sourceThatGoesEndsTheCaptureUntilRestarted();
     void pipelineDevicesAreListedAndFollowed();
     void hundredStartStopCyclesLeaveNothingBehind();
     void withoutWebcamNothingIsListed();
@@ -205,7 +206,10 @@ void TestGstCamera::framesAreTheMiddleOfThePicture()
 void TestGstCamera::aboutThirtyFramesASecond()
 {
     ZibCamera camera(LocalPreviewChannel, false);
-    aimAtBars(camera, QSize(640, 480));
+    // The bars move 3 pixels to the side in each picture, so no two of the first 640 pictures
+    // are alike.
+    aimAt(camera, QStringLiteral("videotestsrc is-live=true pattern=smpte horizontal-speed=3 ! "
+                                 "video/x-raw,width=640,height=480,framerate=30/1"));
     FrameRecorder recorder(camera);
     camera.startCapture(0);
     QTRY_VERIFY_WITH_TIMEOUT(recorder.count() >= 1, 10000);
@@ -216,6 +220,14 @@ void TestGstCamera::aboutThirtyFramesASecond()
     // The source runs at 30 a second; a busy machine may drop some, none come twice.
     QVERIFY2(perTwoSeconds >= 10 && perTwoSeconds <= 66,
              qPrintable(QString::number(perTwoSeconds)));
+    QSet<QByteArray> seen;
+    for (size_t i = 0; i < recorder.frames.size(); ++i) {
+        const QImage &frame = recorder.frames[i];
+        const QByteArray pixels(reinterpret_cast<const char *>(frame.constBits()),
+                                int(frame.sizeInBytes()));
+        QVERIFY2(!seen.contains(pixels), qPrintable(QStringLiteral("frame %1 came before").arg(i)));
+        seen.insert(pixels);
+    }
 }
 
 void TestGstCamera::stopReturnsPromptlyAndNothingFollows()
@@ -307,7 +319,7 @@ void TestGstCamera::brokenSourcesGiveNoFrames()
     QVERIFY(camera.isCapturing());
 }
 
-void TestGstCamera::sourceThatGoesWhileCapturingEnds_data()
+void TestGstCamera::sourceThatGoesEndsTheCaptureUntilRestarted_data()
 {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("warning");
@@ -319,23 +331,30 @@ void TestGstCamera::sourceThatGoesWhileCapturingEnds_data()
                                    << "(?!the picture ended)";
 }
 
-void TestGstCamera::sourceThatGoesWhileCapturingEnds()
+void TestGstCamera::sourceThatGoesEndsTheCaptureUntilRestarted()
 {
     QFETCH(QString, description);
     QFETCH(QString, warning);
-    expectWarning(warning);
     ZibCamera camera(LocalPreviewChannel, false);
     aimAt(camera, description);
     FrameRecorder recorder(camera);
-    camera.startCapture(0);
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.count() > 0, 10000);
+    // The failed camera is tried again when the user stops and starts it: the same device gives
+    // its few frames anew and ends again.
+    for (int round = 0; round < 2; ++round) {
+        expectWarning(warning);
+        const int before = recorder.count();
+        camera.stopCapture();
+        camera.startCapture(0);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.count() > before, 10000);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!camera.isCapturing(), 10000);
-    QCOMPARE(ZibCamera::capturingCount(), 0);
-    const int frames = recorder.count();
-    QVERIFY2(frames <= 5, qPrintable(QString::number(frames)));
-    QTest::qWait(300);
-    QCOMPARE(recorder.count(), frames);
+        QTRY_VERIFY_WITH_TIMEOUT(!camera.isCapturing(), 10000);
+        QCOMPARE(ZibCamera::capturingCount(), 0);
+        const int frames = recorder.count();
+        QVERIFY2(frames - before <= 5, qPrintable(QString::number(frames - before)));
+        QTest::qWait(300);
+        QCOMPARE(recorder.count(), frames);
+    }
+    camera.stopCapture();
 }
 
 void TestGstCamera::pipelineDevicesAreListedAndFollowed()

@@ -228,9 +228,28 @@ void TestZibCamera::noFrameEmittedAfterStopCaptureReturns()
         QTest::qWait(200);
         QCOMPARE(probe.count(), atStop);
     }
-    // Stopping twice, or a camera that never started, is harmless.
+    // Stopping twice, or a camera that never started, is harmless: neither captures, and both
+    // start when asked.
     camera.stopCapture();
+    QVERIFY(!camera.isCapturing());
     ZibCamera idle(LocalPreviewChannel, false);
+    idle.setFrameSize(QSize(64, 48));
+    idle.setCurrentDevice(QStringLiteral("cam-b"), false, false);
+    FrameProbe idleProbe(idle);
+    idle.stopCapture();
+    QVERIFY(!idle.isCapturing());
+    QCOMPARE(ZibCamera::capturingCount(), 0);
+    const int atSecondStop = probe.count();
+    QTest::qWait(100);
+    QCOMPARE(probe.count(), atSecondStop);
+    QCOMPARE(idleProbe.count(), 0);
+
+    camera.startCapture(0);
+    idle.startCapture(0);
+    QCOMPARE(ZibCamera::capturingCount(), 2);
+    QTRY_VERIFY(probe.count() > atSecondStop);
+    QTRY_VERIFY(idleProbe.count() > 0);
+    camera.stopCapture();
     idle.stopCapture();
 }
 

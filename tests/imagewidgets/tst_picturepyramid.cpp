@@ -70,12 +70,15 @@ Difference difference(const QImage &a, const QImage &b)
     return d;
 }
 
-// Within a fraction of a grey level on average, and never far off, of averaging the picture.
+// Within about a grey level on average, and never more than 10 levels off, of averaging the
+// picture. A crop that begins between two pixels of a level is read from the nearest one, half a
+// level pixel away: on the grain that costs up to 1.0 on average and 8 at most, while a level
+// one too coarse already gives 1.4 and 12.
 bool closeToDirect(const QImage &reduced, const QImage &direct, QString *why)
 {
     const Difference d = difference(reduced, direct);
     *why = QStringLiteral("mean %1, largest %2").arg(d.mean).arg(d.largest);
-    return d.mean < 1.5 && d.largest <= 12;
+    return d.mean < 1.2 && d.largest <= 10;
 }
 
 } // namespace

@@ -9,17 +9,19 @@
 
 namespace {
 
-// Counts the language changes the application announces to its objects.
-class LanguageChangeCounter : public QObject
+// Records, at each language change the application announces to its objects, what a widget
+// retranslating itself then reads from each catalogue.
+class LanguageChangeRecorder : public QObject
 {
 public:
-    int count = 0;
+    QStringList seen;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange)
-            ++count;
+            seen.append(qtTrId("ID_back") + QLatin1Char('|') +
+                        QCoreApplication::translate("Widget", "Autodyne"));
         return false;
     }
 };
@@ -34,6 +36,7 @@ private slots:
     void installsLanguageOfLocale_data();
     void installsLanguageOfLocale();
     void secondCallReplacesFirst();
+    void announcesLanguageChange_data();
     void announcesLanguageChange();
 };
 
@@ -89,15 +92,34 @@ void TestInstallTranslations::secondCallReplacesFirst()
     QCOMPARE(qtTrId("ID_cancel"), QStringLiteral("Cancel"));
 }
 
+void TestInstallTranslations::announcesLanguageChange_data()
+{
+    QTest::addColumn<QLocale>("from");
+    QTest::addColumn<QLocale>("to");
+    QTest::addColumn<QString>("texts"); // an identifier text and a caption of the form
+    QTest::newRow("English to German")
+        << QLocale(QLocale::English) << QLocale(QLocale::German) << "Zurück|Kamera";
+    QTest::newRow("German to English")
+        << QLocale(QLocale::German) << QLocale(QLocale::English) << "Back|Camera";
+    QTest::newRow("German to French, not shipped")
+        << QLocale(QLocale::German) << QLocale(QLocale::French) << "Back|Camera";
+}
+
 void TestInstallTranslations::announcesLanguageChange()
 {
-    // Widgets that retranslate themselves learn of the new catalogues through the application.
-    LanguageChangeCounter counter;
-    QCoreApplication::instance()->installEventFilter(&counter);
-    QVERIFY(ZibUtils::installTranslations(QLocale(QLocale::German)));
+    QFETCH(QLocale, from);
+    QFETCH(QLocale, to);
+    QFETCH(QString, texts);
+    ZibUtils::installTranslations(from);
+    // Widgets that retranslate themselves learn of the new catalogues through the application:
+    // the last announcement comes once both new catalogues answer.
+    LanguageChangeRecorder recorder;
+    QCoreApplication::instance()->installEventFilter(&recorder);
+    ZibUtils::installTranslations(to);
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::LanguageChange);
-    QCoreApplication::instance()->removeEventFilter(&counter);
-    QVERIFY(counter.count >= 1);
+    QCoreApplication::instance()->removeEventFilter(&recorder);
+    QVERIFY(!recorder.seen.isEmpty());
+    QCOMPARE(recorder.seen.last(), texts);
 }
 
 QTEST_GUILESS_MAIN(TestInstallTranslations)

@@ -332,6 +332,24 @@ void TstZibUtils::loadFromPath_data()
                          << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" "
                                        "height=\"16\"><rect width=\"16\" height=\"16\"/></svg>")
                          << QSize();
+    // Files that the installed plugins read when asked for their format, named as the accepted
+    // formats are: neither the name nor the plugins may let them in. The digital negative is a
+    // TIFF file too, one whose filtered samples the TIFF reader does not decode.
+    const QByteArray others[][2] = {
+        {"psd", PictureBytes::psdBytes(16, 16, qRgb(200, 40, 10))},
+        {"eps", PictureBytes::epsBytes(16)},
+        {"xcf", PictureBytes::xcfBytes(16, qRgb(200, 40, 10))},
+        {"dng", PictureBytes::dngBytes(64)},
+    };
+    for (const auto &[format, bytes] : others) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QVERIFY2(QImageReader(&buffer, format).canRead(), format.constData());
+    }
+    QTest::newRow("PSD named .png") << "photo.png" << others[0][1] << QSize();
+    QTest::newRow("EPS named .jpg") << "photo.jpg" << others[1][1] << QSize();
+    QTest::newRow("XCF named .png") << "photo.png" << others[2][1] << QSize();
+    QTest::newRow("camera raw (DNG) named .jpg") << "photo.jpg" << others[3][1] << QSize();
     QTest::newRow("header claims 20000 x 20000")
         << "bomb.png" << pngHeaderOnly(20000, 20000) << QSize();
     // A JPEG above the limit is decoded reduced, but not one whose bytes cannot hold it.
