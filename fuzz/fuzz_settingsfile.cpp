@@ -28,6 +28,14 @@ const QString kWrittenValue = QStringLiteral("written");
 // Reading every key of a huge object would only slow the run down.
 constexpr int kMostKeysRead = 32;
 
+// Qt's JSON parser takes raw NUL characters inside a key (JSON allows them only escaped) and then
+// cannot find such keys in the object it made, in any copy of it. No key of the program holds one,
+// so the lookups below leave them out, and whole stores are compared as maps, whose lookups work.
+bool isLookedUp(const QString &key)
+{
+    return !key.contains(QChar::Null);
+}
+
 // The object a file holds; an empty one for anything else, as the store is to read it.
 QJsonObject objectIn(const QByteArray &bytes)
 {
@@ -59,9 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QJsonObject expected = objectIn(bytes);
     int read = 0;
-    for (auto it = expected.constBegin(); it != expected.constEnd() && read < kMostKeysRead;
-         ++it, ++read)
+    for (auto it = expected.constBegin(); it != expected.constEnd() && read < kMostKeysRead; ++it) {
+        if (!isLookedUp(it.key()))
+            continue;
         FUZZ_REQUIRE(store->getSetting(it.key(), kAbsentKey) == it.value().toVariant());
+        ++read;
+    }
     if (!expected.contains(kAbsentKey))
         FUZZ_REQUIRE(store->getSetting(kAbsentKey, kWrittenKey) == kWrittenKey);
 
@@ -69,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     expected.insert(kWrittenKey, kWrittenValue);
     // The first key that was in the file, if any.
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
-        if (it.key() == kWrittenKey)
+        if (it.key() == kWrittenKey || !isLookedUp(it.key()))
             continue;
         const QString removed = it.key();
         store->removeSetting(removed);
@@ -82,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // What a later process would read.
     QFile stored(fileName);
     FUZZ_REQUIRE(stored.open(QIODevice::ReadOnly));
-    FUZZ_REQUIRE(objectIn(stored.readAll()) == expected);
+    FUZZ_REQUIRE(objectIn(stored.readAll()).toVariantMap() == expected.toVariantMap());
     return 0;
 }

@@ -17,10 +17,13 @@ void quietMessages(QtMsgType, const QMessageLogContext &, const QString &)
 
 } // namespace
 
-// Fontconfig keeps caches for the life of the process, which LeakSanitizer takes for leaks.
+// Fontconfig keeps caches for the life of the process, which LeakSanitizer takes for leaks. Qt
+// Core's JSON parser (5.15.8) loses the object or array it made for a key that comes again in the
+// same object ({"a":{},"a":1}); its frames carry no symbols, so only the library can be named.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libQt5Core.so\n";
 }
 
 QString FuzzEnvironment::setUp(int *argc, char ***argv)
