@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo test bench install asan clean
+.PHONY: all deps configure build demo test bench install asan fuzz clean
 
 all: build
 
@@ -46,6 +46,20 @@ install: build
 asan:
 	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug \
 	    CMAKE_FLAGS="-DAVATARKIT_SANITIZE=ON -DAVATARKIT_BUILD_BENCH=OFF $(CMAKE_FLAGS)"
+
+# Every fuzz target built with clang and libFuzzer in its own tree, then each run for FUZZ_TIME
+# seconds over its corpus; FUZZ_ARGS passes options on to libFuzzer (e.g. FUZZ_ARGS=-workers=4
+# -jobs=4). New crash inputs land in $(FUZZ_DIR)/crashes/<target>/.
+FUZZ_DIR ?= build-fuzz
+FUZZ_TIME ?= 60
+FUZZ_ARGS ?=
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	    -DAVATARKIT_BUILD_FUZZ=ON -DAVATARKIT_BUILD_TESTS=OFF -DAVATARKIT_BUILD_DEMO=OFF \
+	    -DAVATARKIT_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target avatarkit_fuzz_targets
+	bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_TIME) $(FUZZ_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

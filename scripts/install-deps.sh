@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running the demo need; only the
 # missing ones, so a machine that has everything is left alone and no network is touched.
+# With --fuzz, also clang and its libFuzzer runtime, which only `make fuzz` needs.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,9 @@ packages=(
     # Qt's own texts (the file dialog's) for the demo's other language.
     qttranslations5-l10n
 )
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do
