@@ -19,11 +19,13 @@ void quietMessages(QtMsgType, const QMessageLogContext &, const QString &)
 
 // Fontconfig keeps caches for the life of the process, which LeakSanitizer takes for leaks. Qt
 // Core's JSON parser (5.15.8) loses the object or array it made for a key that comes again in the
-// same object ({"a":{},"a":1}); its frames carry no symbols, so only the library can be named.
+// same object ({"a":{},"a":1}); its inner frames carry no symbols, and Qt has no frame pointers,
+// so the runs that parse JSON unwind allocations in full (scripts/run-fuzzers.sh) to reach the
+// parser's entry.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
-           "leak:libQt5Core.so\n";
+           "leak:QJsonDocument::fromJson\n";
 }
 
 QString FuzzEnvironment::setUp(int *argc, char ***argv)

@@ -21,8 +21,12 @@ for program in "$build"/bin/fuzz_*; do
     mkdir -p "$work" "$crashes"
     dict=()
     [ -f "fuzz/dict/$name.dict" ] && dict=("-dict=fuzz/dict/$name.dict")
+    # Qt has no frame pointers: the JSON targets unwind allocations in full, so that the leak
+    # inside Qt's JSON parser is told by its entry (fuzz/fuzzenvironment.cpp).
+    unwinding=1
+    [ "$name" = loadfrompath ] || unwinding=0
     echo "== fuzz_$name for ${seconds}s"
-    if ! "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    if ! ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=$unwinding" "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
             -artifact_prefix="$crashes/" "${dict[@]}" "$@" \
             "$work" "fuzz/corpus/$name" "fuzz/crashes/$name"; then
         failed+=("$name")
