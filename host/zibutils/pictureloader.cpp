@@ -267,6 +267,12 @@ void shareOut(int count, Work work)
     done.acquire(started);
 }
 
+// What a decoder leaves of a picture: every pixel, or possibly some.
+enum class Unwritten {
+    None,     // a decode that succeeds has written every pixel
+    Possible, // a decoder may stop early or skip pixels and still succeed
+};
+
 // A plain image of @p size and @p format whose every byte is zero: black, transparent or the
 // first colour of a palette. A decoder that stops early, or skips pixels by design, leaves that
 // fill behind, never memory that held another picture. Large ones come straight from the kernel,
@@ -285,6 +291,11 @@ QImage zeroedImage(const QSize &size, QImage::Format format)
     if (format == QImage::Format_Indexed8 || depth == 1)
         image.setColorCount(depth == 1 ? 2 : 256);
     return image;
+}
+
+QImage plainImage(const QSize &size, QImage::Format format, Unwritten unwritten)
+{
+    return unwritten == Unwritten::Possible ? zeroedImage(size, format) : QImage(size, format);
 }
 
 #ifdef Q_OS_LINUX
@@ -308,7 +319,7 @@ enum class Pages {
 // smaller pictures, a plain image: up to the C library's largest mapping threshold, a freed
 // picture's memory is kept and handed out again already faulted in, which fresh pages can never
 // beat.
-QImage pictureBuffer(const QSize &size, QImage::Format format, Pages pages)
+QImage pictureBuffer(const QSize &size, QImage::Format format, Pages pages, Unwritten unwritten)
 {
 #ifdef Q_OS_LINUX
     constexpr size_t kHugePage = 2 * 1024 * 1024;
@@ -333,7 +344,7 @@ QImage pictureBuffer(const QSize &size, QImage::Format format, Pages pages)
         }
     }
 #endif
-    return zeroedImage(size, format);
+    return plainImage(size, format, unwritten);
 }
 
 // @p image turned by @p transformation as Qt's reader turns it, for pictures small enough not to
@@ -405,12 +416,12 @@ bool isCoverSize(const QSize &coverSize)
 // hold that many pixels (a photo keeps a few per byte). A small file whose header claims a huge
 // picture gets a plain image, whose pages its failed decode never touches.
 QImage decodeBuffer(const QSize &size, QImage::Format format, const QIODevice *device,
-                    Pages pages = Pages::Beforehand)
+                    Unwritten unwritten, Pages pages = Pages::Beforehand)
 {
     constexpr qint64 kMostPixelsPerByte = 64;
     return pixelCount(size) <= device->size() * kMostPixelsPerByte
-               ? pictureBuffer(size, format, pages)
-               : zeroedImage(size, format);
+               ? pictureBuffer(size, format, pages, unwritten)
+               : plainImage(size, format, unwritten);
 }
 
 // A picture that Qt's reader decodes and turns: every format but most JPEGs. @p quarterTurned
@@ -440,7 +451,7 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &cove
         reader.setScaledSize(decodeSize);
     // Decoded into memory prepared beforehand where the reader tells its format and keeps the
     // picture as it is stored; a reader that wants another size or format allocates its own.
-    QImage image = decodeBuffer(decodeSize, reader.imageFormat(), device);
+    QImage image = decodeBuffer(decodeSize, reader.imageFormat(), device, Unwritten::Possible);
     // A header may understate what the decoder then delivers; the limits hold for the result.
     if (!reader.read(&image) || !isAcceptableSize(image.size()))
         return {};
@@ -518,7 +529,9 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
         // each band down every row of the picture, touching all its pages at the first band, so
         // there they may as well come in beforehand, in parallel.
         const bool fillsInOrder = decoder.hasMultipleScans() && !quarter;
+        // The decoder writes every pixel or fails.
         image = decodeBuffer(quarter ? target.transposed() : target, format, device,
+                             Unwritten::None,
                              fillsInOrder ? Pages::AsWritten : Pages::Beforehand);
         if (image.isNull() || !decoder.decode(eighths, turn, &image))
             return {};
