@@ -84,9 +84,13 @@ private slots:
     void on_pushButton_CoverLibrary_clicked();
     void on_pushButton_take_clicked();
     void on_horizontalSlider_valueChanged(int value);
+    // The form's names are the reverse of what the buttons do: zoomin lowers the scale (its
+    // icon is the minus), zoomout raises it.
     void on_pushButton_zoomin_clicked();
     void on_pushButton_zoomout_clicked();
     void onCameraImage(const QImage &image);
+    // pushButton_retake is the button captioned "take" that takes the snapshot; pushButton_take
+    // retakes it (or picks another file).
     void on_pushButton_retake_clicked();
     void onCurrentIndexChanged(int index);
     void onCameraListChanged();

@@ -114,7 +114,8 @@ QWidget *ConverLocalPageWidget::createTopWidget()
     QWidget *preview = createPreviewWidget();
     preview->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     layout->addWidget(preview);
-    // The preview is kept up to date for hosts that show it, but the panel itself does not.
+    // Nothing shows the preview column again; its label is still kept up to date, and
+    // setPreviewPixmap and getPixmap go on working through it.
     preview->hide();
     return top;
 }

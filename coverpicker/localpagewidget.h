@@ -52,6 +52,8 @@ public:
 
 public slots:
     void onClickedReuploadButton();
+    // As in the avatar maker, the names are the reverse of what the buttons do: zoom-in lowers
+    // the scale (its icon is the minus), zoom-out raises it.
     void onClickedZoominButton();
     void onClickedZoomoutButton();
     void onZoomSliderValueChanged(int value);
@@ -61,7 +63,6 @@ private:
     void initGraphicsView();
     void setPixmap(const QPixmap &pixmap);
     void adjustGraphicsView();
-    void showPicture(const QPixmap &pixmap);
     void takeCrop();
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize size, double ratio);
