@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QMutexLocker>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtDebug>
@@ -66,20 +65,6 @@ QString storeFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return folder.isEmpty() ? QDir::homePath() : folder;
-}
-
-// Earlier versions kept each store in an INI file of the same base name; its values are taken
-// over once, so that a user's stored choices survive the change of format.
-QJsonObject legacyValues(const QString &baseName)
-{
-    const QString path = QDir(storeFolder()).filePath(baseName + QStringLiteral(".ini"));
-    QJsonObject values;
-    if (!QFileInfo::exists(path))
-        return values;
-    const QSettings legacy(path, QSettings::IniFormat);
-    for (const QString &key : legacy.allKeys())
-        values.insert(key, QJsonValue::fromVariant(legacy.value(key)));
-    return values;
 }
 
 // Replaces @p path with @p bytes as one step: readers see the old file or the new one, never a
@@ -179,18 +164,6 @@ ZibSettings::ZibSettings(const QString &name)
 {
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     removeLeftoverTemporaries(m_fileName);
-    if (!QFileInfo::exists(m_fileName)) {
-        const QJsonObject legacy = legacyValues(name);
-        // Taken over once: by the first process to hold the lock while there is no file yet.
-        if (!legacy.isEmpty()) {
-            update([this, &legacy](QJsonObject &values) {
-                if (QFileInfo::exists(m_fileName))
-                    return false;
-                values = legacy;
-                return true;
-            });
-        }
-    }
 }
 
 ZibSettings::~ZibSettings() = default;

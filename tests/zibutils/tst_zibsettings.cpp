@@ -7,7 +7,6 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -140,7 +139,6 @@ private slots:
     void damagedFileIsMovedAsideBeforeTheFirstWrite();
     void leftoverTemporaryFilesAreRemovedOnceOld();
     void lockOfAKilledWriterIsTakenOver();
-    void valuesOfTheEarlierIniFileAreTakenOver();
     void namedStoresAreKeptApart();
     void storeFileStaysInConfigFolder_data();
     void storeFileStaysInConfigFolder();
@@ -408,26 +406,6 @@ void TstZibSettings::lockOfAKilledWriterIsTakenOver()
     const ChildProcess::Result reader =
         ChildProcess::runSelf({QString::fromLatin1(kRead), name, QStringLiteral("key")});
     QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("=after the crash"));
-}
-
-void TstZibSettings::valuesOfTheEarlierIniFileAreTakenOver()
-{
-    // What an earlier version left: the store's values in an INI file of the same base name.
-    {
-        QSettings earlier(QDir(configFolder()).filePath(QStringLiteral("store-legacy.ini")),
-                          QSettings::IniFormat);
-        earlier.setValue(QStringLiteral("AutoCreateAvatar"), QStringLiteral("[{\"uid\":\"7\"}]"));
-        earlier.setValue(QStringLiteral("UploadFilesPath"), QStringLiteral("/home/u/ä.jpg"));
-    }
-    ZibSettings *store = ZibSettings::instance(QStringLiteral("legacy"));
-    QCOMPARE(store->getSetting(QStringLiteral("AutoCreateAvatar")).toString(),
-             QStringLiteral("[{\"uid\":\"7\"}]"));
-    QCOMPARE(store->getSetting(QStringLiteral("UploadFilesPath")).toString(),
-             QStringLiteral("/home/u/ä.jpg"));
-    // Taken over into the store's own file, which a later process reads.
-    const ChildProcess::Result reader = ChildProcess::runSelf(
-        {QString::fromLatin1(kRead), QStringLiteral("legacy"), QStringLiteral("UploadFilesPath")});
-    QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("=/home/u/ä.jpg"));
 }
 
 void TstZibSettings::namedStoresAreKeptApart()
