@@ -51,13 +51,13 @@ public:
     /** The button that closed the box, NoButton while it is open or when it was dismissed. */
     StandardButton clickedButton() const;
 
+    /** Esc (and the close button, and closing the window) answers Cancel when the box has one,
+     *  else NoButton. */
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
     /** Shows the box window-modal and returns at once; finished() reports the button. */
     void open() override;
-    /** Esc and the close button: closes with Cancel when the box has one, else NoButton. */
-    void reject() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

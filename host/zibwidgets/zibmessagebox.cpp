@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -171,7 +172,9 @@ ZibMessageBox::ZibMessageBox(QWidget *parent, Theme theme, const QString &title,
     buttonRow->addStretch(1);
     layout->addLayout(buttonRow);
     m_closeButton = new CloseButton(this);
-    connect(m_closeButton, &QAbstractButton::clicked, this, &ZibMessageBox::reject);
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] { finish(m_escapeButton); });
+    // Esc reaches the dialog's own key handler, which would reject with no button at all.
+    installEventFilter(this);
 
     addButtons(buttons, defaultButton);
 }
@@ -231,11 +234,6 @@ void ZibMessageBox::finish(StandardButton button)
     done(int(button));
 }
 
-void ZibMessageBox::reject()
-{
-    finish(m_escapeButton);
-}
-
 void ZibMessageBox::open()
 {
     // Lay out first so that the base class centres the box at its final size.
@@ -245,6 +243,11 @@ void ZibMessageBox::open()
 
 bool ZibMessageBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == this && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
+        finish(m_escapeButton);
+        return true;
+    }
     // Without a frame the title row is the handle that moves the box.
     if (watched == m_titleRow || watched == m_titleLabel) {
         switch (event->type()) {
@@ -311,6 +314,6 @@ void ZibMessageBox::closeEvent(QCloseEvent *event)
 {
     // Closing the window (Alt+F4, the window manager) answers like Esc.
     if (isVisible())
-        reject();
+        finish(m_escapeButton);
     event->accept();
 }
