@@ -1,58 +1,57 @@
 #include "headlessrender.h"
 
-#include <cropgeometry.h>
-#include <cropview.h>
-#include <customgraphicspixmapitem.h>
-#include <finishedpicture.h>
-#include <zibutils.h>
+#include "paneldriver.h"
 
+#include <makeavatarwidget.h>
+
+#include <QAbstractButton>
 #include <QDir>
-#include <QGraphicsView>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
 namespace {
 
-// The avatar maker's crop view: 298 × 298 (298 × 169 for the 16:9 cover) with a 1-pixel border
-// on the left and on the right, which belongs to the region a crop takes.
-constexpr QSize kSquareView(298, 298);
-constexpr QSize kWideView(298, 169);
-constexpr int kViewBorders = 2;
-const char *const kViewStyle = "QGraphicsView { border: none; border-left: 1px solid #C5C8D0;"
-                               " border-right: 1px solid #C5C8D0; }";
+// The finished picture of the file at @p input, or a null pixmap with the panel's warning in
+// @p warning.
+QPixmap finishedPicture(AvatarType type, const QString &input, QString *warning)
+{
+    // A file dialog takes no folder and no missing file, so the panel never sees them; its
+    // words for a picture it cannot open fit them all the same.
+    if (!QFileInfo(input).isFile()) {
+        *warning = qtTrId("ID_InvalidImage");
+        return {};
+    }
+    MakeAvatarWidget panel(nullptr, type);
+    panel.setAttribute(Qt::WA_DontShowOnScreen);
+    panel.show();
+    // The button that offers a local picture on the first step: the avatars' local button, the
+    // square cover's own one, or the 16:9 cover's choose-again beside its empty crop.
+    QAbstractButton *open = nullptr;
+    for (const char *name : {"pushButton_local", "pushButton_LoadImage", "pushButton_take"}) {
+        if (!open)
+            open = PanelDriver::visibleChild(panel, QLatin1String(name));
+    }
+    if (!open) {
+        *warning = QStringLiteral("the panel offers no local picture");
+        return {};
+    }
+    PanelDriver::openThrough(open, input, warning);
+    if (!warning->isEmpty())
+        return {};
+    return panel.getPixmap();
+}
 
 } // namespace
-
-QPixmap HeadlessRender::finishedPicture(AvatarType type, const QPixmap &picture)
-{
-    if (picture.isNull())
-        return {};
-    const bool wide = type == WideCover;
-    QObject sceneOwner; // outlives the view, which leaves its scene when it goes
-    QGraphicsView view;
-    CustomGraphicsPixmapItem *item = CropView::setUp(&view, type, &sceneOwner);
-    item->setPixmap(picture);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    // The panel's form gives its view these borders.
-    view.setStyleSheet(QLatin1String(kViewStyle));
-    view.setFixedSize(wide ? kWideView : kSquareView);
-    view.setSceneRect(0, 0, picture.width(), picture.height());
-    view.show();
-    // The fit of a new picture: the window covered, the picture's middle under it.
-    CropView::fit(&view, item, QSizeF(view.width() - kViewBorders, view.height() - kViewBorders));
-
-    const QPixmap crop = CropGeometry::crop(&view, picture);
-    return FinishedPicture::render(crop, wide ? FinishedPicture::wideSize()
-                                              : FinishedPicture::squareSize());
-}
 
 int HeadlessRender::run(AvatarType type, const QString &input, const QString &output,
                         QTextStream &errors)
 {
-    const QPixmap finished = finishedPicture(type, ZibUtils::loadFromPath(input));
+    QString warning;
+    const QPixmap finished = finishedPicture(type, input, &warning);
     if (finished.isNull()) {
-        // The words of the warning box the panel shows for the same file.
-        errors << QDir::toNativeSeparators(input) << ": " << qtTrId("ID_InvalidImage") << '\n';
+        errors << QDir::toNativeSeparators(input) << ": "
+               << (warning.isEmpty() ? qtTrId("ID_InvalidImage") : warning) << '\n';
         return kFailed;
     }
     // Written aside and renamed at the end: a failure leaves no half-written picture.

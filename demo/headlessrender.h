@@ -8,8 +8,8 @@
 class QTextStream;
 
 /**
- * The avatar maker's local-picture path without a window: the picture is read by the host's
- * loader, fitted under the crop window as the panel fits a new picture, cropped and finished,
+ * The avatar maker's local-picture path without a window: an off-screen panel opens the picture
+ * through its file dialog, answered as a user would, and hands over its finished picture at once,
  * so the result is what a host receives after OK when the user leaves the picture as it came.
  */
 class HeadlessRender
@@ -22,14 +22,9 @@ public:
      * Renders @p input for @p type into the PNG file @p output and returns 0. When the picture
      * cannot be read, writes the text of the panel's warning box to @p errors and returns
      * kFailed without creating @p output; an output that cannot be written is reported the same
-     * way and leaves no partial file behind.
+     * way and leaves no partial file behind. The panel remembers the file's folder for its next
+     * dialog, as it does for a user.
      */
     static int run(AvatarType type, const QString &input, const QString &output,
                    QTextStream &errors);
-
-    /**
-     * The finished picture of @p picture for @p type at the panel's fitted zoom: 300 × 300, or
-     * 320 × 180 for the 16:9 cover. A null pixmap for a null picture.
-     */
-    static QPixmap finishedPicture(AvatarType type, const QPixmap &picture);
 };

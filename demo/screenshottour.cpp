@@ -3,6 +3,7 @@
 #include "avatarmakerpage.h"
 #include "demowindow.h"
 #include "paneldialog.h"
+#include "paneldriver.h"
 
 #include <converlocalpagewidget.h>
 #include <icongroupwidget.h>
@@ -13,8 +14,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTextStream>
@@ -41,36 +40,6 @@ bool waitFor(const std::function<bool()> &ready)
         settle(20);
     }
     return ready();
-}
-
-template<typename T = QAbstractButton>
-T *visibleChild(const QWidget &root, const QString &name)
-{
-    for (T *widget : root.findChildren<T *>(name)) {
-        if (widget->isVisible())
-            return widget;
-    }
-    return nullptr;
-}
-
-// Presses @p button, which opens the open-picture dialog, and answers the dialog with @p path
-// as a user types it.
-void openThrough(QAbstractButton *button, const QString &path)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    poll->start();
-    button->click();
 }
 
 // A panel in the demo's dialog, shown and given time to lay itself out.
@@ -118,7 +87,8 @@ bool pickSecondCover(QWidget &root)
     auto *grid = root.findChild<IconGroupWidget *>();
     QAbstractButton *pick = nullptr;
     waitFor([&] {
-        pick = grid && grid->isLoaded() ? visibleChild(root, QStringLiteral("cover_1")) : nullptr;
+        pick = grid && grid->isLoaded() ? PanelDriver::visibleChild(root, QStringLiteral("cover_1"))
+                                        : nullptr;
         return pick != nullptr;
     });
     if (!pick)
@@ -189,16 +159,18 @@ private:
         QTimer::singleShot(300, [this] {
             QWidget *dialog = QApplication::activeModalWidget();
             QAbstractButton *local =
-                dialog ? visibleChild(*dialog, QStringLiteral("pushButton_local")) : nullptr;
+                dialog ? PanelDriver::visibleChild(*dialog, QStringLiteral("pushButton_local"))
+                       : nullptr;
             if (!local) {
                 missed("demo-window");
                 if (dialog)
                     dialog->close();
                 return;
             }
-            openThrough(local, m_sample);
+            PanelDriver::openThrough(local, m_sample);
             settle(200);
-            if (QAbstractButton *ok = visibleChild(*dialog, QStringLiteral("pushButton_ok")))
+            if (QAbstractButton *ok =
+                    PanelDriver::visibleChild(*dialog, QStringLiteral("pushButton_ok")))
                 ok->click();
         });
         open->click();
@@ -210,12 +182,12 @@ private:
     void cropStep(AvatarType type, const char *button, const char *name)
     {
         MakerDialog panel(type);
-        QAbstractButton *open = visibleChild(panel.dialog, QLatin1String(button));
+        QAbstractButton *open = PanelDriver::visibleChild(panel.dialog, QLatin1String(button));
         if (!open) {
             missed(name);
             return;
         }
-        openThrough(open, m_sample);
+        PanelDriver::openThrough(open, m_sample);
         settle(200);
         save(panel.dialog, name);
     }
@@ -229,7 +201,7 @@ private:
 
         MakerDialog camera(SquareAvatar);
         if (QAbstractButton *open =
-                visibleChild(camera.dialog, QStringLiteral("pushButton_camera"))) {
+                PanelDriver::visibleChild(camera.dialog, QStringLiteral("pushButton_camera"))) {
             open->click();
             // A few frames in, the image and the previews have caught up.
             settle(1500);
@@ -244,7 +216,7 @@ private:
         MakerDialog cover(SquareCover);
         save(cover.dialog, "cover-start");
         QAbstractButton *library =
-            visibleChild(cover.dialog, QStringLiteral("pushButton_CoverLibrary"));
+            PanelDriver::visibleChild(cover.dialog, QStringLiteral("pushButton_CoverLibrary"));
         if (!library) {
             missed("cover-library");
             return;
@@ -275,12 +247,13 @@ private:
     void uploadStep(bool isCover, const char *name)
     {
         PickerDialog picker(isCover, false);
-        QAbstractButton *upload = visibleChild(picker.dialog, QStringLiteral("uploadButton"));
+        QAbstractButton *upload =
+            PanelDriver::visibleChild(picker.dialog, QStringLiteral("uploadButton"));
         if (!upload) {
             missed(name);
             return;
         }
-        openThrough(upload, m_sample);
+        PanelDriver::openThrough(upload, m_sample);
         settle(200);
         save(picker.dialog, name);
     }
