@@ -1,14 +1,12 @@
 #pragma once
 
-#include "avatarkit_export.h"
-
 #include <QStyledItemDelegate>
 
 /**
  * Draws one camera of the camera list: its name in small grey text, on a light grey band while
  * the mouse is over it. No selection highlight, focus frame or icon.
  */
-class AVATARKIT_EXPORT CameraItem : public QStyledItemDelegate
+class CameraItem : public QStyledItemDelegate
 {
     Q_OBJECT
 

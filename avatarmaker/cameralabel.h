@@ -1,6 +1,5 @@
 #pragma once
 
-#include "avatarkit_export.h"
 #include "opaquebackdrop.h"
 #include "shademask.h"
 
@@ -12,7 +11,7 @@
  * leaves a clear window of the avatar's shape: a rounded square for square avatars, a circle for
  * circular avatars and square covers, none (all shaded) for any other type.
  */
-class AVATARKIT_EXPORT CameraLabel : public QLabel
+class CameraLabel : public QLabel
 {
     Q_OBJECT
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "avatarkit_export.h"
-
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -19,7 +17,7 @@ class QGraphicsView;
  * the window showed last, so that an owner that is asked for its crop after the view was hidden
  * still answers with what the user saw.
  */
-class AVATARKIT_EXPORT CropFollower : public QObject
+class CropFollower : public QObject
 {
     Q_OBJECT
 

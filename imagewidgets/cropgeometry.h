@@ -1,7 +1,5 @@
 #pragma once
 
-#include "avatarkit_export.h"
-
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
@@ -15,7 +13,7 @@ class QGraphicsView;
  * The views are expected to hold the picture alone at the scene origin with no item transform,
  * so scene coordinates are picture pixel coordinates.
  */
-class AVATARKIT_EXPORT CropGeometry
+class CropGeometry
 {
 public:
     /**

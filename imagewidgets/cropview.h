@@ -1,6 +1,5 @@
 #pragma once
 
-#include "avatarkit_export.h"
 #include "avatartype.h"
 
 #include <QSizeF>
@@ -10,7 +9,7 @@ class QGraphicsView;
 class QObject;
 
 /** How both panels turn a plain graphics view into a crop view. */
-class AVATARKIT_EXPORT CropView
+class CropView
 {
 public:
     /**

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "avatarkit_export.h"
 #include "avatartype.h"
 #include "picturepyramid.h"
 #include "shademask.h"
@@ -20,7 +19,7 @@
  * CropGeometry. The owner should give its view QGraphicsView::FullViewportUpdate: the shade is
  * laid in viewport coordinates, and a scroll that blits the viewport would drag it along.
  */
-class AVATARKIT_EXPORT CustomGraphicsPixmapItem : public QGraphicsPixmapItem
+class CustomGraphicsPixmapItem : public QGraphicsPixmapItem
 {
 public:
     explicit CustomGraphicsPixmapItem(QGraphicsItem *parent = nullptr);

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "avatarkit_export.h"
-
 #include <QPixmap>
 #include <QSize>
 
 /** The picture a panel hands to its host once the user is done. */
-class AVATARKIT_EXPORT FinishedPicture
+class FinishedPicture
 {
 public:
     /** Output size of avatars and square covers, in pixels. */

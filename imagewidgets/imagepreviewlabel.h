@@ -1,6 +1,5 @@
 #pragma once
 
-#include "avatarkit_export.h"
 #include "opaquebackdrop.h"
 
 #include <QLabel>
@@ -12,7 +11,7 @@
  * stay sharp on high-density screens. The aspect ratio is not kept, and the label's text, frame,
  * margins and alignment are never painted. With a null picture nothing is painted.
  */
-class AVATARKIT_EXPORT ImagePreviewLabel : public QLabel
+class ImagePreviewLabel : public QLabel
 {
     Q_OBJECT
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "avatarkit_export.h"
-
 #include <QColor>
 
 class QEvent;
@@ -15,7 +13,7 @@ class QWidget;
  * every camera frame costs more than the label itself. Only right where the widgets beneath show
  * exactly that colour under the whole widget; without a colour nothing changes.
  */
-class AVATARKIT_EXPORT OpaqueBackdrop
+class OpaqueBackdrop
 {
 public:
     /**

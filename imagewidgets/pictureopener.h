@@ -1,13 +1,11 @@
 #pragma once
 
-#include "avatarkit_export.h"
-
 #include <QPixmap>
 
 class QWidget;
 
 /** The open-picture step both panels share: the file dialog, the upload folder and the loader. */
-class AVATARKIT_EXPORT PictureOpener
+class PictureOpener
 {
 public:
     /**

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "avatarkit_export.h"
-
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -18,7 +16,7 @@
  * covers picture pixels [x·2^k, (x+1)·2^k) in each direction; a last odd row or column is left
  * out of the level below.
  */
-class AVATARKIT_EXPORT PicturePyramid
+class PicturePyramid
 {
 public:
     PicturePyramid() = default;

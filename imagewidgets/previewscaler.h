@@ -1,7 +1,5 @@
 #pragma once
 
-#include "avatarkit_export.h"
-
 #include <QPixmap>
 #include <QRect>
 #include <QSize>
@@ -15,7 +13,7 @@ class PicturePyramid;
  * fine patterns; reducing it first by area averaging gives every preview pixel the mean of the
  * picture pixels it covers.
  */
-class AVATARKIT_EXPORT PreviewScaler
+class PreviewScaler
 {
 public:
     /**

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "avatarkit_export.h"
-
 #include <QPixmap>
 #include <QSize>
 
@@ -12,7 +10,7 @@
  * keeping its aspect ratio and centring it: a preview never distorts the picture, and a painter
  * that shrinks a large picture in one go would sample it and show moiré.
  */
-class AVATARKIT_EXPORT PreviewShaper
+class PreviewShaper
 {
 public:
     /** Corner radius of rounded-square windows and previews, in per cent of half the side. */

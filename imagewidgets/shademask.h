@@ -1,8 +1,6 @@
 #pragma once
 
 #include "alpharuns.h"
-#include "avatarkit_export.h"
-
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
@@ -16,7 +14,7 @@
  * kept between repaints. Building it subtracts two paths, which is worth avoiding on every
  * step of a drag and every camera frame.
  */
-class AVATARKIT_EXPORT ShadeMask
+class ShadeMask
 {
 public:
     /** The clear window's shape within the rectangle. */
