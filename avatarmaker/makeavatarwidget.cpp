@@ -7,7 +7,6 @@
 #include "cropview.h"
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
-#include "pictureformats.h"
 #include "pictureopener.h"
 #include "previewscaler.h"
 #include "previewshaper.h"
@@ -205,8 +204,8 @@ void MakeAvatarWidget::initDisplay()
     ui->label_error_desc1->setText(qtTrId("ID_MakeAvatar_CameraOpenFailed"));
     ui->label_error_desc2->setText(qtTrId("ID_MakeAvatar_CheckYouDevic"));
     ui->label_preview_desc->setText(qtTrId("ID_MakeAvatar_AvatarPreview"));
-    ui->label_3->setText(PictureFormats::supportHint());
-    // The list grows with the plugins present and the words with the language: wrap, never clip.
+    ui->label_3->setText(qtTrId("ID_MakeAvatar_OnlySupport"));
+    // The catalogue's words may run long in some languages: wrap, never clip.
     ui->label_3->setWordWrap(true);
     ui->label_5->setText(qtTrId("ID_MakeAvatar_Carema"));
     ui->pushButton_retake->setText(qtTrId("ID_MakeAvatar_Take"));

@@ -1,5 +1,4 @@
 #include "localpagewidget.h"
-#include <cstdio>
 
 #include "converlocalpagewidget.h"
 #include "cropfollower.h"
@@ -8,7 +7,6 @@
 #include "customgraphicspixmapitem.h"
 #include "dashedborderwidget.h"
 #include "imagepreviewlabel.h"
-#include "pictureformats.h"
 #include "pictureopener.h"
 #include "previewscaler.h"
 #include "previewshaper.h"
@@ -30,8 +28,9 @@
 
 namespace {
 
-// The view is as large as the window: 339 less the frame's margins of 2.
-constexpr int kWindowSide = 339 - 2;
+// The view is as large as the window: the 340 of the frame less its margins of 2 on the left
+// and top and 1 on the right and bottom.
+constexpr int kWindowSide = 340 - 2 - 1;
 constexpr QSize kFrameSize(340, 340);
 constexpr QSize kPreviewSize(80, 80);
 constexpr QSize kZoomButtonSize(20, 20);
@@ -85,9 +84,7 @@ LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
     layout->addWidget(createZoomWidget(), 0, Qt::AlignHCenter);
     layout->addSpacing(8);
 
-    // Names what the dialog offers: exactly the formats the host's loader reads here.
-    auto *hint = new QLabel(
-        PictureFormats::supportHint(qtTrId("ID_LocalPageWidget_OnlySomeImageSupported")));
+    auto *hint = new QLabel(qtTrId("ID_LocalPageWidget_OnlySomeImageSupported"));
     layout->addWidget(hint, 0, Qt::AlignHCenter);
     GlobalStyle::getInstance()->applyCurrentFontSize(hint, 14, QFont::Normal);
     hint->setObjectName(QStringLiteral("IM_GrayText"));

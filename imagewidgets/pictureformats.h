@@ -1,30 +1,23 @@
 #pragma once
 
-#include "avatarkit_export.h"
-
 #include <QString>
-#include <QStringList>
 
 /**
- * The picture formats both panels offer in their open-picture dialogs: exactly those the host's
- * loader reads in this process (ZibUtils::pictureFormats), so that no dialog offers a file the
- * loader would then refuse, and no hint names a format whose plugin is missing.
+ * The picture formats both panels offer in their open-picture dialogs. The host's catalogue
+ * writes the filter; this process offers from it only the formats that the module knows as
+ * pictures and that an image plugin present here reads, so that no dialog offers a file the
+ * loader would then refuse.
  */
-class AVATARKIT_EXPORT PictureFormats
+class PictureFormats
 {
 public:
     /**
-     * The QFileDialog filter: the catalogue's caption for pictures ("ID_OpenImage_FilterJpgGifPng")
-     * followed by the file patterns of every offered format, e.g. "Pictures (*.jpg *.jpeg *.png)".
-     * Patterns that a catalogue writes into its caption are replaced by the real ones.
+     * The QFileDialog filter: the catalogue's text for "ID_OpenImage_FilterJpgGifPng" as it
+     * stands, except that from each "Caption (*.a *.b)" entry the patterns of formats this
+     * process cannot read are left out, and each kept pattern is offered in both spellings
+     * ("*.jpg *.JPG"). A text without a pattern list stays as the catalogue wrote it.
      */
     static QString dialogFilter();
-
-    /** The offered formats' names as users know them ("JPEG", "HEIC", ...), in dialog order. */
-    static QStringList names();
-
-    /** The hint that tells which formats can be opened ("ID_MakeAvatar_OnlySupport"). */
-    static QString supportHint();
-    /** The same list in another catalogue @p text: at its "%1", or after it. */
-    static QString supportHint(const QString &text);
+    /** The same for a catalogue text @p text. */
+    static QString dialogFilter(const QString &text);
 };

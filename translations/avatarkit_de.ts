@@ -40,8 +40,8 @@
         <translation>Klicken, um ein Bild hochzuladen</translation>
     </message>
     <message id="ID_LocalPageWidget_OnlySomeImageSupported">
-        <source>Supported formats: %1</source>
-        <translation>Unterstützte Formate: %1</translation>
+        <source>Supported formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</source>
+        <translation>Unterstützte Formate: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</translation>
     </message>
     <message id="ID_MakeAvatar_AvatarPreview">
         <source>Avatar preview</source>
@@ -76,8 +76,8 @@
         <translation>Öffnen</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
-        <source>Formats: %1</source>
-        <translation>Formate: %1</translation>
+        <source>Formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</source>
+        <translation>Formate: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</translation>
     </message>
     <message id="ID_MakeAvatar_Retake">
         <source>Retake</source>
@@ -120,8 +120,8 @@
         <translation>Bild öffnen</translation>
     </message>
     <message id="ID_OpenImage_FilterJpgGifPng">
-        <source>Pictures</source>
-        <translation>Bilder</translation>
+        <source>Pictures (*.jpg *.jpeg *.jfif *.png *.gif *.bmp *.webp *.heic *.heif *.avif *.tif *.tiff *.jxl)</source>
+        <translation>Bilder (*.jpg *.jpeg *.jfif *.png *.gif *.bmp *.webp *.heic *.heif *.avif *.tif *.tiff *.jxl)</translation>
     </message>
     <message id="ID_Upload_Image">
         <source>Upload a picture</source>

@@ -40,8 +40,8 @@
         <translation>Click to upload a picture</translation>
     </message>
     <message id="ID_LocalPageWidget_OnlySomeImageSupported">
-        <source>Supported formats: %1</source>
-        <translation>Supported formats: %1</translation>
+        <source>Supported formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</source>
+        <translation>Supported formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</translation>
     </message>
     <message id="ID_MakeAvatar_AvatarPreview">
         <source>Avatar preview</source>
@@ -76,8 +76,8 @@
         <translation>Open file</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
-        <source>Formats: %1</source>
-        <translation>Formats: %1</translation>
+        <source>Formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</source>
+        <translation>Formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</translation>
     </message>
     <message id="ID_MakeAvatar_Retake">
         <source>Retake</source>
@@ -120,8 +120,8 @@
         <translation>Open a picture</translation>
     </message>
     <message id="ID_OpenImage_FilterJpgGifPng">
-        <source>Pictures</source>
-        <translation>Pictures</translation>
+        <source>Pictures (*.jpg *.jpeg *.jfif *.png *.gif *.bmp *.webp *.heic *.heif *.avif *.tif *.tiff *.jxl)</source>
+        <translation>Pictures (*.jpg *.jpeg *.jfif *.png *.gif *.bmp *.webp *.heic *.heif *.avif *.tif *.tiff *.jxl)</translation>
     </message>
     <message id="ID_Upload_Image">
         <source>Upload a picture</source>

@@ -49,6 +49,19 @@ using namespace TestPictures;
 
 const char *const kPrintUploadPath = "--print-upload-path";
 
+// A host's catalogue that gives the open-picture dialog a filter of its own.
+class FilterCatalogue : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *, const char *id, const char *, int) const override
+    {
+        if (qstrcmp(id, "ID_OpenImage_FilterJpgGifPng") == 0)
+            return QStringLiteral("Image Files (*.jpg *.gif *.png *.psd)");
+        return {};
+    }
+};
+
 // The part of regionsPicture(@p pictureSize) that @p finished shows, read back from its
 // colours: red at its left and right edges, green at its top and bottom. Accurate to a few
 // picture pixels, which is enough to tell one zoom step or scroll position from another.
@@ -782,14 +795,17 @@ void TestMakeAvatarCrop::localPictureThroughDialog()
 
     MakeAvatarWidget panel(nullptr, SquareAvatar);
     panel.show();
+    FilterCatalogue catalogue;
+    QCoreApplication::installTranslator(&catalogue);
     DialogSeen seen;
     openLocal(panel, path, &seen);
+    QCoreApplication::removeTranslator(&catalogue);
     QVERIFY(seen.shown);
     QCOMPARE(seen.title, qtTrId("ID_OpenImage"));
     QCOMPARE(seen.directory, m_dir.path());
-    QCOMPARE(seen.filters.size(), 1);
-    for (const char *pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif"})
-        QVERIFY2(seen.filters.first().contains(QLatin1String(pattern)), pattern);
+    // The catalogue's filter, less the format no plugin reads, in both spellings.
+    QCOMPARE(seen.filters,
+             QStringList{QStringLiteral("Image Files (*.jpg *.JPG *.gif *.GIF *.png *.PNG)")});
     QCOMPARE(centrePage(panel), int(CropPage));
     QVERIFY(child<QPushButton>(panel, "pushButton_ok")->isEnabled());
     // The take button offers another file, not another snapshot.

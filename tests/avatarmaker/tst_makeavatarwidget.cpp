@@ -1,7 +1,6 @@
 #include "cameralabel.h"
 #include "imagepreviewlabel.h"
 #include "makeavatarwidget.h"
-#include "pictureformats.h"
 
 #include <gstcameraregistry.h>
 #include <icongroupwidget.h>
@@ -413,8 +412,8 @@ void TestMakeAvatarWidget::initDisplayReplacesFormTexts()
         QCOMPARE(text, qtTrId(t.id));
     }
     QVERIFY(!button(panel, "pushButton_retake")->isEnabled());
-    // The hint names the formats that the dialog offers.
-    QCOMPARE(child<QLabel>(panel, "label_3")->text(), PictureFormats::supportHint());
+    // The hint is the catalogue's text as it stands, with nothing added.
+    QCOMPARE(child<QLabel>(panel, "label_3")->text(), qtTrId("ID_MakeAvatar_OnlySupport"));
 
     // The cover start page and the preview captions keep the form's own English.
     QCOMPARE(button(panel, "pushButton_LoadImage")->text(), QStringLiteral("Local image"));

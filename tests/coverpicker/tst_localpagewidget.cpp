@@ -10,7 +10,6 @@
 
 #include <icongroupwidget.h>
 #include <imagepreviewlabel.h>
-#include <pictureformats.h>
 #include <zibsettings.h>
 
 #include <QGraphicsView>
@@ -101,7 +100,7 @@ private slots:
     void onlyLeftReleaseRefreshesPreview_data();
     void onlyLeftReleaseRefreshesPreview();
 
-    void hintNamesEveryOfferedFormat();
+    void hintIsTheCataloguesText();
     void pictureOpenedThroughDialog();
     void cancelledDialogChangesNothing();
     void unreadableFileWarnsAndKeepsPage_data();
@@ -587,16 +586,13 @@ void TestLocalPageWidget::onlyLeftReleaseRefreshesPreview()
     QCOMPARE(previewPicture(panel) == other.toImage(), !refreshes);
 }
 
-void TestLocalPageWidget::hintNamesEveryOfferedFormat()
+void TestLocalPageWidget::hintIsTheCataloguesText()
 {
     ConverLocalPageWidget panel(false);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     const QLabel *hint = child<QLabel>(panel, "IM_GrayText");
-    const QStringList formats = PictureFormats::names();
-    QVERIFY(formats.contains(QStringLiteral("PNG")));
-    for (const QString &format : formats)
-        QVERIFY2(hint->text().contains(format), qPrintable(format));
+    QCOMPARE(hint->text(), qtTrId("ID_LocalPageWidget_OnlySomeImageSupported"));
 }
 
 void TestLocalPageWidget::pictureOpenedThroughDialog()

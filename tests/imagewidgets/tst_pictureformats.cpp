@@ -1,5 +1,5 @@
-// What the open-picture dialogs offer is what the loader reads, in this process: every format of
-// the set whose plugin is present, and none whose plugin is missing.
+// What the open-picture dialogs offer: the catalogue's filter, less the formats this process
+// cannot read, and our own catalogue offering every format our loader reads.
 
 #include "pictureformats.h"
 
@@ -11,10 +11,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLibraryInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTranslator>
 #include <QtTest>
 
 #include "childprocess.h"
@@ -22,57 +20,11 @@
 namespace {
 
 // Started with this argument, the test binary sees only the image plugins of the folder given
-// after it, and prints the filter, the hint and what it read of the files given after that.
+// after it, and prints the filter made of the text after that and what it read of the files
+// given after that.
 const char kOnlyPlugins[] = "--only-plugins";
 
-// The set, by the key of its Qt handler, with the patterns a dialog must offer for it.
-const struct
-{
-    const char *format;
-    const char *name;
-    const char *patterns;
-} kExpected[] = {
-    {"jpeg", "JPEG", "*.jpg *.JPG *.jpeg *.JPEG *.jfif *.JFIF"},
-    {"png", "PNG", "*.png *.PNG"},
-    {"gif", "GIF", "*.gif *.GIF"},
-    {"bmp", "BMP", "*.bmp *.BMP"},
-    {"webp", "WebP", "*.webp *.WEBP"},
-    {"heif", "HEIC", "*.heic *.HEIC *.heif *.HEIF"},
-    {"avif", "AVIF", "*.avif *.AVIF"},
-    {"tiff", "TIFF", "*.tif *.TIF *.tiff *.TIFF"},
-    {"jxl", "JPEG XL", "*.jxl *.JXL"},
-};
-
-class Catalogue : public QTranslator
-{
-public:
-    Catalogue(const char *filterCaption, const char *hint)
-        : m_filter(filterCaption)
-        , m_hint(hint)
-    {}
-    bool isEmpty() const override { return false; }
-    QString translate(const char *, const char *id, const char *, int) const override
-    {
-        if (qstrcmp(id, "ID_OpenImage_FilterJpgGifPng") == 0)
-            return QString::fromUtf8(m_filter);
-        if (qstrcmp(id, "ID_MakeAvatar_OnlySupport") == 0)
-            return QString::fromUtf8(m_hint);
-        return {};
-    }
-
-private:
-    const char *m_filter;
-    const char *m_hint;
-};
-
-QStringList presentPatterns()
-{
-    QStringList patterns;
-    for (const auto &expected : kExpected)
-        if (QImageReader::supportedImageFormats().contains(expected.format))
-            patterns.append(QString::fromLatin1(expected.patterns));
-    return patterns;
-}
+const char kEveryFormat[] = "Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.webp *.heic *.avif)";
 
 QByteArray encoded(const char *format)
 {
@@ -92,60 +44,54 @@ class TestPictureFormats : public QObject
     Q_OBJECT
 
 private slots:
-    void dialogOffersEveryPresentFormat_data();
-    void dialogOffersEveryPresentFormat();
-    void hintNamesTheOfferedFormats_data();
-    void hintNamesTheOfferedFormats();
+    void catalogueFilterKeepsReadableFormats_data();
+    void catalogueFilterKeepsReadableFormats();
+    void ownCatalogueOffersEveryLoadedFormat();
     void missingPluginIsNeitherOfferedNorRead();
 };
 
-void TestPictureFormats::dialogOffersEveryPresentFormat_data()
+void TestPictureFormats::catalogueFilterKeepsReadableFormats_data()
 {
-    QTest::addColumn<QByteArray>("caption");
-    QTest::addColumn<QString>("expectedCaption");
-    QTest::newRow("plain caption") << QByteArray("Pictures") << "Pictures";
-    // An older catalogue's own patterns would offer too little, or files the loader refuses.
-    QTest::newRow("caption with patterns") << QByteArray("Bilder (*.jpg *.png *.psd)") << "Bilder";
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a client's catalogue") << "Image Files (*.jpg *.gif *.png)"
+                                          << "Image Files (*.jpg *.JPG *.gif *.GIF *.png *.PNG)";
+    QTest::newRow("a format the module does not read") << "Bilder (*.png *.psd)"
+                                                       << "Bilder (*.png *.PNG)";
+    QTest::newRow("spelt in capitals") << "Pictures (*.PNG *.png)"
+                                       << "Pictures (*.png *.PNG)";
+    QTest::newRow("no pattern list") << "Pictures"
+                                     << "Pictures";
+    QTest::newRow("an entry with nothing readable") << "Pictures (*.bmp);;Layers (*.psd *.xcf)"
+                                                    << "Pictures (*.bmp *.BMP)";
+    QTest::newRow("two entries") << "JPEG (*.jpeg);;Bitmaps (*.bmp)"
+                                 << "JPEG (*.jpeg *.JPEG);;Bitmaps (*.bmp *.BMP)";
 }
 
-void TestPictureFormats::dialogOffersEveryPresentFormat()
+void TestPictureFormats::catalogueFilterKeepsReadableFormats()
 {
-    QFETCH(QByteArray, caption);
-    QFETCH(QString, expectedCaption);
-    Catalogue catalogue(caption.constData(), "");
-    QCoreApplication::installTranslator(&catalogue);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    for (const char *format : {"jpeg", "gif"})
+        if (!QImageReader::supportedImageFormats().contains(format))
+            QSKIP(qPrintable(
+                QStringLiteral("no image plugin reads %1 here").arg(QLatin1String(format))));
+    QCOMPARE(PictureFormats::dialogFilter(text), expected);
+}
+
+void TestPictureFormats::ownCatalogueOffersEveryLoadedFormat()
+{
+    // Our catalogue is the demo's: each format our loader reads must be one the dialog offers.
+    QVERIFY(ZibUtils::installTranslations(QLocale(QLocale::English)));
     const QString filter = PictureFormats::dialogFilter();
-    QCoreApplication::removeTranslator(&catalogue);
-
-    QCOMPARE(filter, QStringLiteral("%1 (%2)").arg(expectedCaption,
-                                                   presentPatterns().join(QLatin1Char(' '))));
-    // This machine has the plugins; an empty set would make the check above too weak.
-    QVERIFY(filter.contains(QLatin1String("*.jpg")) &&
-            filter.contains(QLatin1String("*.png *.PNG")));
-}
-
-void TestPictureFormats::hintNamesTheOfferedFormats_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("prefix");
-    QTest::newRow("with a place for the list")
-        << QByteArray("Supported formats: %1") << "Supported formats: ";
-    QTest::newRow("without one") << QByteArray("Formats:") << "Formats: ";
-}
-
-void TestPictureFormats::hintNamesTheOfferedFormats()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(QString, prefix);
-    for (const auto &expected : kExpected)
-        if (!QImageReader::supportedImageFormats().contains(expected.format))
-            QSKIP(qPrintable(QStringLiteral("no image plugin reads %1 here, so the list differs")
-                                 .arg(QString::fromLatin1(expected.format))));
-    Catalogue catalogue("", text.constData());
-    QCoreApplication::installTranslator(&catalogue);
-    const QString hint = PictureFormats::supportHint();
-    QCoreApplication::removeTranslator(&catalogue);
-    QCOMPARE(hint, prefix + QStringLiteral("JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL"));
+    const QVector<ZibUtils::PictureFormat> formats = ZibUtils::pictureFormats();
+    QVERIFY(formats.size() >= 4);
+    const QStringList offered =
+        filter.mid(filter.indexOf(QLatin1Char('(')) + 1).chopped(1).split(QLatin1Char(' '));
+    for (const ZibUtils::PictureFormat &format : formats)
+        for (const QString &suffix : format.suffixes)
+            QVERIFY2(offered.contains(QStringLiteral("*.") + suffix), qPrintable(suffix));
+    QVERIFY(offered.contains(QStringLiteral("*.JPG")));
 }
 
 void TestPictureFormats::missingPluginIsNeitherOfferedNorRead()
@@ -169,31 +115,30 @@ void TestPictureFormats::missingPluginIsNeitherOfferedNorRead()
         QVERIFY(out.open(QIODevice::WriteOnly));
         QVERIFY(out.write(encoded(file.second)) > 0);
     }
-    // This process reads the WebP file: only the missing plugin can make the child refuse it.
+    // This process offers and reads WebP: only the missing plugin can make the child refuse it.
+    QVERIFY(PictureFormats::dialogFilter(QLatin1String(kEveryFormat)).contains("*.webp"));
     QVERIFY(!ZibUtils::readPicture(webp).isNull());
 
     const ChildProcess::Result child = ChildProcess::runSelf(
-        {QString::fromLatin1(kOnlyPlugins), dir.filePath(QStringLiteral("plugins")), webp, jpeg});
+        {QString::fromLatin1(kOnlyPlugins), dir.filePath(QStringLiteral("plugins")),
+         QString::fromLatin1(kEveryFormat), webp, jpeg});
     QCOMPARE(child.exitCode, 0);
     const QStringList lines = QString::fromUtf8(child.output).split(QLatin1Char('\n'));
-    QCOMPARE(lines.value(0), QStringLiteral("Pictures (*.jpg *.JPG *.jpeg *.JPEG *.jfif *.JFIF "
-                                            "*.png *.PNG *.gif *.GIF *.bmp *.BMP)"));
-    QCOMPARE(lines.value(1), QStringLiteral("Supported formats: JPEG, PNG, GIF, BMP"));
-    QCOMPARE(lines.value(2), QStringLiteral("browser.webp: refused"));
-    QCOMPARE(lines.value(3), QStringLiteral("phone.jpg: 16 x 16"));
+    QCOMPARE(lines.value(0), QStringLiteral("Pictures (*.jpg *.JPG *.jpeg *.JPEG *.png *.PNG "
+                                            "*.gif *.GIF *.bmp *.BMP)"));
+    QCOMPARE(lines.value(1), QStringLiteral("browser.webp: refused"));
+    QCOMPARE(lines.value(2), QStringLiteral("phone.jpg: 16 x 16"));
 }
 
 int main(int argc, char **argv)
 {
-    if (argc >= 3 && qstrcmp(argv[1], kOnlyPlugins) == 0) {
+    if (argc >= 4 && qstrcmp(argv[1], kOnlyPlugins) == 0) {
         QCoreApplication app(argc, argv);
         const QStringList args = app.arguments();
         QCoreApplication::setLibraryPaths({args.at(2)});
-        Catalogue catalogue("Pictures", "Supported formats: %1");
-        QCoreApplication::installTranslator(&catalogue);
         QTextStream out(stdout);
-        out << PictureFormats::dialogFilter() << '\n' << PictureFormats::supportHint() << '\n';
-        for (const QString &path : args.mid(3)) {
+        out << PictureFormats::dialogFilter(args.at(3)) << '\n';
+        for (const QString &path : args.mid(4)) {
             const QImage image = ZibUtils::readPicture(path);
             out << QFileInfo(path).fileName() << ": "
                 << (image.isNull()
