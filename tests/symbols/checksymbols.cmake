@@ -59,6 +59,11 @@ if(MODE STREQUAL "host-calls")
                 "${class}::qt_metacall(QMetaObject::Call, int, void**)" "typeinfo for ${class}")
         else()
             list(APPEND allowed "${entry}")
+            # The class's type information comes with it: the sanitizers' checks of virtual
+            # calls refer to it.
+            if(entry MATCHES "^([A-Za-z_:]+)::[~A-Za-z_]+\\(")
+                list(APPEND allowed "typeinfo for ${CMAKE_MATCH_1}")
+            endif()
         endif()
     endforeach()
 
