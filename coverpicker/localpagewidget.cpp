@@ -218,13 +218,17 @@ void LocalPageWidget::takeCrop()
     m_cropFollower->taken(source);
 }
 
-void LocalPageWidget::onCropMoved()
+void LocalPageWidget::onCropMoved(bool byUser)
 {
     if (!m_isLoaded)
         return;
     // What the window shows, or showed last if the host has hidden the page since.
     m_cropPixmap = m_cropFollower->takeCrop(m_pixmapItem->pixmap(), m_cropPixmap);
-    updatePreview();
+    // A page that is merely shown or laid out anew chose nothing: it keeps its crop up to date
+    // but takes the result (and the preview that shows it) from a featured pick only when the
+    // user moves the picture.
+    if (byUser || !m_coverPicker || m_coverPicker->m_source == ConverLocalPageWidget::LocalSource)
+        updatePreview();
 }
 
 void LocalPageWidget::updatePreview()
@@ -306,13 +310,11 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap)
     adjustGraphicsView();
     QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
     if (source.isEmpty()) {
-        // Off screen (another tab is shown): the square that the fitted window shows once the
-        // page is shown, in the middle of the picture.
-        const int side = qMin(pixmap.width(), pixmap.height());
-        source = QRect((pixmap.width() - side) / 2, (pixmap.height() - side) / 2, side, side);
-    } else {
-        source = source.intersected(pixmap.rect());
+        // Off screen (another tab is shown): the square, near the middle of the picture, that
+        // the fitted window will show once the page is shown.
+        source = CropView::fittedWindow(m_graphicsView, QSize(kWindowSide, kWindowSide));
     }
+    source = source.intersected(pixmap.rect());
     m_cropPixmap = CropGeometry::sharedPart(pixmap, source);
     m_cropFollower->taken(source);
     updatePreview();
