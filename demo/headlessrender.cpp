@@ -47,7 +47,7 @@ QPixmap HeadlessRender::finishedPicture(AvatarType type, const QPixmap &picture)
 }
 
 int HeadlessRender::run(AvatarType type, const QString &input, const QString &output,
-                        QTextStream &errors)
+                        const QByteArray &format, QTextStream &errors)
 {
     const QPixmap finished = finishedPicture(type, ZibUtils::loadFromPath(input));
     if (finished.isNull()) {
@@ -55,10 +55,12 @@ int HeadlessRender::run(AvatarType type, const QString &input, const QString &ou
         errors << QDir::toNativeSeparators(input) << ": " << qtTrId("ID_InvalidImage") << '\n';
         return kFailed;
     }
-    // Written aside and renamed at the end: a failure leaves no half-written picture.
+    // Written aside and renamed at the end: a failure leaves no half-written picture, and the
+    // file it would have replaced stays.
     QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || !finished.save(&file, "PNG") || !file.commit()) {
-        errors << QDir::toNativeSeparators(output) << ": cannot write the picture";
+    if (!file.open(QIODevice::WriteOnly) || !finished.save(&file, format.constData()) ||
+        !file.commit()) {
+        errors << QDir::toNativeSeparators(output) << ": " << tr("cannot write the picture");
         if (!file.errorString().isEmpty())
             errors << " (" << file.errorString() << ')';
         errors << '\n';
