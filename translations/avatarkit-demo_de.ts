@@ -183,8 +183,8 @@
         <translation>Aus der Bibliothek gewählt: %1</translation>
     </message>
     <message>
-        <source>%1: cancelled.</source>
-        <translation>%1: abgebrochen.</translation>
+        <source>%1: cancelled; nothing received.</source>
+        <translation>%1: abgebrochen; nichts erhalten.</translation>
     </message>
     <message>
         <source>Save the picture</source>
