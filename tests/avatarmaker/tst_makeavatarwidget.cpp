@@ -558,8 +558,28 @@ void TestMakeAvatarWidget::noCameraShowsErrorPageAndErrorButtonRetries()
     QCOMPARE(icon->size(), QSize(18, 18));
     QVERIFY(icon->isVisible());
 
-    // Still no camera: the error page stays.
+    // Still no camera: the page is seen to look for one, then says again that there is none.
+    auto *failure = child<QLabel>(panel, "label_error_desc1");
+    QCOMPARE(failure->text(), qtTrId("ID_MakeAvatar_CameraOpenFailed"));
     button(panel, "pushButton_error")->click();
+    QCOMPARE(page(panel, "stackedCenter"), int(ErrorPage));
+    QVERIFY(!button(panel, "pushButton_error")->isEnabled());
+    QCOMPARE(failure->text(), qtTrId("ID_MakeAvatar_SearchingCamera"));
+    QVERIFY(!icon->isVisible());
+    QTRY_VERIFY(button(panel, "pushButton_error")->isEnabled());
+    QCOMPARE(page(panel, "stackedCenter"), int(ErrorPage));
+    QCOMPARE(failure->text(), qtTrId("ID_MakeAvatar_CameraOpenFailed"));
+    QCOMPARE(child<QLabel>(panel, "label_error_desc2")->text(),
+             qtTrId("ID_MakeAvatar_CheckYouDevic"));
+    QVERIFY(icon->isVisible());
+
+    // Back while it looks: the start page stays, and the error page is whole again next time.
+    button(panel, "pushButton_error")->click();
+    button(panel, "pushButton_back")->click();
+    QTRY_VERIFY(button(panel, "pushButton_error")->isEnabled());
+    QCOMPARE(page(panel, "stackedCenter"), int(StartPage));
+    QCOMPARE(failure->text(), qtTrId("ID_MakeAvatar_CameraOpenFailed"));
+    QVERIFY(walk(panel, CircleAvatar, NoCamera));
     QCOMPARE(page(panel, "stackedCenter"), int(ErrorPage));
 
     // A camera plugged in meanwhile: the error button opens it as the camera button does.
