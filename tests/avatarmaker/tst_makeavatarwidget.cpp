@@ -2,7 +2,10 @@
 #include "imagepreviewlabel.h"
 #include "makeavatarwidget.h"
 #include "pictureformats.h"
+#include "previewshaper.h"
 
+#include <avatarmanager.h>
+#include <coreengine.h>
 #include <gstcameraregistry.h>
 #include <icongroupwidget.h>
 #include <zibcamera.h>
@@ -13,10 +16,12 @@
 #include <QDialog>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <QtTest>
 
 #include "panelprobe.h"
@@ -129,6 +134,8 @@ private slots:
     void okAndSnapshotButtonColours();
 
     void noCameraShowsErrorPageAndErrorButtonRetries();
+    void defaultAvatarKeepsCircleOutlineWhole_data();
+    void defaultAvatarKeepsCircleOutlineWhole();
     void errorIconStaysClearOfButtonAndTexts_data();
     void errorIconStaysClearOfButtonAndTexts();
     void cameraListFollowsIdentifiers();
@@ -589,6 +596,48 @@ void TestMakeAvatarWidget::noCameraShowsErrorPageAndErrorButtonRetries()
     QTRY_VERIFY(!cameraFrame(panel).isNull());
     QCOMPARE(cameraFrame(panel).size(), QSize(300, 300));
     QVERIFY(button(panel, "pushButton_retake")->isEnabled());
+}
+
+void TestMakeAvatarWidget::defaultAvatarKeepsCircleOutlineWhole_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<double>("ratio");
+    for (const double ratio : {1.0, 2.0}) {
+        for (const int side : {40, 80})
+            QTest::addRow("%d at ratio %g", side, ratio) << side << ratio;
+    }
+}
+
+void TestMakeAvatarWidget::defaultAvatarKeepsCircleOutlineWhole()
+{
+    QFETCH(int, side);
+    QFETCH(double, ratio);
+
+    // Someone without an avatar of their own: the previews show the default silhouette.
+    ZibEngine::CoreEngine::instance()->setCurrentUserId(Q_UINT64_C(77000077));
+    const QPixmap avatar = AvatarManager::instance().getUserAvatar(AvatarManager::kCurrentUser);
+    ZibEngine::CoreEngine::instance()->setCurrentUserId(0);
+    const QPixmap preview = PreviewShaper::circle(avatar, QSize(side, side), ratio);
+    QCOMPARE(preview.size(), QSize(side, side) * ratio);
+    // As the white panel shows it, in device pixels.
+    QImage devicePixels = preview.toImage();
+    devicePixels.setDevicePixelRatio(1);
+    QImage shown(preview.size(), QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, devicePixels);
+    painter.end();
+
+    // One device pixel inside the circle's edge, all round, the grey ground and never the white
+    // shoulders: else the circle's outline vanishes into the panel there.
+    const double radius = shown.width() / 2.0;
+    for (int degrees = 0; degrees < 360; degrees += 2) {
+        const double angle = qDegreesToRadians(double(degrees));
+        const QPoint at(int(radius + (radius - 1.5) * std::cos(angle)),
+                        int(radius + (radius - 1.5) * std::sin(angle)));
+        const int grey = qGray(shown.pixel(at));
+        QVERIFY2(grey < 225, qPrintable(QStringLiteral("%1°: grey %2").arg(degrees).arg(grey)));
+    }
 }
 
 void TestMakeAvatarWidget::errorIconStaysClearOfButtonAndTexts_data()
