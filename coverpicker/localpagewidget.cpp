@@ -126,6 +126,14 @@ QWidget *LocalPageWidget::createZoomWidget()
     GlobalStyle::getInstance()->applyCurrentFontSize(m_uploadButton, 16, QFont::Normal);
     GlobalStyle::getInstance()->applyCurrentStyle(
         m_uploadButton, QStringLiteral("QPushButton_IMButton_Style5"), false);
+    // As wide as the wider of its two captions: the zoom controls beside it stay where they are
+    // when "upload again" replaces the first one.
+    int uploadWidth = 0;
+    for (const char *id : {"ID_UploadAgain", "ID_Upload_Image"}) {
+        m_uploadButton->setText(qtTrId(id));
+        uploadWidth = qMax(uploadWidth, m_uploadButton->sizeHint().width());
+    }
+    m_uploadButton->setFixedWidth(uploadWidth);
     m_uploadButton->setCursor(Qt::PointingHandCursor);
     // A tool of the page, not an answer of the host's dialog: Return keeps meaning OK also
     // while this button has the focus.
