@@ -93,8 +93,21 @@ private slots:
     void panelsLeaveNoBusyCursor();
 
 private:
+    // What the user picks for @p outcome: a picture, a file that is none, or nothing.
+    QString chosenFile(const QString &outcome) const;
+
     QTemporaryDir m_dir;
 };
+
+QString TestPictureOpener::chosenFile(const QString &outcome) const
+{
+    if (outcome == QLatin1String("picture"))
+        return TestPictures::savedPicture(m_dir, QStringLiteral("photo.png"),
+                                          TestPictures::regionsPicture(QSize(120, 80)));
+    if (outcome == QLatin1String("refused"))
+        return PictureBytes::savedBytes(m_dir, QStringLiteral("notes.png"), "just words\n");
+    return QString();
+}
 
 void TestPictureOpener::initTestCase()
 {
@@ -123,12 +136,7 @@ void TestPictureOpener::busyOnlyWhileReading()
 {
     QFETCH(QString, outcome);
 
-    QString path;
-    if (outcome == QLatin1String("picture"))
-        path = TestPictures::savedPicture(m_dir, QStringLiteral("photo.png"),
-                                          TestPictures::regionsPicture(QSize(120, 80)));
-    else if (outcome == QLatin1String("refused"))
-        path = PictureBytes::savedBytes(m_dir, QStringLiteral("notes.png"), "just words\n");
+    const QString path = chosenFile(outcome);
 
     QWidget panel;
     panel.resize(300, 200);
@@ -186,12 +194,7 @@ void TestPictureOpener::panelsLeaveNoBusyCursor()
     QFETCH(QString, panel);
     QFETCH(QString, outcome);
 
-    QString path;
-    if (outcome == QLatin1String("picture"))
-        path = TestPictures::savedPicture(m_dir, QStringLiteral("photo.png"),
-                                          TestPictures::regionsPicture(QSize(120, 80)));
-    else if (outcome == QLatin1String("refused"))
-        path = PictureBytes::savedBytes(m_dir, QStringLiteral("notes.png"), "just words\n");
+    const QString path = chosenFile(outcome);
 
     std::unique_ptr<QWidget> shown;
     const char *button = "pushButton_local";
