@@ -12,7 +12,8 @@ namespace {
 
 // The scroll offset, in view pixels, at which a view whose scene spans [start, start + length)
 // view pixels on one axis shows its middle in @p side pixels: a scroll bar's whole value,
-// truncated and held to its range, or, for a scene that fits, the truncated centring indent.
+// truncated and held to its range, or, for a scene that fits, the truncated centring indent
+// (which halves the side in whole pixels).
 qint64 centredOffset(double start, double length, int side)
 {
     const int first = qRound(start);
