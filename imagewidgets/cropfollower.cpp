@@ -70,7 +70,9 @@ QPixmap CropFollower::takeCrop(const QPixmap &picture, const QPixmap &lastTaken)
 
 bool CropFollower::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_view && watched == m_view) {
+    // The view is this follower's parent: compared as such, since its events still arrive while
+    // it is destroyed and no longer a view.
+    if (watched == parent()) {
         if (event->type() == QEvent::Resize && !m_layingOut) {
             // Seen before the view handles it; the flag outlives the handler's scrolling and
             // clears once the event loop turns, or at once when the user starts to scroll.
