@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -35,6 +36,8 @@ constexpr int kSliderSteps = 20;
 constexpr int kViewBorders = 2;
 // Space between the camera-error icon and what it stands beside.
 constexpr int kErrorIconGap = 6;
+// How long a retry without a camera shows that it looks for one, so that the user sees it try.
+constexpr int kCameraSearchMs = 800;
 
 // What the form's style sheet paints under the crop view, the live image and the square previews:
 // the panel and those pages are plain white.
@@ -613,8 +616,36 @@ void MakeAvatarWidget::on_pushButton_camera_clicked()
 void MakeAvatarWidget::on_pushButton_error_clicked()
 {
     // The error page's button is the camera button once more: a camera plugged in meanwhile is
-    // opened, otherwise the error page stays.
-    on_pushButton_camera_clicked();
+    // opened at once.
+    if (!m_camera.getDeviceList().empty()) {
+        on_pushButton_camera_clicked();
+        return;
+    }
+    // Otherwise the page looks for one for a moment (a camera that comes meanwhile ends it),
+    // then says again that there is none.
+    showCameraSearch(true);
+    QTimer::singleShot(kCameraSearchMs, this, &MakeAvatarWidget::endCameraSearch);
+}
+
+void MakeAvatarWidget::showCameraSearch(bool searching)
+{
+    m_cameraSearching = searching;
+    ui->pushButton_error->setEnabled(!searching);
+    ui->label_error_desc1->setText(
+        qtTrId(searching ? "ID_MakeAvatar_SearchingCamera" : "ID_MakeAvatar_CameraOpenFailed"));
+    ui->label_error_desc2->setText(searching ? QString() : qtTrId("ID_MakeAvatar_CheckYouDevic"));
+    m_errorIconLabel->setVisible(!searching);
+    placeCameraErrorIcon();
+}
+
+void MakeAvatarWidget::endCameraSearch()
+{
+    if (!m_cameraSearching)
+        return;
+    showCameraSearch(false);
+    // A user who has left the error page meanwhile finds it as before when coming back.
+    if (m_step == CameraError)
+        on_pushButton_camera_clicked();
 }
 
 void MakeAvatarWidget::updateCameraList()
@@ -657,8 +688,10 @@ void MakeAvatarWidget::onCameraListChanged()
     // The refilled list shows its first camera: it names the live one again, and a camera that
     // went is replaced by a listed one, as the camera button does. With nothing listed the
     // device is kept, so that the same camera plugged back in resumes.
-    if (ui->comboBox_camera->count() > 0)
+    if (ui->comboBox_camera->count() > 0) {
         updateCurrentDevice();
+        endCameraSearch();
+    }
 }
 
 void MakeAvatarWidget::onCameraImage(const QImage &image)

@@ -118,6 +118,8 @@ private:
     void initVideoStream();
     void initCameraErrorIcon();
     void placeCameraErrorIcon();
+    void showCameraSearch(bool searching);
+    void endCameraSearch();
     void openCamera();
     void closeCamera();
     void disconnectCamera();
@@ -134,6 +136,8 @@ private:
     QUrl m_selectUrl;
     bool m_isDefaultCover = true;
     bool m_cameraOpened = false;
+    // The error page's retry is looking for a camera.
+    bool m_cameraSearching = false;
     ZibCamera m_camera;
     QString m_cameraTakeText;
     QString m_localTakeText;

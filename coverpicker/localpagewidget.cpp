@@ -123,6 +123,14 @@ QWidget *LocalPageWidget::createZoomWidget()
     GlobalStyle::getInstance()->applyCurrentFontSize(m_uploadButton, 16, QFont::Normal);
     GlobalStyle::getInstance()->applyCurrentStyle(
         m_uploadButton, QStringLiteral("QPushButton_IMButton_Style5"), false);
+    // As wide as the wider of its two captions: the zoom controls beside it stay where they are
+    // when "upload again" replaces the first one.
+    int uploadWidth = 0;
+    for (const char *id : {"ID_UploadAgain", "ID_Upload_Image"}) {
+        m_uploadButton->setText(qtTrId(id));
+        uploadWidth = qMax(uploadWidth, m_uploadButton->sizeHint().width());
+    }
+    m_uploadButton->setFixedWidth(uploadWidth);
     m_uploadButton->setCursor(Qt::PointingHandCursor);
     // A tool of the page, not an answer of the host's dialog: Return keeps meaning OK also
     // while this button has the focus.
@@ -215,13 +223,17 @@ void LocalPageWidget::takeCrop()
     m_cropFollower->taken(source);
 }
 
-void LocalPageWidget::onCropMoved()
+void LocalPageWidget::onCropMoved(bool byUser)
 {
     if (!m_isLoaded)
         return;
     // What the window shows, or showed last if the host has hidden the page since.
     m_cropPixmap = m_cropFollower->takeCrop(m_pixmapItem->pixmap(), m_cropPixmap);
-    updatePreview();
+    // A page that is merely shown or laid out anew chose nothing: it keeps its crop up to date
+    // but takes the result (and the preview that shows it) from a featured pick only when the
+    // user moves the picture.
+    if (byUser || !m_coverPicker || m_coverPicker->m_source == ConverLocalPageWidget::LocalSource)
+        updatePreview();
 }
 
 void LocalPageWidget::updatePreview()
@@ -303,13 +315,11 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap)
     adjustGraphicsView();
     QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
     if (source.isEmpty()) {
-        // Off screen (another tab is shown): the square that the fitted window shows once the
-        // page is shown, in the middle of the picture.
-        const int side = qMin(pixmap.width(), pixmap.height());
-        source = QRect((pixmap.width() - side) / 2, (pixmap.height() - side) / 2, side, side);
-    } else {
-        source = source.intersected(pixmap.rect());
+        // Off screen (another tab is shown): the square, near the middle of the picture, that
+        // the fitted window will show once the page is shown.
+        source = CropView::fittedWindow(m_graphicsView, QSize(kWindowSide, kWindowSide));
     }
+    source = source.intersected(pixmap.rect());
     m_cropPixmap = CropGeometry::sharedPart(pixmap, source);
     m_cropFollower->taken(source);
     updatePreview();

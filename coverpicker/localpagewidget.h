@@ -67,7 +67,7 @@ private:
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize size, double ratio);
     void setImageLoaded(bool loaded);
-    void onCropMoved();
+    void onCropMoved(bool byUser);
 
     QGraphicsView *m_graphicsView = nullptr;
     QPushButton *m_uploadButton = nullptr;

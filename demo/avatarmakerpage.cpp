@@ -108,7 +108,10 @@ void AvatarMakerPage::openMaker(int avatarType, const QString &title)
     auto *maker = new MakeAvatarWidget(nullptr, AvatarType(avatarType));
     PanelDialog dialog(maker, title, this);
     if (dialog.exec() == QDialog::Accepted)
-        m_received->showResultOf(title, *maker);
+        m_received->showResultOf(title, *maker,
+                                 avatarType == CircleAvatar || avatarType == SquareAvatar
+                                     ? ReceivedPicture::Avatar
+                                     : ReceivedPicture::Cover);
     else
         m_received->showCancelled(title);
     // The dialog, and with it the maker and its camera, goes when this returns.

@@ -54,7 +54,9 @@ void CoverPickerPage::openPicker(bool isCover, const QString &title)
     if (m_startEmpty->isChecked())
         picker->setDefImage();
     if (dialog.exec() == QDialog::Accepted)
-        m_received->showResultOf(title, *picker);
+        // The picker's avatar configuration crops circular avatars.
+        m_received->showResultOf(title, *picker,
+                                 isCover ? ReceivedPicture::Cover : ReceivedPicture::Avatar);
     else
         m_received->showCancelled(title);
 }

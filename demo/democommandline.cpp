@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <map>
 
@@ -49,8 +50,9 @@ struct Options
                              QStringLiteral("photo")};
     QCommandLineOption output{QStringLiteral("output"),
                               QStringLiteral("Without a window: where to write the finished "
-                                             "picture as PNG (300 x 300, or 320 x 180 for type "
-                                             "3), exactly as the host receives it after OK."),
+                                             "picture (300 x 300, or 320 x 180 for type 3), "
+                                             "exactly as the host receives it after OK, in the "
+                                             "format its suffix names (png, jpg, webp...)."),
                               QStringLiteral("file")};
 };
 
@@ -65,14 +67,29 @@ void describe(QCommandLineParser &parser, Options &options)
                        options.screenshot, options.type, options.input, options.output});
 }
 
+// Whether @p output names the file @p input, by whatever path: writing it would destroy the
+// picture being read.
+bool sameFile(const QString &input, const QString &output)
+{
+    const QFileInfo in(input);
+    const QFileInfo out(output);
+    if (!in.exists() || !out.exists())
+        return false;
+    return in.canonicalFilePath() == out.canonicalFilePath();
+}
+
 } // namespace
 
-DemoCommandLine::DemoCommandLine(const QStringList &arguments)
+DemoCommandLine::DemoCommandLine(const QStringList &arguments,
+                                 const QList<QByteArray> &writableFormats)
 {
     QCommandLineParser parser;
     Options options;
     describe(parser, options);
-    if (!parser.parse(arguments)) {
+    const bool parsed = parser.parse(arguments);
+    // Known even when the rest cannot be followed: the message is then in that language.
+    m_language = parser.value(options.lang);
+    if (!parsed) {
         fail(parser.errorText());
         return;
     }
@@ -81,18 +98,17 @@ DemoCommandLine::DemoCommandLine(const QStringList &arguments)
         return;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        fail(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+        fail(tr("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
         return;
     }
 
     m_coversDirectory = parser.value(options.covers);
-    m_language = parser.value(options.lang);
     m_screenshotDirectory = parser.value(options.screenshot);
     if (parser.isSet(options.user)) {
         bool ok = false;
         m_userId = parser.value(options.user).toULongLong(&ok);
         if (!ok || m_userId == 0) {
-            fail(QStringLiteral("The user id must be a number above 0, not '%1'.")
+            fail(tr("The user id must be a number above 0, not '%1'.")
                      .arg(parser.value(options.user)));
             return;
         }
@@ -101,8 +117,7 @@ DemoCommandLine::DemoCommandLine(const QStringList &arguments)
         const QString camera = parser.value(options.camera);
         const auto choice = kCameraChoices.find(camera);
         if (choice == kCameraChoices.end()) {
-            fail(QStringLiteral("The camera choice must be real, test or virtual, not '%1'.")
-                     .arg(camera));
+            fail(tr("The camera choice must be real, test or virtual, not '%1'.").arg(camera));
             return;
         }
         m_cameraChoice = choice->second;
@@ -114,24 +129,39 @@ DemoCommandLine::DemoCommandLine(const QStringList &arguments)
         return;
     if (!parser.isSet(options.type) || !parser.isSet(options.input) ||
         !parser.isSet(options.output)) {
-        fail(QStringLiteral("Rendering needs all of --type, --input and --output."));
+        fail(tr("Rendering needs all of --type, --input and --output."));
         return;
     }
     if (parser.isSet(options.screenshot)) {
-        fail(QStringLiteral("--screenshot opens windows; it does not go with --output."));
+        fail(tr("--screenshot opens windows; it does not go with --output."));
         return;
     }
     bool ok = false;
     m_avatarType = parser.value(options.type).toInt(&ok);
     if (!ok || m_avatarType < 0 || m_avatarType > 3) {
-        fail(QStringLiteral("The avatar type must be 0, 1, 2 or 3, not '%1'.")
-                 .arg(parser.value(options.type)));
+        fail(tr("The avatar type must be 0, 1, 2 or 3, not '%1'.").arg(parser.value(options.type)));
         return;
     }
     m_input = parser.value(options.input);
     m_output = parser.value(options.output);
     if (m_input.isEmpty() || m_output.isEmpty()) {
-        fail(QStringLiteral("--input and --output need a file name."));
+        fail(tr("--input and --output need a file name."));
+        return;
+    }
+    // Checked before anything is read or written: a name that promises one format must not
+    // get the bytes of another, and the user's photo must not be written over.
+    m_outputFormat = QFileInfo(m_output).suffix().toLower().toLatin1();
+    if (m_outputFormat.isEmpty() || !writableFormats.contains(m_outputFormat)) {
+        QStringList names;
+        for (const QByteArray &format : writableFormats)
+            names << QString::fromLatin1(format);
+        fail(tr("The output's suffix chooses the format; '%1' names none that can be written "
+                "(%2).")
+                 .arg(m_output, names.join(QStringLiteral(", "))));
+        return;
+    }
+    if (sameFile(m_input, m_output)) {
+        fail(tr("--output names the input file '%1'; choose another name.").arg(m_input));
         return;
     }
     m_outcome = Outcome::Render;

@@ -2,6 +2,9 @@
 
 #include "avatarmakerpage.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +14,8 @@
  */
 class DemoCommandLine
 {
+    Q_DECLARE_TR_FUNCTIONS(DemoCommandLine)
+
 public:
     enum class Outcome {
         Run,    ///< open the main window
@@ -22,8 +27,12 @@ public:
     /** Exit code for a command line that cannot be followed. */
     static constexpr int kUsageExit = 2;
 
-    /** Parses @p arguments, the program name first, as QCoreApplication::arguments() gives. */
-    explicit DemoCommandLine(const QStringList &arguments);
+    /**
+     * Parses @p arguments, the program name first, as QCoreApplication::arguments() gives. A
+     * rendering must write one of @p writableFormats (lower-case names, as QImageWriter lists
+     * them), chosen by the output's suffix; with none, every rendering is refused.
+     */
+    DemoCommandLine(const QStringList &arguments, const QList<QByteArray> &writableFormats);
 
     Outcome outcome() const { return m_outcome; }
     QString error() const { return m_error; }
@@ -39,6 +48,8 @@ public:
     int avatarType() const { return m_avatarType; }
     QString input() const { return m_input; }
     QString output() const { return m_output; }
+    /** The format the output's suffix names, as QImageWriter spells it. */
+    QByteArray outputFormat() const { return m_outputFormat; }
 
 private:
     void fail(const QString &error);
@@ -53,4 +64,5 @@ private:
     int m_avatarType = -1;
     QString m_input;
     QString m_output;
+    QByteArray m_outputFormat;
 };

@@ -45,7 +45,7 @@ QPixmap finishedPicture(AvatarType type, const QString &input, QString *warning)
 } // namespace
 
 int HeadlessRender::run(AvatarType type, const QString &input, const QString &output,
-                        QTextStream &errors)
+                        const QByteArray &format, QTextStream &errors)
 {
     QString warning;
     const QPixmap finished = finishedPicture(type, input, &warning);
@@ -54,10 +54,12 @@ int HeadlessRender::run(AvatarType type, const QString &input, const QString &ou
                << (warning.isEmpty() ? qtTrId("ID_InvalidImage") : warning) << '\n';
         return kFailed;
     }
-    // Written aside and renamed at the end: a failure leaves no half-written picture.
+    // Written aside and renamed at the end: a failure leaves no half-written picture, and the
+    // file it would have replaced stays.
     QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || !finished.save(&file, "PNG") || !file.commit()) {
-        errors << QDir::toNativeSeparators(output) << ": cannot write the picture";
+    if (!file.open(QIODevice::WriteOnly) || !finished.save(&file, format.constData()) ||
+        !file.commit()) {
+        errors << QDir::toNativeSeparators(output) << ": " << tr("cannot write the picture");
         if (!file.errorString().isEmpty())
             errors << " (" << file.errorString() << ')';
         errors << '\n';

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImageWriter>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTextStream>
@@ -59,8 +60,11 @@ int main(int argc, char *argv[])
 {
     QTextStream out(stdout);
     QTextStream errors(stderr);
-    // Help, usage errors and rendering need no screen: they run where there is none.
-    if (DemoCommandLine(rawArguments(argc, argv)).outcome() != DemoCommandLine::Outcome::Run &&
+    // Help, usage errors and rendering need no screen: they run where there is none. No image
+    // plugin can be asked before the application exists, so this first reading knows no
+    // format to write; it only tells a window from the rest, and a rendering is no window.
+    const DemoCommandLine firstReading(rawArguments(argc, argv), {});
+    if (firstReading.outcome() != DemoCommandLine::Outcome::Run &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -70,8 +74,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("AvatarKit"));
     QCoreApplication::setApplicationName(QStringLiteral("avatarkit-demo"));
 
+    // Every message from here on is in the language asked for, or the system's.
+    installLanguage(app, firstReading.language(), errors);
     // Parsed again now that the application has taken Qt's own options out.
-    const DemoCommandLine commandLine(QCoreApplication::arguments());
+    const DemoCommandLine commandLine(QCoreApplication::arguments(),
+                                      QImageWriter::supportedImageFormats());
     switch (commandLine.outcome()) {
     case DemoCommandLine::Outcome::Help:
         out << commandLine.helpText();
@@ -80,10 +87,8 @@ int main(int argc, char *argv[])
         errors << "avatarkit-demo: " << commandLine.error() << "\n\n" << commandLine.helpText();
         return DemoCommandLine::kUsageExit;
     case DemoCommandLine::Outcome::Render:
-        // The message for a bad picture is the warning box's, in plain English.
-        ZibUtils::installTranslations(QLocale(QLocale::English));
         return HeadlessRender::run(AvatarType(commandLine.avatarType()), commandLine.input(),
-                                   commandLine.output(), errors);
+                                   commandLine.output(), commandLine.outputFormat(), errors);
     case DemoCommandLine::Outcome::Run:
         break;
     }
@@ -91,13 +96,15 @@ int main(int argc, char *argv[])
     if (!commandLine.coversDirectory().isEmpty()) {
         const QDir covers(commandLine.coversDirectory());
         if (!covers.exists()) {
-            errors << "avatarkit-demo: no folder '" << commandLine.coversDirectory() << "'\n\n"
+            errors << "avatarkit-demo: "
+                   << QCoreApplication::translate("DemoCommandLine", "no folder '%1'")
+                          .arg(commandLine.coversDirectory())
+                   << "\n\n"
                    << commandLine.helpText();
             return DemoCommandLine::kUsageExit;
         }
         IconGroupWidget::setPackageDirectory(covers.absolutePath());
     }
-    installLanguage(app, commandLine.language(), errors);
     ZibEngine::CoreEngine::instance()->setCurrentUserId(commandLine.userId());
 
     if (!commandLine.screenshotDirectory().isEmpty()) {

@@ -50,17 +50,18 @@ ReceivedPicture::ReceivedPicture(const QString &suggestedFileName, QWidget *pare
 ReceivedPicture::~ReceivedPicture() = default;
 
 void ReceivedPicture::showReceived(const QString &title, const QPixmap &picture,
-                                   const QString &address)
+                                   const QString &address, Kind kind)
 {
-    m_received = picture;
-    m_address = picture.isNull() ? QString() : address;
-    m_save->setEnabled(!picture.isNull());
-    m_makeAvatar->setEnabled(!picture.isNull());
     if (picture.isNull()) {
-        m_picture->clear();
+        clearPicture();
         m_status->setText(tr("%1: OK pressed, but there is no picture.").arg(title));
         return;
     }
+    m_received = picture;
+    m_address = address;
+    m_save->setEnabled(true);
+    // A cover is no avatar, whatever its shape.
+    m_makeAvatar->setEnabled(kind == Avatar);
     QString text =
         tr("%1: received a %2 × %3 picture.").arg(title).arg(picture.width()).arg(picture.height());
     if (!address.isEmpty())
@@ -76,7 +77,17 @@ void ReceivedPicture::showReceived(const QString &title, const QPixmap &picture,
 
 void ReceivedPicture::showCancelled(const QString &title)
 {
-    m_status->setText(tr("%1: cancelled.").arg(title));
+    clearPicture();
+    m_status->setText(tr("%1: cancelled; nothing received.").arg(title));
+}
+
+void ReceivedPicture::clearPicture()
+{
+    m_received = QPixmap();
+    m_address.clear();
+    m_picture->clear();
+    m_save->setEnabled(false);
+    m_makeAvatar->setEnabled(false);
 }
 
 void ReceivedPicture::savePicture()

@@ -14,10 +14,10 @@ CropFollower::CropFollower(QGraphicsView *view)
 {
     // Keys, programmatic centring and the hand drag all scroll through the scroll bars, also
     // while they are switched off.
-    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            &CropFollower::markChanged);
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &CropFollower::markChanged);
+    for (QScrollBar *bar : {view->horizontalScrollBar(), view->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { markChanged(); });
     m_viewport->installEventFilter(this);
+    view->installEventFilter(this);
 }
 
 CropFollower::~CropFollower() = default;
@@ -27,6 +27,7 @@ void CropFollower::setEnabled(bool enabled)
     m_enabled = enabled;
     if (!enabled) {
         m_changed = false;
+        m_movedByUser = false;
         m_dragging = false;
     }
 }
@@ -35,6 +36,7 @@ void CropFollower::taken(const QRect &rect)
 {
     m_takenRect = rect;
     m_changed = false;
+    m_movedByUser = false;
 }
 
 QRect CropFollower::shownRect(const QPixmap &picture) const
@@ -68,19 +70,34 @@ QPixmap CropFollower::takeCrop(const QPixmap &picture, const QPixmap &lastTaken)
 
 bool CropFollower::eventFilter(QObject *watched, QEvent *event)
 {
+    // The view is this follower's parent: compared as such, since its events still arrive while
+    // it is destroyed and no longer a view.
+    if (watched == parent()) {
+        if (event->type() == QEvent::Resize && !m_layingOut) {
+            // Seen before the view handles it; the flag outlives the handler's scrolling and
+            // clears once the event loop turns, or at once when the user starts to scroll.
+            m_layingOut = true;
+            QMetaObject::invokeMethod(
+                this, [this] { m_layingOut = false; }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::KeyPress) {
+            m_layingOut = false;
+        }
+        return false;
+    }
     if (!m_viewport || watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::Show:
         // A window of another size, or one that shows again, may show other picture pixels.
-        markChanged();
+        markChanged(true);
         break;
     case QEvent::Hide:
         // A view hidden in mid-drag never gets the release that would end it.
         m_dragging = false;
         break;
     case QEvent::MouseButtonPress:
+        m_layingOut = false;
         if (m_enabled && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_dragging = true;
         break;
@@ -97,7 +114,7 @@ bool CropFollower::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void CropFollower::markChanged()
+void CropFollower::markChanged(bool byLayout)
 {
     // While the view is hidden it shows nothing that the crop could follow.
     if (!m_enabled || !m_view || !m_view->isVisible())
@@ -105,7 +122,13 @@ void CropFollower::markChanged()
     m_shownRect =
         CropGeometry::visibleSceneRect(m_view).intersected(m_view->sceneRect().toAlignedRect());
     m_changed = m_shownRect != m_takenRect;
-    if (!m_changed || m_dragging || m_reportQueued)
+    if (!m_changed) {
+        m_movedByUser = false;
+        return;
+    }
+    if (!byLayout && !m_layingOut)
+        m_movedByUser = true;
+    if (m_dragging || m_reportQueued)
         return;
     m_reportQueued = true;
     QMetaObject::invokeMethod(this, &CropFollower::report, Qt::QueuedConnection);
@@ -115,5 +138,5 @@ void CropFollower::report()
 {
     m_reportQueued = false;
     if (m_changed && m_enabled)
-        emit cropMoved();
+        emit cropMoved(m_movedByUser);
 }

@@ -51,12 +51,15 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
-    /** The window shows other picture pixels than the owner last took; not sent during a drag. */
-    void cropMoved();
+    /**
+     * The window shows other picture pixels than the owner last took; not sent during a drag.
+     * @p byUser is false when nothing but the view being shown or laid out anew moved them.
+     */
+    void cropMoved(bool byUser);
 
 private:
     QRect shownRect(const QPixmap &picture) const;
-    void markChanged();
+    void markChanged(bool byLayout = false);
     void report();
 
     QPointer<QGraphicsView> m_view;
@@ -67,6 +70,10 @@ private:
     bool m_reportQueued = false;
     // A hand drag is in progress; its release reports the move.
     bool m_dragging = false;
+    // The view is handling a resize, whose recentring scrolls it: none of that is the user's.
+    bool m_layingOut = false;
+    // A move of the pending report came from the user (keys, scroll bars, a drag).
+    bool m_movedByUser = false;
     QRect m_takenRect;
     // Taken at each move as well: the host may hide the view before the report runs, and a
     // hidden view maps to no picture pixels at all.

@@ -4,8 +4,26 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPolygonF>
 
 #include <algorithm>
+
+namespace {
+
+// The scroll offset, in view pixels, at which a view whose scene spans [start, start + length)
+// view pixels on one axis shows its middle in @p side pixels: a scroll bar's whole value,
+// truncated and held to its range, or, for a scene that fits, the truncated centring indent
+// (which halves the side in whole pixels).
+qint64 centredOffset(double start, double length, int side)
+{
+    const int first = qRound(start);
+    const int last = qRound(start + length - side);
+    if (first >= last)
+        return qint64(-(side / 2 - (start + start + length) / 2));
+    return std::clamp(int(start + length / 2 - side / 2.0), first, last);
+}
+
+} // namespace
 
 CustomGraphicsPixmapItem *CropView::setUp(QGraphicsView *view, AvatarType type,
                                           QObject *sceneParent)
@@ -46,4 +64,19 @@ double CropView::fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
     view->setTransform(QTransform::fromScale(scale, scale));
     view->centerOn(scene.center());
     return scale;
+}
+
+QRect CropView::fittedWindow(const QGraphicsView *view, const QSize &viewport)
+{
+    const QRectF scene = view->sceneRect();
+    if (scene.isEmpty() || viewport.isEmpty())
+        return QRect();
+    const QTransform transform = view->transform();
+    const QRectF mapped = transform.mapRect(scene);
+    const QPointF offset(centredOffset(mapped.left(), mapped.width(), viewport.width()),
+                         centredOffset(mapped.top(), mapped.height(), viewport.height()));
+    // The viewport's pixels mapped back as the crop chain maps them: corner points through the
+    // inverted transform, bounded and rounded.
+    const QPolygonF shown(QRectF(offset, QSizeF(viewport)));
+    return transform.inverted().map(shown).boundingRect().toRect();
 }

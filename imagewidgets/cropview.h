@@ -2,6 +2,8 @@
 
 #include "avatartype.h"
 
+#include <QRect>
+#include <QSize>
 #include <QSizeF>
 
 class CustomGraphicsPixmapItem;
@@ -33,4 +35,13 @@ public:
      */
     static double fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
                       const QSizeF &window);
+
+    /**
+     * The scene (picture) pixels that @p view, fitted by fit() while it was hidden, will show
+     * once it is shown with a viewport of @p viewport view pixels, rounded as the crop chain
+     * rounds them; empty without a scene. A hidden view has no final size and maps to nothing
+     * yet, so this follows the view's own centring instead: whole-pixel scroll offsets that
+     * truncate, and a picture narrower than the viewport centred without any.
+     */
+    static QRect fittedWindow(const QGraphicsView *view, const QSize &viewport);
 };

@@ -64,6 +64,49 @@
     </message>
 </context>
 <context>
+    <name>DemoCommandLine</name>
+    <message>
+        <source>Unexpected argument '%1'.</source>
+        <translation>Unerwartetes Argument „%1“.</translation>
+    </message>
+    <message>
+        <source>The user id must be a number above 0, not '%1'.</source>
+        <translation>Die Benutzerkennung muss eine Zahl über 0 sein, nicht „%1“.</translation>
+    </message>
+    <message>
+        <source>The camera choice must be real, test or virtual, not '%1'.</source>
+        <translation>Die Kamerawahl muss real, test oder virtual sein, nicht „%1“.</translation>
+    </message>
+    <message>
+        <source>Rendering needs all of --type, --input and --output.</source>
+        <translation>Zum Rendern werden --type, --input und --output gebraucht.</translation>
+    </message>
+    <message>
+        <source>--screenshot opens windows; it does not go with --output.</source>
+        <translation>--screenshot öffnet Fenster; es passt nicht zu --output.</translation>
+    </message>
+    <message>
+        <source>The avatar type must be 0, 1, 2 or 3, not '%1'.</source>
+        <translation>Der Avatartyp muss 0, 1, 2 oder 3 sein, nicht „%1“.</translation>
+    </message>
+    <message>
+        <source>--input and --output need a file name.</source>
+        <translation>--input und --output brauchen einen Dateinamen.</translation>
+    </message>
+    <message>
+        <source>The output's suffix chooses the format; '%1' names none that can be written (%2).</source>
+        <translation>Die Endung der Ausgabedatei wählt das Format; „%1“ nennt keines, das sich schreiben lässt (%2).</translation>
+    </message>
+    <message>
+        <source>--output names the input file '%1'; choose another name.</source>
+        <translation>--output nennt die Eingabedatei „%1“; wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message>
+        <source>no folder '%1'</source>
+        <translation>kein Ordner „%1“</translation>
+    </message>
+</context>
+<context>
     <name>DemoWindow</name>
     <message>
         <source>AvatarKit demo host</source>
@@ -107,6 +150,13 @@
     </message>
 </context>
 <context>
+    <name>HeadlessRender</name>
+    <message>
+        <source>cannot write the picture</source>
+        <translation>das Bild lässt sich nicht schreiben</translation>
+    </message>
+</context>
+<context>
     <name>ReceivedPicture</name>
     <message>
         <source>Save as PNG…</source>
@@ -133,8 +183,8 @@
         <translation>Aus der Bibliothek gewählt: %1</translation>
     </message>
     <message>
-        <source>%1: cancelled.</source>
-        <translation>%1: abgebrochen.</translation>
+        <source>%1: cancelled; nothing received.</source>
+        <translation>%1: abgebrochen; nichts erhalten.</translation>
     </message>
     <message>
         <source>Save the picture</source>

@@ -51,6 +51,10 @@
         <source>The camera could not be opened</source>
         <translation>Die Kamera ließ sich nicht öffnen</translation>
     </message>
+    <message id="ID_MakeAvatar_SearchingCamera">
+        <source>Looking for a camera…</source>
+        <translation>Kamera wird gesucht …</translation>
+    </message>
     <message id="ID_MakeAvatar_Carema">
         <source>Camera:</source>
         <translation>Kamera:</translation>

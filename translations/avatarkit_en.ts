@@ -51,6 +51,10 @@
         <source>The camera could not be opened</source>
         <translation>The camera could not be opened</translation>
     </message>
+    <message id="ID_MakeAvatar_SearchingCamera">
+        <source>Looking for a camera…</source>
+        <translation>Looking for a camera…</translation>
+    </message>
     <message id="ID_MakeAvatar_Carema">
         <source>Camera:</source>
         <translation>Camera:</translation>

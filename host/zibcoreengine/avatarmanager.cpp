@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QtMath>
+
+#include <cmath>
 
 namespace {
 
@@ -37,17 +40,27 @@ quint64 resolvedUser(quint64 uid)
 }
 
 // A head and shoulders in white, for when the module's artwork is not registered in this process
-// (the host library can be used without the module).
+// (the host library can be used without the module). Like the artwork, it stays inside a circle
+// a little smaller than the picture's inscribed one, so that a circular preview keeps a rim of
+// the background all round.
 void drawSilhouette(QPainter &painter, int size)
 {
     const qreal s = size;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(s * 0.5, s * 0.38), s * 0.18, s * 0.18);
+    painter.drawEllipse(QPointF(s * 0.5, s * 0.35), s * 0.195, s * 0.195);
+    const QPointF centre(s * 0.5, s * 0.5);
+    const qreal radius = s * 0.4375;
+    const qreal dx = s * 0.293;
+    const qreal dy = std::sqrt(radius * radius - dx * dx);
     QPainterPath shoulders;
-    shoulders.moveTo(s * 0.16, s);
-    shoulders.cubicTo(s * 0.16, s * 0.70, s * 0.32, s * 0.60, s * 0.5, s * 0.60);
-    shoulders.cubicTo(s * 0.68, s * 0.60, s * 0.84, s * 0.70, s * 0.84, s);
+    shoulders.moveTo(centre + QPointF(-dx, dy));
+    shoulders.cubicTo(s * 0.207, s * 0.684, s * 0.332, s * 0.594, s * 0.5, s * 0.594);
+    shoulders.cubicTo(s * 0.668, s * 0.594, s * 0.793, s * 0.684, centre.x() + dx, centre.y() + dy);
+    // Along the circle's bottom, clockwise on screen, back to the start.
+    const qreal side = qRadiansToDegrees(std::atan2(dy, dx));
+    shoulders.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), -side,
+                    -(180 - 2 * side));
     shoulders.closeSubpath();
     painter.drawPath(shoulders);
 }

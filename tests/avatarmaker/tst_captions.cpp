@@ -68,6 +68,8 @@ private slots:
     void coverPickerCaptionFitsItsButton();
     void coverPickerHintFitsThePanel_data();
     void coverPickerHintFitsThePanel();
+    void coverPickerZoomBarStaysStill_data();
+    void coverPickerZoomBarStaysStill();
 
 private:
     QTemporaryDir m_dir;
@@ -280,6 +282,57 @@ void TestCaptions::coverPickerHintFitsThePanel()
     QVERIFY2(page->layout()->minimumSize().height() <= page->height(),
              qPrintable(QString::number(page->layout()->minimumSize().height())));
     QVERIFY(hint->geometry().bottom() <= page->rect().bottom());
+}
+
+void TestCaptions::coverPickerZoomBarStaysStill_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("isCover");
+
+    const QStringList languages = shippedLanguages();
+    QVERIFY2(!languages.isEmpty(), AVATARKIT_CATALOGUE_DIR);
+    for (const QString &language : languages) {
+        for (const bool isCover : {false, true})
+            QTest::addRow("%s, %s", qPrintable(language), isCover ? "cover" : "avatar")
+                << language << isCover;
+    }
+}
+
+// "Upload a picture" becoming "Upload again" moves none of the zoom controls beside it.
+void TestCaptions::coverPickerZoomBarStaysStill()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, isCover);
+
+    QVERIFY2(ZibUtils::installTranslations(QLocale(language)), qPrintable(language));
+    ConverLocalPageWidget panel(isCover);
+    panel.show();
+    if (isCover)
+        panel.findChild<QTabBar *>()->setCurrentIndex(1);
+    panel.setDefImage();
+    const auto controls = [&panel] {
+        QVector<QRect> places;
+        for (const char *name : {"uploadButton", "zoomInButton", "zoomSlider", "zoomOutButton"}) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QWidget *widget = child(panel, name);
+            places << QRect(widget->mapTo(&panel, QPoint(0, 0)), widget->size());
+        }
+        return places;
+    };
+    const QVector<QRect> empty = controls();
+    const auto *upload = child<QPushButton>(panel, "uploadButton");
+    QCOMPARE(upload->text(), qtTrId("ID_Upload_Image"));
+
+    QPixmap picture(120, 90);
+    picture.fill(Qt::darkBlue);
+    panel.setLocalPixmal(picture);
+    QCOMPARE(upload->text(), qtTrId("ID_UploadAgain"));
+    QCOMPARE(controls(), empty);
+    // Both captions fit the one width.
+    for (const char *id : {"ID_Upload_Image", "ID_UploadAgain"}) {
+        const int textWidth = upload->fontMetrics().horizontalAdvance(qtTrId(id));
+        QVERIFY2((upload->width() - textWidth) / 2 >= kMinPadding, id);
+    }
 }
 
 QTEST_MAIN(TestCaptions)

@@ -1,7 +1,10 @@
 #include "cameralabel.h"
 #include "imagepreviewlabel.h"
 #include "makeavatarwidget.h"
+#include "previewshaper.h"
 
+#include <avatarmanager.h>
+#include <coreengine.h>
 #include <gstcameraregistry.h>
 #include <icongroupwidget.h>
 #include <zibcamera.h>
@@ -12,10 +15,12 @@
 #include <QDialog>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <QtTest>
 
 #include "panelprobe.h"
@@ -128,6 +133,8 @@ private slots:
     void okAndSnapshotButtonColours();
 
     void noCameraShowsErrorPageAndErrorButtonRetries();
+    void defaultAvatarKeepsCircleOutlineWhole_data();
+    void defaultAvatarKeepsCircleOutlineWhole();
     void errorIconStaysClearOfButtonAndTexts_data();
     void errorIconStaysClearOfButtonAndTexts();
     void cameraListFollowsIdentifiers();
@@ -557,8 +564,28 @@ void TestMakeAvatarWidget::noCameraShowsErrorPageAndErrorButtonRetries()
     QCOMPARE(icon->size(), QSize(18, 18));
     QVERIFY(icon->isVisible());
 
-    // Still no camera: the error page stays.
+    // Still no camera: the page is seen to look for one, then says again that there is none.
+    auto *failure = child<QLabel>(panel, "label_error_desc1");
+    QCOMPARE(failure->text(), qtTrId("ID_MakeAvatar_CameraOpenFailed"));
     button(panel, "pushButton_error")->click();
+    QCOMPARE(page(panel, "stackedCenter"), int(ErrorPage));
+    QVERIFY(!button(panel, "pushButton_error")->isEnabled());
+    QCOMPARE(failure->text(), qtTrId("ID_MakeAvatar_SearchingCamera"));
+    QVERIFY(!icon->isVisible());
+    QTRY_VERIFY(button(panel, "pushButton_error")->isEnabled());
+    QCOMPARE(page(panel, "stackedCenter"), int(ErrorPage));
+    QCOMPARE(failure->text(), qtTrId("ID_MakeAvatar_CameraOpenFailed"));
+    QCOMPARE(child<QLabel>(panel, "label_error_desc2")->text(),
+             qtTrId("ID_MakeAvatar_CheckYouDevic"));
+    QVERIFY(icon->isVisible());
+
+    // Back while it looks: the start page stays, and the error page is whole again next time.
+    button(panel, "pushButton_error")->click();
+    button(panel, "pushButton_back")->click();
+    QTRY_VERIFY(button(panel, "pushButton_error")->isEnabled());
+    QCOMPARE(page(panel, "stackedCenter"), int(StartPage));
+    QCOMPARE(failure->text(), qtTrId("ID_MakeAvatar_CameraOpenFailed"));
+    QVERIFY(walk(panel, CircleAvatar, NoCamera));
     QCOMPARE(page(panel, "stackedCenter"), int(ErrorPage));
 
     // A camera plugged in meanwhile: the error button opens it as the camera button does.
@@ -568,6 +595,48 @@ void TestMakeAvatarWidget::noCameraShowsErrorPageAndErrorButtonRetries()
     QTRY_VERIFY(!cameraFrame(panel).isNull());
     QCOMPARE(cameraFrame(panel).size(), QSize(300, 300));
     QVERIFY(button(panel, "pushButton_retake")->isEnabled());
+}
+
+void TestMakeAvatarWidget::defaultAvatarKeepsCircleOutlineWhole_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<double>("ratio");
+    for (const double ratio : {1.0, 2.0}) {
+        for (const int side : {40, 80})
+            QTest::addRow("%d at ratio %g", side, ratio) << side << ratio;
+    }
+}
+
+void TestMakeAvatarWidget::defaultAvatarKeepsCircleOutlineWhole()
+{
+    QFETCH(int, side);
+    QFETCH(double, ratio);
+
+    // Someone without an avatar of their own: the previews show the default silhouette.
+    ZibEngine::CoreEngine::instance()->setCurrentUserId(Q_UINT64_C(77000077));
+    const QPixmap avatar = AvatarManager::instance().getUserAvatar(AvatarManager::kCurrentUser);
+    ZibEngine::CoreEngine::instance()->setCurrentUserId(0);
+    const QPixmap preview = PreviewShaper::circle(avatar, QSize(side, side), ratio);
+    QCOMPARE(preview.size(), QSize(side, side) * ratio);
+    // As the white panel shows it, in device pixels.
+    QImage devicePixels = preview.toImage();
+    devicePixels.setDevicePixelRatio(1);
+    QImage shown(preview.size(), QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, devicePixels);
+    painter.end();
+
+    // One device pixel inside the circle's edge, all round, the grey ground and never the white
+    // shoulders: else the circle's outline vanishes into the panel there.
+    const double radius = shown.width() / 2.0;
+    for (int degrees = 0; degrees < 360; degrees += 2) {
+        const double angle = qDegreesToRadians(double(degrees));
+        const QPoint at(int(radius + (radius - 1.5) * std::cos(angle)),
+                        int(radius + (radius - 1.5) * std::sin(angle)));
+        const int grey = qGray(shown.pixel(at));
+        QVERIFY2(grey < 225, qPrintable(QStringLiteral("%1°: grey %2").arg(degrees).arg(grey)));
+    }
 }
 
 void TestMakeAvatarWidget::errorIconStaysClearOfButtonAndTexts_data()

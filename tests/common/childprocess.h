@@ -17,9 +17,11 @@ struct Result
     QByteArray errors; // its standard error
 };
 
-inline Result run(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
+inline Result run(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess child;
+    child.setProcessEnvironment(environment);
     child.start(program, arguments);
     Result result;
     if (!child.waitForFinished(timeoutMs)) {

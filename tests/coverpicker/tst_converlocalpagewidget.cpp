@@ -45,6 +45,16 @@ QPixmap solid(const QSize &size, const QColor &colour)
     return pixmap;
 }
 
+// "load" hands in a 600 × 400 picture, "load 4000x3000" one of that size.
+QSize loadedSize(const QString &step)
+{
+    const QStringList words = step.split(QLatin1Char(' '));
+    if (words.size() < 2)
+        return QSize(600, 400);
+    const QStringList sides = words.at(1).split(QLatin1Char('x'));
+    return QSize(sides.at(0).toInt(), sides.at(1).toInt());
+}
+
 // Each page of both configurations: the panel's flag and the tab to show.
 void addEveryPageRows()
 {
@@ -143,7 +153,8 @@ void TestConverLocalPageWidget::resultFollowsChoices_data()
 {
     QTest::addColumn<bool>("isCover");
     // pick0/pick1: a featured picture; local/featured: the user changes tabs; load: the host
-    // hands in a local picture, null: a null one; empty: the host calls setDefImage.
+    // hands in a local picture, null: a null one; empty: the host calls setDefImage; narrow: the
+    // hidden crop view is laid out a pixel narrower than its frame.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("featuredPick"); // what getPixmapAndUrl gives; -1 false
     QTest::addColumn<bool>("localResult"); // getPixmap gives the local crop, else null
@@ -183,6 +194,20 @@ void TestConverLocalPageWidget::resultFollowsChoices_data()
     QTest::newRow("local picture handed in while the featured tab shows")
         << true << QStringList{"load"} << -1 << true << true << kLocalColour << true
         << QPoint(0, -1);
+    // The picture's size decides where the fitted window lies; none may make the page claim the
+    // result when it is merely shown.
+    for (const char *size : {"4000x3000", "3024x4032", "701x1203", "600x400"}) {
+        QTest::addRow("picture handed in while the featured tab shows, pick, then the local tab, "
+                      "%s",
+                      size)
+            << true
+            << QStringList{QStringLiteral("load %1").arg(QLatin1String(size)), "pick1", "local"}
+            << 1 << false << true << pick1 << false << QPoint(0, 1);
+    }
+    // A host's style may lay the view out otherwise than the page expects while it is hidden.
+    QTest::newRow("picture handed in, pick, then the local tab in a view a pixel narrower")
+        << true << QStringList{"load", "narrow", "pick1", "local"} << 1 << false << true << pick1
+        << false << QPoint(0, 1);
     QTest::newRow("a null picture keeps the local one")
         << true << QStringList{"load", "null"} << -1 << true << true << kLocalColour << true
         << QPoint(0, -1);
@@ -219,8 +244,10 @@ void TestConverLocalPageWidget::resultFollowsChoices()
             shown.selectTab(1);
         else if (step == QLatin1String("featured"))
             shown.selectTab(0);
-        else if (step == QLatin1String("load"))
-            panel.setLocalPixmal(solid(QSize(600, 400), kLocalColour));
+        else if (step.startsWith(QLatin1String("load")))
+            panel.setLocalPixmal(solid(loadedSize(step), kLocalColour));
+        else if (step == QLatin1String("narrow"))
+            cropView(panel)->setFixedSize(336, 337);
         else if (step == QLatin1String("null"))
             panel.setLocalPixmal(QPixmap());
         else if (step == QLatin1String("empty"))

@@ -8,6 +8,7 @@
 #include "pixelhelpers.h"
 #include "testpictures.h"
 
+#include <cropgeometry.h>
 #include <icongroupwidget.h>
 #include <imagepreviewlabel.h>
 #include <zibsettings.h>
@@ -54,6 +55,55 @@ QImage middleCells(const QImage &picture)
     return picture.copy(middle)
         .convertToFormat(QImage::Format_RGB32)
         .scaled(4, 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// White inside @p window, its outermost picture pixels black and everything outside it red:
+// a crop of exactly that rectangle, however much it is reduced, has a dark trace and no red
+// along each of its edges, and one a single picture pixel off on any side has not.
+QImage framedPicture(const QSize &size, const QRect &window)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QPainter painter(&image);
+    painter.fillRect(window, Qt::black);
+    painter.fillRect(window.adjusted(1, 1, -1, -1), Qt::white);
+    return image;
+}
+
+// What is wrong along the edges of a finished crop of a framedPicture(); empty if nothing.
+QString croppedEdgeFault(const QImage &finished)
+{
+    const QImage image = finished.convertToFormat(QImage::Format_RGB32);
+    const int last = image.width() - 1;
+    const struct
+    {
+        const char *name;
+        QPoint first;
+        QPoint step;
+    } edges[] = {{"left", QPoint(0, 0), QPoint(0, 1)},
+                 {"right", QPoint(last, 0), QPoint(0, 1)},
+                 {"top", QPoint(0, 0), QPoint(1, 0)},
+                 {"bottom", QPoint(0, image.height() - 1), QPoint(1, 0)}};
+    for (const auto &edge : edges) {
+        // The middle half of the edge, clear of the corners where two edges meet.
+        double grey = 0;
+        double redExcess = 0;
+        const int n = image.height() / 2;
+        for (int i = 0; i < n; ++i) {
+            const QRgb pixel = image.pixel(edge.first + edge.step * (image.height() / 4 + i));
+            grey += qGray(pixel);
+            redExcess += qRed(pixel) - qGreen(pixel);
+        }
+        grey /= n;
+        redExcess /= n;
+        if (grey > 248 || redExcess > 6) {
+            return QStringLiteral("%1 edge: grey %2, red excess %3")
+                .arg(QLatin1String(edge.name))
+                .arg(grey)
+                .arg(redExcess);
+        }
+    }
+    return QString();
 }
 
 // A hand drag on @p viewport by @p offset, in steps, with the left button.
@@ -295,14 +345,37 @@ void TestLocalPageWidget::fitsPictureToWindow()
 void TestLocalPageWidget::loadedOffScreenCropsWhatTheWindowWillShow_data()
 {
     QTest::addColumn<bool>("panelShown");
+    QTest::addColumn<QSize>("size");
+    // Fitted by its shorter side and centred in the 337-pixel window: the view scrolls by
+    // whole view pixels, int(scale × middle − 168.5), and the crop rounds its edges in picture
+    // pixels. 4000 × 3000 at 337 / 3000: int(224.67 − 168.5) = 56 view pixels, 498.5 picture
+    // pixels, rounded to 499 (one left of the exact middle, 500).
+    QTest::addColumn<QRect>("window");
 
-    QTest::newRow("featured tab shown") << true;
-    QTest::newRow("panel never shown") << false;
+    const struct
+    {
+        QSize size;
+        QRect window;
+    } cases[] = {
+        {QSize(4000, 3000), QRect(499, 0, 3000, 3000)},
+        {QSize(3024, 4032), QRect(0, 503, 3024, 3024)},
+        {QSize(701, 1203), QRect(0, 250, 701, 701)},
+        {QSize(600, 400), QRect(100, 0, 400, 400)},
+    };
+    for (const bool shown : {true, false}) {
+        for (const auto &c : cases) {
+            QTest::addRow("%s, %dx%d", shown ? "featured tab shown" : "panel never shown",
+                          c.size.width(), c.size.height())
+                << shown << c.size << c.window;
+        }
+    }
 }
 
 void TestLocalPageWidget::loadedOffScreenCropsWhatTheWindowWillShow()
 {
     QFETCH(bool, panelShown);
+    QFETCH(QSize, size);
+    QFETCH(QRect, window);
 
     ConverLocalPageWidget panel(true);
     if (panelShown) {
@@ -310,23 +383,19 @@ void TestLocalPageWidget::loadedOffScreenCropsWhatTheWindowWillShow()
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
     }
     QVERIFY(!cropView(panel)->isVisible());
-    const QImage picture = regionsPicture(QSize(600, 400));
-    panel.setLocalPixmal(QPixmap::fromImage(picture));
-    const QImage expected = expectedFinished(picture, QRect(100, 0, 400, 400));
-    int difference = maxDifference(panel.getPixmap().toImage(), expected);
-    QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
+    panel.setLocalPixmal(QPixmap::fromImage(framedPicture(size, window)));
+    QString wrongEdge = croppedEdgeFault(panel.getPixmap().toImage());
+    QVERIFY2(wrongEdge.isEmpty(), qPrintable(wrongEdge));
 
-    // Once shown, the window shows that very square.
+    // Once shown, the window shows that very rectangle, and the crop stays it.
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     clickTab(panel, 1);
     QCoreApplication::processEvents();
     QVERIFY(cropView(panel)->isVisible());
-    difference = maxDifference(panel.getPixmap().toImage(), expected);
-    QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
-    const QImage shown = cropView(panel)->viewport()->grab().toImage();
-    difference = maxDifference(middleCells(shown), middleCells(expected));
-    QVERIFY2(difference <= 8, qPrintable(QString::number(difference)));
+    QCOMPARE(CropGeometry::visibleSceneRect(cropView(panel)), window);
+    wrongEdge = croppedEdgeFault(panel.getPixmap().toImage());
+    QVERIFY2(wrongEdge.isEmpty(), qPrintable(wrongEdge));
 }
 
 void TestLocalPageWidget::cropIsWhatTheWindowShows_data()

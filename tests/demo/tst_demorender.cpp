@@ -5,6 +5,9 @@
 #include <icongroupwidget.h>
 #include <zibutils.h>
 
+#include <QImageReader>
+#include <QImageWriter>
+#include <QProcessEnvironment>
 #include <QtTest>
 
 #include "childprocess.h"
@@ -18,10 +21,28 @@ using namespace PanelProbe;
 
 const QString kInvalidPicture =
     QStringLiteral("This file is not a picture that can be opened. Please choose another one.");
+const QString kInvalidPictureGerman = QStringLiteral(
+    "Diese Datei ist kein Bild, das sich öffnen lässt. Bitte wählen Sie eine andere Datei.");
 
 ChildProcess::Result runDemo(const QStringList &arguments)
 {
     return ChildProcess::run(QStringLiteral(AVATARKIT_DEMO), arguments);
+}
+
+// The system's language as a user's session sets it, with nothing else that would win.
+QProcessEnvironment sessionIn(const QString &lang)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("LANG"), lang);
+    return environment;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -37,6 +58,12 @@ private slots:
     void badPictureFailsWithoutWriting_data();
     void badPictureFailsWithoutWriting();
     void unwritableOutputFails();
+    void outputSuffixChoosesFormat_data();
+    void outputSuffixChoosesFormat();
+    void refusedRenderLeavesFilesAlone_data();
+    void refusedRenderLeavesFilesAlone();
+    void messagesFollowLanguage_data();
+    void messagesFollowLanguage();
     void badOptionPrintsUsage_data();
     void badOptionPrintsUsage();
     void helpListsEveryOption();
@@ -125,9 +152,6 @@ void TestDemoRender::badPictureFailsWithoutWriting_data()
                                         m_dir, QStringLiteral("huge.png"),
                                         PictureBytes::pngHeaderOnly(40000, 40000))
                                  << QStringList();
-    QTest::newRow("message stays English in German")
-        << m_dir.filePath(QStringLiteral("missing.png"))
-        << QStringList{QStringLiteral("--lang"), QStringLiteral("de")};
 }
 
 void TestDemoRender::badPictureFailsWithoutWriting()
@@ -156,6 +180,150 @@ void TestDemoRender::unwritableOutputFails()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains("cannot write"), result.errors.constData());
     QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestDemoRender::outputSuffixChoosesFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("magic");
+
+    QTest::newRow("png") << "out.png" << QByteArray("png") << QByteArray("\x89PNG");
+    QTest::newRow("jpg") << "out.jpg" << QByteArray("jpeg") << QByteArray("\xFF\xD8\xFF");
+    QTest::newRow("JPEG in capitals")
+        << "out.JPEG" << QByteArray("jpeg") << QByteArray("\xFF\xD8\xFF");
+    QTest::newRow("webp") << "out.webp" << QByteArray("webp") << QByteArray("RIFF");
+    QTest::newRow("bmp") << "out.bmp" << QByteArray("bmp") << QByteArray("BM");
+}
+
+void TestDemoRender::outputSuffixChoosesFormat()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, magic);
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        QSKIP("no writer for this format here");
+
+    const QString input = m_dir.filePath(QStringLiteral("format-input.png"));
+    QVERIFY(PixelHelpers::quadrants(QSize(200, 100)).save(input));
+    const QString output = m_dir.filePath(name);
+    QFile::remove(output);
+    const ChildProcess::Result result =
+        runDemo({QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--input"), input,
+                 QStringLiteral("--output"), output});
+    QVERIFY2(result.exitCode == 0, result.errors.constData());
+    QVERIFY(fileBytes(output).startsWith(magic));
+    QImageReader reader(output);
+    QCOMPARE(reader.format(), format);
+    const QImage written = reader.read().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(written.size(), QSize(300, 300));
+    QVERIFY(PixelHelpers::near(written.pixel(20, 20), Qt::red, 24));
+}
+
+void TestDemoRender::refusedRenderLeavesFilesAlone_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("exitCode");
+
+    const QString photo = m_dir.filePath(QStringLiteral("refused/photo.png"));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("refused/sub"))));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("refused/folder.png"))));
+    QVERIFY(PixelHelpers::quadrants(QSize(120, 90)).save(photo));
+    QFile::remove(m_dir.filePath(QStringLiteral("refused/link.png")));
+    QVERIFY(QFile::link(photo, m_dir.filePath(QStringLiteral("refused/link.png"))));
+    const QString kept = m_dir.filePath(QStringLiteral("refused/kept.png"));
+    const QString missing = m_dir.filePath(QStringLiteral("refused/missing.png"));
+
+    // Refused before anything is read: the input need not even exist.
+    QTest::newRow("unknown suffix")
+        << missing << m_dir.filePath(QStringLiteral("refused/out.xyz")) << 2;
+    QTest::newRow("no suffix") << missing << m_dir.filePath(QStringLiteral("refused/out")) << 2;
+    QTest::newRow("output names the input") << photo << photo << 2;
+    QTest::newRow("output names the input by another path")
+        << photo << m_dir.filePath(QStringLiteral("refused/sub/../photo.png")) << 2;
+    QTest::newRow("output is a link to the input")
+        << photo << m_dir.filePath(QStringLiteral("refused/link.png")) << 2;
+    QTest::newRow("input is a link to the output")
+        << m_dir.filePath(QStringLiteral("refused/link.png")) << photo << 2;
+    QTest::newRow("unreadable input keeps the existing output") << missing << kept << 1;
+    QTest::newRow("output that is a folder")
+        << photo << m_dir.filePath(QStringLiteral("refused/folder.png")) << 1;
+}
+
+void TestDemoRender::refusedRenderLeavesFilesAlone()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(int, exitCode);
+
+    const QDir folder(m_dir.filePath(QStringLiteral("refused")));
+    const QString kept = folder.filePath(QStringLiteral("kept.png"));
+    QVERIFY(PixelHelpers::quadrants(QSize(30, 30)).save(kept));
+    const auto snapshot = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : folder.entryList(QDir::Files | QDir::System))
+            files.insert(name, fileBytes(folder.filePath(name)));
+        return files;
+    };
+    const QMap<QString, QByteArray> before = snapshot();
+
+    const ChildProcess::Result result =
+        runDemo({QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--input"), input,
+                 QStringLiteral("--output"), output});
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 2) {
+        QVERIFY2(result.errors.contains("Usage:"), result.errors.constData());
+        QVERIFY2(!QString::fromUtf8(result.errors).contains(kInvalidPicture),
+                 result.errors.constData());
+    }
+    // Every file as it was, the photo above all, and nothing new beside them.
+    QCOMPARE(snapshot(), before);
+}
+
+void TestDemoRender::messagesFollowLanguage_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("lang"); // the session's LANG
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    const QString missing = m_dir.filePath(QStringLiteral("missing.png"));
+    const QString output = m_dir.filePath(QStringLiteral("never.png"));
+    const QStringList render{QStringLiteral("--type"),   QStringLiteral("1"),
+                             QStringLiteral("--input"),  missing,
+                             QStringLiteral("--output"), output};
+    const QStringList de{QStringLiteral("--lang"), QStringLiteral("de")};
+    const QStringList en{QStringLiteral("--lang"), QStringLiteral("en")};
+    QTest::newRow("--lang de") << render + de << "C.UTF-8" << 1 << kInvalidPictureGerman;
+    QTest::newRow("German session") << render << "de_DE.UTF-8" << 1 << kInvalidPictureGerman;
+    QTest::newRow("--lang en in a German session")
+        << render + en << "de_DE.UTF-8" << 1 << kInvalidPicture;
+    QTest::newRow("English session") << render << "C.UTF-8" << 1 << kInvalidPicture;
+    QTest::newRow("usage error, --lang de")
+        << QStringList{QStringLiteral("--type"),   QStringLiteral("7"),
+                       QStringLiteral("--input"),  missing,
+                       QStringLiteral("--output"), output} +
+               de
+        << "C.UTF-8" << 2 << QStringLiteral("Der Avatartyp muss 0, 1, 2 oder 3 sein, nicht „7“.");
+    QTest::newRow("refused output, German session")
+        << QStringList{QStringLiteral("--type"),   QStringLiteral("1"),
+                       QStringLiteral("--input"),  missing,
+                       QStringLiteral("--output"), m_dir.filePath(QStringLiteral("a.xyz"))}
+        << "de_DE.UTF-8" << 2 << QStringLiteral("Die Endung der Ausgabedatei wählt das Format");
+}
+
+void TestDemoRender::messagesFollowLanguage()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, lang);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    const ChildProcess::Result result =
+        ChildProcess::run(QStringLiteral(AVATARKIT_DEMO), options, 30000, sessionIn(lang));
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(QString::fromUtf8(result.errors).contains(message), result.errors.constData());
 }
 
 void TestDemoRender::badOptionPrintsUsage_data()

@@ -52,7 +52,8 @@ void TestReceivedPicture::makesReceivedPictureTheUsersAvatar()
     QPixmap received(300, 300);
     received.fill(QColor(20, 140, 230));
     ReceivedPicture view;
-    view.showReceived(QStringLiteral("Square avatar"), received, QString());
+    view.showReceived(QStringLiteral("Square avatar"), received, QString(),
+                      ReceivedPicture::Avatar);
     QPushButton *button = makeAvatarButton(view);
     QVERIFY(button->isEnabled());
     button->click();
@@ -73,9 +74,11 @@ void TestReceivedPicture::offersNothingWithoutPicture()
     QVERIFY(!makeAvatarButton(view)->isEnabled());
     QPixmap received(300, 300);
     received.fill(Qt::red);
-    view.showReceived(QStringLiteral("Square avatar"), received, QString());
+    view.showReceived(QStringLiteral("Square avatar"), received, QString(),
+                      ReceivedPicture::Avatar);
     // OK without a picture: nothing to keep, nothing to offer.
-    view.showReceived(QStringLiteral("Square avatar"), QPixmap(), QString());
+    view.showReceived(QStringLiteral("Square avatar"), QPixmap(), QString(),
+                      ReceivedPicture::Avatar);
     QVERIFY(!makeAvatarButton(view)->isEnabled());
     QVERIFY(view.picture().isNull());
 }

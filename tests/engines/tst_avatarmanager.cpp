@@ -7,9 +7,11 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QtMath>
 
 #include "childprocess.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -109,6 +111,14 @@ void TestAvatarManager::placeholderWithoutStoredAvatar()
     // The head and the shoulders are white.
     QCOMPARE(placeholder.pixelColor(60, 46), QColor(Qt::white));
     QCOMPARE(placeholder.pixelColor(60, 95), QColor(Qt::white));
+    // Just inside the inscribed circle it is grey all round: a circular preview's edge never
+    // runs into the white shoulders.
+    for (int degrees = 0; degrees < 360; degrees += 3) {
+        const double angle = qDegreesToRadians(double(degrees));
+        const QPoint at(int(60 + 58 * std::cos(angle)), int(60 + 58 * std::sin(angle)));
+        QVERIFY2(placeholder.pixelColor(at) == kPlaceholderGrey,
+                 qPrintable(QString::number(degrees)));
+    }
 }
 
 void TestAvatarManager::storedAvatarSurvivesARestart()

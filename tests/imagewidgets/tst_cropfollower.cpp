@@ -59,6 +59,8 @@ private slots:
     void backToTheTakenPixelsIsNoChange();
     void disabledFollowsNothing();
     void hiddenAnswersWhatWasShown();
+    void reportTellsWhetherTheUserMoved_data();
+    void reportTellsWhetherTheUserMoved();
 };
 
 void TestCropFollower::manyScrollStepsAreOneReport()
@@ -142,6 +144,64 @@ void TestCropFollower::hiddenAnswersWhatWasShown()
     QCOMPARE(crop.toImage(), f.picture.copy(shown).toImage());
     QVERIFY(!f.follower->isChanged());
     QCOMPARE(f.follower->takenRect(), shown);
+}
+
+void TestCropFollower::reportTellsWhetherTheUserMoved_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("byUser");
+
+    QTest::newRow("keys") << QStringList{"keys"} << true;
+    QTest::newRow("drag") << QStringList{"drag"} << true;
+    QTest::newRow("resized") << QStringList{"resize"} << false;
+    QTest::newRow("resized while hidden, then shown")
+        << QStringList{"hide", "resize", "show"} << false;
+    QTest::newRow("keys, then resized") << QStringList{"keys", "resize"} << true;
+}
+
+void TestCropFollower::reportTellsWhetherTheUserMoved()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, byUser);
+
+    FollowedView f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QTRY_COMPARE(f.view.viewport()->size(), QSize(200, 200));
+    QCoreApplication::processEvents();
+    // Resized about its middle, as the panels' views are: the picture moves under the window.
+    f.view.setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    f.view.horizontalScrollBar()->setValue(100);
+    f.follower->taken(f.shownRect());
+    QSignalSpy moved(f.follower, &CropFollower::cropMoved);
+    QWidget *viewport = f.view.viewport();
+    for (const QString &step : qAsConst(steps)) {
+        if (step == QLatin1String("keys")) {
+            QTest::keyClick(&f.view, Qt::Key_Down);
+        } else if (step == QLatin1String("drag")) {
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+            QMouseEvent move(QEvent::MouseMove, QPoint(60, 100),
+                             viewport->mapToGlobal(QPoint(60, 100)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(60, 100));
+        } else if (step == QLatin1String("resize")) {
+            f.view.setFixedSize(150, 180);
+        } else if (step == QLatin1String("hide")) {
+            f.view.hide();
+        } else if (step == QLatin1String("show")) {
+            f.view.show();
+        }
+    }
+    QTRY_COMPARE(moved.count(), 1);
+    QCOMPARE(moved.at(0).at(0).toBool(), byUser);
+    f.follower->takeCrop(f.picture, QPixmap());
+
+    // Measured afresh from what the owner took: a later scroll is the user's again.
+    if (!byUser) {
+        QTest::keyClick(&f.view, Qt::Key_Down);
+        QTRY_COMPARE(moved.count(), 2);
+        QCOMPARE(moved.at(1).at(0).toBool(), true);
+    }
 }
 
 QTEST_MAIN(TestCropFollower)
