@@ -175,11 +175,8 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
         // One wheel event is one zoom step, whatever its size: towards the user shrinks the
         // picture, away from the user enlarges it. A touchpad gesture's start and end turn
         // nothing and are no step.
-        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
-        if (delta.y() >= 1)
-            on_pushButton_zoomout_clicked();
-        else if (!delta.isNull())
-            on_pushButton_zoomin_clicked();
+        if (const int step = CropView::wheelStep(static_cast<QWheelEvent *>(event)))
+            ui->horizontalSlider->setValue(ui->horizontalSlider->value() + step);
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease &&
@@ -421,9 +418,7 @@ void MakeAvatarWidget::adjustGraphicsView()
 
 void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)
 {
-    ui->graphicsView->resetTransform();
-    m_scale = m_minScale + value * CropView::kScalePerStep;
-    ui->graphicsView->scale(m_scale, m_scale);
+    m_scale = CropView::zoomTo(ui->graphicsView, m_minScale, value);
     updatePreview();
 }
 
@@ -444,12 +439,9 @@ void MakeAvatarWidget::updatePreview()
     case CameraCrop:
     case LocalCrop:
     case CoverLibrary:
-    case WideCoverCrop: {
-        const QPixmap picture = m_pixmapItem->pixmap();
-        m_cropPixmap = CropGeometry::crop(ui->graphicsView, picture);
-        m_cropFollower->taken(CropGeometry::sourceRect(ui->graphicsView, picture));
+    case WideCoverCrop:
+        m_cropPixmap = m_cropFollower->take(m_pixmapItem->pixmap());
         break;
-    }
     default:
         break;
     }
@@ -463,7 +455,7 @@ void MakeAvatarWidget::showPreviews()
     case CameraCrop:
     case LocalCrop:
     case CoverLibrary:
-        showSquarePreviews(m_cropPixmap);
+        showSquarePreviews(m_cropPixmap, m_cropFollower->takenRect());
         break;
     case WideCoverCrop: {
         QLabel *cover = ui->label_preview_cover;
@@ -471,18 +463,19 @@ void MakeAvatarWidget::showPreviews()
         // Reduced from the picture's pyramid first: the shaping then has nothing left to shrink.
         const QPixmap reduced = PreviewScaler::reduceToCover(
             m_cropPixmap, PreviewScaler::deviceSize(kCoverPreviewSize, ratio),
-            m_pixmapItem->pyramid());
+            m_pixmapItem->pyramid(), m_cropFollower->takenRect());
         cover->setPixmap(GenerateAvatarPreviewImage(reduced, kCoverPreviewSize, ratio));
         break;
     }
     default:
         // No picture of the user's yet: the current avatar stands in for it.
-        showSquarePreviews(AvatarManager::instance().getUserAvatar(AvatarManager::kCurrentUser));
+        showSquarePreviews(AvatarManager::instance().getUserAvatar(AvatarManager::kCurrentUser),
+                           QRect());
         break;
     }
 }
 
-void MakeAvatarWidget::showSquarePreviews(const QPixmap &source)
+void MakeAvatarWidget::showSquarePreviews(const QPixmap &source, const QRect &sourceRect)
 {
     QLabel *small = ui->label_preview_small;
     QLabel *large = ui->label_preview_large;
@@ -496,7 +489,7 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source)
     const QSize size = PreviewScaler::deviceSize(kLargePreviewSize, ratio);
     const QPixmap reduced =
         PreviewScaler::pyramidHelps(source.size(), size)
-            ? PreviewScaler::reduceToCover(source, size, m_pixmapItem->pyramid())
+            ? PreviewScaler::reduceToCover(source, size, m_pixmapItem->pyramid(), sourceRect)
             : PreviewScaler::reduceToCover(source, size);
     small->setPixmap(
         GenerateAvatarPreviewImage(reduced, kSmallPreviewSize, small->devicePixelRatio()));

@@ -109,7 +109,8 @@ private:
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &source, QSize size, double ratio);
     void showPreviews();
-    void showSquarePreviews(const QPixmap &source);
+    // @p sourceRect: where @p source lies in the crop view's picture; empty for any other picture.
+    void showSquarePreviews(const QPixmap &source, const QRect &sourceRect);
     void clearPicture();
     bool isCropStep() const;
     void refreshChangedCrop();

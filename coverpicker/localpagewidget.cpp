@@ -197,10 +197,8 @@ void LocalPageWidget::adjustGraphicsView()
 
 void LocalPageWidget::onZoomSliderValueChanged(int value)
 {
-    m_graphicsView->resetTransform();
-    m_scale = m_minScale + value * CropView::kScalePerStep;
     // The view's transformation anchor, under the mouse, decides which picture point stays.
-    m_graphicsView->scale(m_scale, m_scale);
+    m_scale = CropView::zoomTo(m_graphicsView, m_minScale, value);
     takeCrop();
     updatePreview();
 }
@@ -217,10 +215,8 @@ void LocalPageWidget::onClickedZoomoutButton()
 
 void LocalPageWidget::takeCrop()
 {
-    const QPixmap picture = m_pixmapItem->pixmap();
-    const QRect source = CropGeometry::sourceRect(m_graphicsView, picture);
-    m_cropPixmap = CropGeometry::crop(m_graphicsView, picture);
-    m_cropFollower->taken(source);
+    m_cropPixmap = m_cropFollower->take(m_pixmapItem->pixmap());
+    m_cropSource = m_cropFollower->takenRect();
 }
 
 void LocalPageWidget::onCropMoved(bool byUser)
@@ -229,6 +225,7 @@ void LocalPageWidget::onCropMoved(bool byUser)
         return;
     // What the window shows, or showed last if the host has hidden the page since.
     m_cropPixmap = m_cropFollower->takeCrop(m_pixmapItem->pixmap(), m_cropPixmap);
+    m_cropSource = m_cropFollower->takenRect();
     // A page that is merely shown or laid out anew chose nothing: it keeps its crop up to date
     // but takes the result (and the preview that shows it) from a featured pick only when the
     // user moves the picture.
@@ -244,7 +241,8 @@ void LocalPageWidget::updatePreview()
     // shaping then has nothing large left to shrink.
     const double ratio = qMax(devicePixelRatioF(), ZibUtils::screenDeviceRatio(this));
     const QPixmap reduced = PreviewScaler::reduceToCover(
-        m_cropPixmap, PreviewScaler::deviceSize(kPreviewSize, ratio), m_pixmapItem->pyramid());
+        m_cropPixmap, PreviewScaler::deviceSize(kPreviewSize, ratio), m_pixmapItem->pyramid(),
+        m_cropSource);
     m_previewLabel->setPixmap(
         GenerateAvatarPreviewImage(reduced, kPreviewSize, devicePixelRatioF()));
     if (m_coverPicker)
@@ -302,6 +300,7 @@ void LocalPageWidget::resetPage(bool keepPreview)
     if (m_coverPicker)
         m_coverPicker->m_okButton->setEnabled(false);
     m_cropPixmap = QPixmap::fromImage(preview);
+    m_cropSource = QRect();
     updatePreview();
 }
 
@@ -321,6 +320,7 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap)
     }
     source = source.intersected(pixmap.rect());
     m_cropPixmap = CropGeometry::sharedPart(pixmap, source);
+    m_cropSource = source;
     m_cropFollower->taken(source);
     updatePreview();
     m_uploadButton->setText(qtTrId("ID_UploadAgain"));
@@ -333,6 +333,7 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap)
 void LocalPageWidget::setCurrentPixmap(const QPixmap &pixmap)
 {
     m_cropPixmap = pixmap;
+    m_cropSource = QRect();
     updatePreview();
 }
 
@@ -392,11 +393,8 @@ bool LocalPageWidget::eventFilter(QObject *watched, QEvent *event)
         if (m_isLoaded) {
             // One wheel event is one slider step, whatever its size; a purely horizontal one
             // steps down. A touchpad gesture's start and end turn nothing and are no step.
-            const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
-            if (delta.y() > 0)
-                onClickedZoomoutButton();
-            else if (!delta.isNull())
-                onClickedZoominButton();
+            if (const int step = CropView::wheelStep(static_cast<QWheelEvent *>(event)))
+                m_zoomSlider->setValue(m_zoomSlider->value() + step);
         }
         return true;
     case QEvent::MouseButtonPress:

@@ -83,6 +83,8 @@ private:
     double m_minScale = 1.0;
     bool m_isEmpty = true;
     QPixmap m_cropPixmap;
+    // Where m_cropPixmap lies in the picture; empty when it is none of the picture's.
+    QRect m_cropSource;
     bool m_isLoaded = false;
     CropFollower *m_cropFollower = nullptr;
 };

@@ -39,6 +39,12 @@ void CropFollower::taken(const QRect &rect)
     m_movedByUser = false;
 }
 
+QPixmap CropFollower::take(const QPixmap &picture)
+{
+    taken(m_view ? CropGeometry::sourceRect(m_view, picture) : QRect());
+    return m_takenRect.isEmpty() ? QPixmap() : CropGeometry::sharedPart(picture, m_takenRect);
+}
+
 QRect CropFollower::shownRect(const QPixmap &picture) const
 {
     if (!m_changed || !m_view || picture.isNull())

@@ -41,6 +41,13 @@ public:
     QRect takenRect() const { return m_takenRect; }
 
     /**
+     * The crop of @p picture that the window shows now, taken: the one way an owner takes its
+     * crop after a zoom step or a drag. Shares the picture's pixels; takenRect() says where it
+     * lies. A null pixmap for a null picture.
+     */
+    QPixmap take(const QPixmap &picture);
+
+    /**
      * The crop of @p picture that the window shows now, or showed last if the view has been
      * hidden since; @p lastTaken while that is still the rectangle the owner took.
      */

@@ -5,6 +5,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPolygonF>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -52,6 +53,22 @@ CustomGraphicsPixmapItem *CropView::setUp(QGraphicsView *view, AvatarType type,
     // viewport would drag it along with the picture.
     view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     return item;
+}
+
+double CropView::zoomTo(QGraphicsView *view, double fittedScale, int steps)
+{
+    const double scale = fittedScale + steps * kScalePerStep;
+    view->resetTransform();
+    view->scale(scale, scale);
+    return scale;
+}
+
+int CropView::wheelStep(const QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (delta.y() > 0)
+        return 1;
+    return delta.isNull() ? 0 : -1;
 }
 
 double CropView::fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,

@@ -9,6 +9,7 @@
 class CustomGraphicsPixmapItem;
 class QGraphicsView;
 class QObject;
+class QWheelEvent;
 
 /** How both panels turn a plain graphics view into a crop view. */
 class CropView
@@ -25,6 +26,19 @@ public:
 
     /** How much one zoom step (a slider step, a button press, a wheel event) adds to the scale. */
     static constexpr double kScalePerStep = 0.05;
+
+    /**
+     * Zooms @p view to @p fittedScale plus @p steps zoom steps, about the view's transformation
+     * anchor, and returns that scale: the one way both panels turn a slider value into a zoom.
+     */
+    static double zoomTo(QGraphicsView *view, double fittedScale, int steps);
+
+    /**
+     * The slider steps one wheel event makes, whatever its size: +1 (enlarge) for a turn away
+     * from the user, -1 towards the user or sideways, 0 for a touchpad gesture's start or end,
+     * which turns nothing.
+     */
+    static int wheelStep(const QWheelEvent *event);
 
     /**
      * Fits the picture of @p item, which must be the scene rectangle of @p view, under a crop

@@ -1,6 +1,5 @@
 #include "previewscaler.h"
 
-#include "cropgeometry.h"
 #include "picturepyramid.h"
 
 #include <imageop.h>
@@ -35,11 +34,12 @@ QPixmap PreviewScaler::reduceToCover(const QPixmap &crop, const QSize &deviceSiz
 }
 
 QPixmap PreviewScaler::reduceToCover(const QPixmap &crop, const QSize &deviceSize,
-                                     const PicturePyramid &pyramid)
+                                     const PicturePyramid &pyramid, const QRect &source)
 {
-    const QRect part =
-        pyramid.isNull() ? QRect() : CropGeometry::sharedRect(crop.toImage(), pyramid.level(0));
-    if (part.isEmpty() || deviceSize.isEmpty())
+    const QRect part = pyramid.isNull() || source.size() != crop.size()
+                           ? QRect()
+                           : source.intersected(pyramid.level(0).rect());
+    if (part != source || part.isEmpty() || deviceSize.isEmpty())
         return reduceToCover(crop, deviceSize);
     const QSize target = part.size().scaled(deviceSize, Qt::KeepAspectRatioByExpanding);
     if (target.width() >= part.width() || target.height() >= part.height())

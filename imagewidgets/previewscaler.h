@@ -37,13 +37,14 @@ public:
     static QPixmap reduceToCover(const QPixmap &crop, const QSize &deviceSize);
 
     /**
-     * As reduceToCover(@p crop, @p deviceSize) within a fraction of a grey level, but where
-     * @p crop shares the pixels of the picture of @p pyramid (a crop result of
-     * CropGeometry::crop), it is read from the picture's reduced copies, at a cost that does not
-     * grow with the picture.
+     * As reduceToCover(@p crop, @p deviceSize) within about a grey level, but read from the
+     * reduced copies of the picture of @p pyramid, at a cost that does not grow with the
+     * picture: @p source is where @p crop lies in that picture, in picture pixels. An empty
+     * @p source (a crop that is no part of the picture), or one whose size is not the crop's,
+     * reduces @p crop itself.
      */
     static QPixmap reduceToCover(const QPixmap &crop, const QSize &deviceSize,
-                                 const PicturePyramid &pyramid);
+                                 const PicturePyramid &pyramid, const QRect &source);
 
     /**
      * Whether the pyramid overload above would read a reduced level for a crop of @p cropSize:

@@ -187,17 +187,25 @@ void TestPicturePyramid::coverReductionOfSharedCropMatchesDirect()
     const QPixmap shared = QPixmap::fromImage(CropGeometry::sharedPart(picture.toImage(), crop),
                                               Qt::NoFormatConversion);
 
-    const QPixmap viaPyramid = PreviewScaler::reduceToCover(shared, deviceSize, pyramid);
+    const QPixmap viaPyramid = PreviewScaler::reduceToCover(shared, deviceSize, pyramid, crop);
     const QPixmap direct = PreviewScaler::reduceToCover(shared, deviceSize);
     QCOMPARE(viaPyramid.size(), direct.size());
     QVERIFY(viaPyramid.width() >= deviceSize.width() && viaPyramid.height() >= deviceSize.height());
     QString why;
     QVERIFY2(closeToDirect(viaPyramid.toImage(), direct.toImage(), &why), qPrintable(why));
 
-    // A crop with pixels of its own is reduced as it is: no pyramid knows it.
+    // Where the crop lies is the caller's word, not found from its memory: a copy of the same
+    // part reads the same reduced levels.
     const QPixmap copied = picture.copy(crop);
-    QCOMPARE(PreviewScaler::reduceToCover(copied, deviceSize, pyramid).toImage(),
-             PreviewScaler::reduceToCover(copied, deviceSize).toImage());
+    QCOMPARE(PreviewScaler::reduceToCover(copied, deviceSize, pyramid, crop).toImage(),
+             viaPyramid.toImage());
+    // A crop said to be none of the picture's, or one whose size is not the rectangle's, is
+    // reduced as it is.
+    const QImage plain = PreviewScaler::reduceToCover(copied, deviceSize).toImage();
+    QCOMPARE(PreviewScaler::reduceToCover(copied, deviceSize, pyramid, QRect()).toImage(), plain);
+    QCOMPARE(PreviewScaler::reduceToCover(copied, deviceSize, pyramid, crop.adjusted(0, 0, 2, 0))
+                 .toImage(),
+             plain);
 }
 
 void TestPicturePyramid::nothingToReduce()

@@ -157,7 +157,8 @@ void TestPreviewScaler::pyramidHelpsOnlyWhereItChangesTheReading()
 
     QCOMPARE(PreviewScaler::pyramidHelps(part.size(), target), helps);
     const QImage plain = PreviewScaler::reduceToCover(part, target).toImage();
-    const QImage fromPyramid = PreviewScaler::reduceToCover(part, target, pyramid).toImage();
+    const QImage fromPyramid =
+        PreviewScaler::reduceToCover(part, target, pyramid, crop).toImage();
     QCOMPARE(fromPyramid.size(), plain.size());
     // Where the pyramid is said not to help, skipping it must change no pixel.
     if (!helps)
