@@ -97,6 +97,8 @@ int main(int argc, char *argv[])
         }
         IconGroupWidget::setPackageDirectory(covers.absolutePath());
     }
+    if (!commandLine.coversIndex().isEmpty())
+        IconGroupWidget::setPackageIndexUrl(commandLine.coversIndex());
     installLanguage(app, commandLine.language(), errors);
     ZibEngine::CoreEngine::instance()->setCurrentUserId(commandLine.userId());
 
