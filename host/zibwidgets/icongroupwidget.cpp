@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kThumbnailDecodeSide = 160; // logical pixels a thumbnail is decoded to cover
 constexpr double kWidestCell = 16.0 / 9.0;
+constexpr int kMoreComingHeight = 60; // the busy ring and one line of text
 
 constexpr int kDefaultTransferTimeout = 15000;
 
@@ -70,6 +71,7 @@ struct IconGroupWidget::Private
     QVector<PackageChip *> chips;
     QStackedWidget *pages = nullptr;
     StatusView *status = nullptr;
+    StatusView *moreComing = nullptr; // below a grid whose packages are still downloading
     CoverGrid *grid = nullptr;
     GridScrollArea *scrollArea = nullptr;
     QVector<CoverThumbnail *> thumbnails;
@@ -89,12 +91,17 @@ IconGroupWidget::IconGroupWidget(QWidget *parent)
     m_d->pages->addWidget(m_d->status);
     m_d->pages->addWidget(m_d->scrollArea);
     m_d->status->setBusy(tr("Loading covers…"));
+    m_d->moreComing = new StatusView;
+    m_d->moreComing->setObjectName(QStringLiteral("moreCovers"));
+    m_d->moreComing->setFixedHeight(kMoreComingHeight);
+    m_d->moreComing->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(m_d->packageStrip);
     layout->addWidget(m_d->pages, 1);
+    layout->addWidget(m_d->moreComing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     // Decode thumbnails at the densest screen's pixel size; QImage only off the GUI thread.
@@ -286,6 +293,10 @@ void IconGroupWidget::setPackages(const QVector<CoverPackage> &packages)
         return;
     }
     m_d->pages->setCurrentWidget(m_d->scrollArea);
+    if (!m_d->loaded && m_d->moreComing->isHidden()) {
+        m_d->moreComing->setBusy(tr("Loading more covers…"));
+        m_d->moreComing->show();
+    }
     if (current != m_d->currentPackage || pathsOf(packages.at(current)) != currentPaths) {
         m_d->currentPackage = -1;
         showPackage(current);
@@ -298,6 +309,8 @@ void IconGroupWidget::setPackages(const QVector<CoverPackage> &packages)
 void IconGroupWidget::finishLoading()
 {
     m_d->loaded = true;
+    m_d->moreComing->setMessage(QString());
+    m_d->moreComing->hide();
     if (m_d->packages.isEmpty()) {
         m_d->pages->setCurrentWidget(m_d->status);
         m_d->status->setMessage(tr("No covers available"));

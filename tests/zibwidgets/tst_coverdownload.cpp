@@ -639,8 +639,11 @@ void TestCoverDownload::packageShowsBeforeTheRestArrive()
     QTRY_VERIFY(grid.button("cover_%1", 0));
     QVERIFY(!grid.widget->isLoaded());
     QVERIFY(!grid.button("cover_%1", 1));
+    auto *busy = grid.widget->findChild<QWidget *>("moreCovers");
+    QVERIFY(busy && busy->isVisible());
     QVERIFY(grid.finished->wait(10000));
     QCOMPARE(grid.count("cover_%1"), 2);
+    QVERIFY(!busy->isVisible());
 }
 
 void TestCoverDownload::fileIndexKeepsToFiles()
