@@ -8,6 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -68,6 +72,35 @@ QStringList filesUnder(const QString &root)
     return files;
 }
 
+// Hands out TLS sockets that present @p certificate, once their handshake has begun.
+class TlsServer : public QTcpServer
+{
+public:
+    TlsServer(const QSslCertificate &certificate, const QSslKey &key)
+        : m_certificate(certificate)
+        , m_key(key)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(m_certificate);
+        socket->setPrivateKey(m_key);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+};
+
 // A small HTTP/1.1 server: each path answers with a status and body, optionally after a delay,
 // or stops sending part way through the body and keeps the connection open.
 class PictureServer : public QObject
@@ -87,30 +120,34 @@ public:
         int stallAfter = -1;
     };
 
-    PictureServer()
+    // Plain http, or https with @p certificate.
+    explicit PictureServer(const QSslCertificate &certificate = QSslCertificate(),
+                           const QSslKey &key = QSslKey())
+        : m_server(certificate.isNull() ? new QTcpServer : new TlsServer(certificate, key))
+        , m_scheme(certificate.isNull() ? "http" : "https")
     {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
+        connect(m_server.data(), &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
                 serve(socket);
         });
     }
 
     bool listen()
     {
-        const bool listening = m_server.listen(QHostAddress::LocalHost);
-        m_port = m_server.serverPort();
+        const bool listening = m_server->listen(QHostAddress::LocalHost);
+        m_port = m_server->serverPort();
         return listening;
     }
     // Addresses keep their port, so that they can be asked for while nothing answers.
     void stop()
     {
-        m_server.close();
+        m_server->close();
         for (QTcpSocket *socket : findChildren<QTcpSocket *>())
             socket->abort();
     }
     QString url(const QString &path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2/%3").arg(m_scheme).arg(m_port).arg(path);
     }
     void route(const QString &path, const Route &route) { m_routes.insert('/' + path.toUtf8(), route); }
     // @p hops redirects, each to the next, ending at @p target.
@@ -160,7 +197,8 @@ private:
         });
     }
 
-    QTcpServer m_server;
+    QScopedPointer<QTcpServer> m_server;
+    QString m_scheme;
     quint16 m_port = 0;
     QHash<QByteArray, Route> m_routes;
     QHash<QTcpSocket *, QByteArray> m_requests;
@@ -253,6 +291,7 @@ private slots:
     void atMostFourTransfersAtOnce();
     void packageShowsBeforeTheRestArrive();
     void fileIndexKeepsToFiles();
+    void httpsNeverFallsBackToHttp();
 
 private:
     QScopedPointer<QTemporaryDir> m_root;
@@ -670,6 +709,54 @@ void TestCoverDownload::fileIndexKeepsToFiles()
     QCOMPARE(grid.pickedUrls(), (QStringList{QUrl::fromLocalFile(source + "/p/a.png").toString(),
                                             QUrl::fromLocalFile(source + "/p/b.png").toString()}));
     QVERIFY(QFileInfo::exists(coverCache() + "/p/1/a.png"));
+}
+
+void TestCoverDownload::httpsNeverFallsBackToHttp()
+{
+    const QString openssl = QStandardPaths::findExecutable("openssl");
+    if (openssl.isEmpty())
+        QSKIP("needs openssl to make the https server's certificate");
+    const QString key = m_root->filePath("server.key");
+    const QString certificate = m_root->filePath("server.crt");
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                         "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                         "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
+    QVERIFY(make.waitForFinished(30000));
+    QCOMPARE(make.exitCode(), 0);
+    QFile keyFile(key);
+    QFile certificateFile(certificate);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly) && certificateFile.open(QIODevice::ReadOnly));
+    const QSslKey sslKey(&keyFile, QSsl::Ec);
+    const QSslCertificate sslCertificate(&certificateFile);
+    QVERIFY(!sslKey.isNull() && !sslCertificate.isNull());
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    const QSslConfiguration before = trusting;
+    trusting.addCaCertificate(sslCertificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
+
+    PictureServer secure(sslCertificate, sslKey);
+    QVERIFY(secure.listen());
+    const QByteArray a = png(Qt::red);
+    const QByteArray b = png(Qt::green);
+    const QByteArray c = png(Qt::blue);
+    m_server->route("a.png", {a});
+    PictureServer::Route down(QByteArray(), 302);
+    down.location = m_server->url("a.png").toUtf8();
+    secure.route("a.png", down);
+    secure.route("b.png", {b});
+    PictureServer::Route across(QByteArray(), 302);
+    across.location = secure.url("moved/c.png").toUtf8();
+    secure.route("c.png", across);
+    secure.route("moved/c.png", {c});
+    secure.route("index.json", {index({package("p", "1", {entry("a.png", a), entry("b.png", b),
+                                                          entry("c.png", c)})})});
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped https://.*/a.png"));
+    DownloadedGrid grid(secure.url("index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    QCOMPARE(grid.pickedUrls(), (QStringList{secure.url("b.png"), secure.url("c.png")}));
 }
 
 QTEST_MAIN(TestCoverDownload)
