@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "coverlibraryprobe.h"
+
 namespace {
 
 constexpr int kTestTimeout = 600; // ms without a byte before a transfer is given up
@@ -223,15 +225,9 @@ public:
 
     QAbstractButton *button(const char *name, int index) const
     {
-        return widget->findChild<QAbstractButton *>(QString::fromLatin1(name).arg(index));
+        return CoverLibraryProbe::button(*widget, name, index);
     }
-    int count(const char *name) const
-    {
-        int count = 0;
-        while (button(name, count))
-            ++count;
-        return count;
-    }
+    int count(const char *name) const { return CoverLibraryProbe::count(*widget, name); }
     QStringList packageNames() const
     {
         QStringList names;
