@@ -295,9 +295,13 @@ QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject 
         package.name = object.value(QStringLiteral("name")).toString().trimmed();
         if (package.name.isEmpty())
             package.name = package.id;
-        if (!isSafeName(package.id) || !isSafeName(package.version) || ids.contains(package.id)) {
-            refuse(QStringLiteral("package '%1' version '%2'").arg(package.id, package.version),
-                   QStringLiteral("its id or version cannot name a cache folder"));
+        const QString what = QStringLiteral("package '%1' version '%2'").arg(package.id, package.version);
+        if (!isSafeName(package.id) || !isSafeName(package.version)) {
+            refuse(what, QStringLiteral("its id or version cannot name a cache folder"));
+            continue;
+        }
+        if (ids.contains(package.id)) {
+            refuse(what, QStringLiteral("its id repeats another package's"));
             continue;
         }
         ids.insert(package.id);

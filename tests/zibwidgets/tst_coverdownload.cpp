@@ -165,12 +165,18 @@ public:
         return QStringLiteral("hop%1/%2").arg(hops).arg(name);
     }
     int peakRequests() const { return m_peak; }
+    int openConnections() const { return m_open; }
+    int requestsFor(const QString &path) const { return m_asked.value('/' + path.toUtf8()); }
 
 private:
     void serve(QTcpSocket *socket)
     {
         socket->setParent(this);
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        ++m_open;
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            --m_open;
+            socket->deleteLater();
+        });
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             QByteArray &request = m_requests[socket];
             request += socket->readAll();
@@ -179,6 +185,7 @@ private:
             socket->setProperty("answered", true);
             const QByteArray path = request.split(' ').value(1);
             m_requests.remove(socket);
+            ++m_asked[path];
             Route route = m_routes.value(path, Route("missing", 404));
             m_peak = std::max(m_peak, ++m_serving);
             QTimer::singleShot(route.delayMs, socket, [this, socket, route] {
@@ -204,7 +211,9 @@ private:
     quint16 m_port = 0;
     QHash<QByteArray, Route> m_routes;
     QHash<QTcpSocket *, QByteArray> m_requests;
+    QHash<QByteArray, int> m_asked;
     int m_serving = 0;
+    int m_open = 0;
     int m_peak = 0;
 };
 
@@ -288,6 +297,7 @@ private slots:
     void packageShowsBeforeTheRestArrive();
     void fileIndexKeepsToFiles();
     void httpsNeverFallsBackToHttp();
+    void destroyingMidDownloadStopsIt();
 
 private:
     QScopedPointer<QTemporaryDir> m_root;
@@ -753,6 +763,25 @@ void TestCoverDownload::httpsNeverFallsBackToHttp()
     DownloadedGrid grid(secure.url("index.json"));
     QCOMPARE(grid.finished->count(), 1);
     QCOMPARE(grid.pickedUrls(), (QStringList{secure.url("b.png"), secure.url("c.png")}));
+}
+
+void TestCoverDownload::destroyingMidDownloadStopsIt()
+{
+    IconGroupWidget::setTransferTimeout(10000);
+    const QByteArray a = png(Qt::red);
+    PictureServer::Route stalled(a);
+    stalled.stallAfter = 100;
+    m_server->route("a.png", stalled);
+    m_server->route("index.json", {index({package("p", "1", {entry("a.png", a)})})});
+
+    {
+        DownloadedGrid grid(m_server->url("index.json"), 0);
+        QTRY_COMPARE(m_server->requestsFor("a.png"), 1);
+        QCOMPARE(m_server->openConnections(), 1);
+    }
+    // The client hangs up long before the transfer would time out, and keeps nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 3000);
+    QCOMPARE(filesUnder(coverCache() + "/p"), QStringList());
 }
 
 QTEST_MAIN(TestCoverDownload)
