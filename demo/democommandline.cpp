@@ -68,8 +68,9 @@ void describe(QCommandLineParser &parser, Options &options)
         "does, and renders finished pictures without a window."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
-    parser.addOptions({options.covers, options.coversIndex, options.lang, options.user, options.camera,
-                       options.screenshot, options.type, options.input, options.output});
+    parser.addOptions({options.covers, options.coversIndex, options.lang, options.user,
+                       options.camera, options.screenshot, options.type, options.input,
+                       options.output});
 }
 
 } // namespace

@@ -156,7 +156,7 @@ Stored store(const QString &temp, const QString &path, const QByteArray &sha256,
     return result;
 }
 
-template <typename T, typename Job, typename Done>
+template<typename T, typename Job, typename Done>
 void runInWorker(QObject *context, Job job, Done done)
 {
     auto *watcher = new QFutureWatcher<T>(context);
@@ -178,8 +178,7 @@ CoverDownloader::CoverDownloader(const QUrl &indexUrl, const QString &cacheFolde
     , m_timeout(std::max(1, timeoutMs))
     , m_network(new QNetworkAccessManager(this))
     , m_cancelled(QSharedPointer<std::atomic_bool>::create(false))
-{
-}
+{}
 
 CoverDownloader::~CoverDownloader()
 {
@@ -196,7 +195,8 @@ CoverDownloader::~CoverDownloader()
 void CoverDownloader::start()
 {
     const QString family = schemeFamily(m_indexUrl);
-    if (!m_indexUrl.isValid() || (family != QLatin1String("http") && family != QLatin1String("file"))) {
+    if (!m_indexUrl.isValid() ||
+        (family != QLatin1String("http") && family != QLatin1String("file"))) {
         qWarning().noquote() << "Cover library: no index at" << m_indexUrl.toString()
                              << "(only http, https and file addresses)";
         m_finished = true;
@@ -291,11 +291,13 @@ QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject 
         Package package;
         package.id = object.value(QStringLiteral("id")).toString();
         const QJsonValue version = object.value(QStringLiteral("version"));
-        package.version = version.isDouble() ? QString::number(version.toDouble()) : version.toString();
+        package.version =
+            version.isDouble() ? QString::number(version.toDouble()) : version.toString();
         package.name = object.value(QStringLiteral("name")).toString().trimmed();
         if (package.name.isEmpty())
             package.name = package.id;
-        const QString what = QStringLiteral("package '%1' version '%2'").arg(package.id, package.version);
+        const QString what =
+            QStringLiteral("package '%1' version '%2'").arg(package.id, package.version);
         if (!isSafeName(package.id) || !isSafeName(package.version)) {
             refuse(what, QStringLiteral("its id or version cannot name a cache folder"));
             continue;
@@ -305,7 +307,8 @@ QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject 
             continue;
         }
         ids.insert(package.id);
-        const QString folder = QDir(m_cacheFolder).filePath(package.id + QLatin1Char('/') + package.version);
+        const QString folder =
+            QDir(m_cacheFolder).filePath(package.id + QLatin1Char('/') + package.version);
         QSet<QString> files;
         for (const QJsonValue &imageValue : object.value(QStringLiteral("images")).toArray()) {
             const QJsonObject image = imageValue.toObject();
@@ -319,8 +322,8 @@ QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject 
             QString why;
             if (!picture.url.isValid() || schemeFamily(picture.url) != schemeFamily(base))
                 why = QStringLiteral("its scheme differs from the index's");
-            else if (!isSafeName(fileName) ||
-                     !CoverPackageLoader::pictureSuffixes().contains(QFileInfo(fileName).suffix().toLower()))
+            else if (!isSafeName(fileName) || !CoverPackageLoader::pictureSuffixes().contains(
+                                                  QFileInfo(fileName).suffix().toLower()))
                 why = QStringLiteral("its file name cannot name a picture in the cache");
             else if (files.contains(fileName))
                 why = QStringLiteral("its file name repeats one of the package");
@@ -375,7 +378,8 @@ void CoverDownloader::checkCache(int index)
                 check.thumbnails.append(thumbnail);
             }
             if (!whole && !*cancelled)
-                check.previous = completeVersion(folder, package.version, package.name, size, *cancelled);
+                check.previous =
+                    completeVersion(folder, package.version, package.name, size, *cancelled);
             return check;
         },
         [this, index](const CacheCheck &check) {
@@ -413,7 +417,8 @@ void CoverDownloader::startTransfers()
         transfer.package = next.first;
         transfer.picture = next.second;
         transfer.limit = picture.size;
-        transfer.file = new QTemporaryFile(QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
+        transfer.file =
+            new QTemporaryFile(QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
         if (!QDir().mkpath(folder) || !transfer.file->open()) {
             delete transfer.file;
             dropPicture(next.first, next.second, QStringLiteral("the cache is not writable"));
@@ -442,7 +447,8 @@ QNetworkReply *CoverDownloader::get(const QUrl &url, Transfer transfer)
         m_transfers[reply].refusal = QStringLiteral("no byte for %1 ms").arg(m_timeout);
         reply->abort();
     });
-    connect(reply, &QNetworkReply::downloadProgress, stall, [this, stall] { stall->start(m_timeout); });
+    connect(reply, &QNetworkReply::downloadProgress, stall,
+            [this, stall] { stall->start(m_timeout); });
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
         if (m_transfers.contains(reply) && schemeFamily(target) != schemeFamily(m_indexUrl)) {
             m_transfers[reply].refusal = QStringLiteral("redirected to another scheme");
@@ -459,7 +465,8 @@ void CoverDownloader::onReadyRead(QNetworkReply *reply)
 {
     Transfer &transfer = m_transfers[reply];
     const QByteArray bytes = reply->readAll();
-    const qint64 received = (transfer.file ? transfer.file->size() : transfer.body.size()) + bytes.size();
+    const qint64 received =
+        (transfer.file ? transfer.file->size() : transfer.body.size()) + bytes.size();
     if (received > transfer.limit) {
         transfer.refusal = transfer.file ? QStringLiteral("larger than the index says")
                                          : QStringLiteral("over 4 MB");
@@ -508,7 +515,9 @@ void CoverDownloader::onReplyFinished(QNetworkReply *reply)
         runInWorker<Stored>(
             this,
             [temp, path = picture.path, sha = picture.sha256, size = picture.size,
-             thumbnailSize = m_thumbnailSize] { return store(temp, path, sha, size, thumbnailSize); },
+             thumbnailSize = m_thumbnailSize] {
+                return store(temp, path, sha, size, thumbnailSize);
+            },
             [this, transfer](const Stored &stored) {
                 onPictureStored(transfer.package, transfer.picture, stored.thumbnail, stored.error);
             });
@@ -533,8 +542,9 @@ void CoverDownloader::onPictureStored(int package, int picture, const QImage &th
 void CoverDownloader::dropPicture(int package, int picture, const QString &why)
 {
     m_packages[package].pictures[picture].failed = true;
-    qWarning().noquote() << "Cover library: dropped" << m_packages.at(package).pictures.at(picture).url.toString()
-                         << "-" << why;
+    qWarning().noquote() << "Cover library: dropped"
+                         << m_packages.at(package).pictures.at(picture).url.toString() << "-"
+                         << why;
 }
 
 void CoverDownloader::completeIfWhole(int index)

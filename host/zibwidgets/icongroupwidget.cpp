@@ -111,8 +111,8 @@ IconGroupWidget::IconGroupWidget(QWidget *parent)
     if (!g_packageIndexUrl.isEmpty()) {
         const QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                                   .filePath(QStringLiteral("covers"));
-        m_d->downloader =
-            new CoverDownloader(g_packageIndexUrl, cache, QSize(side, side), g_transferTimeout, this);
+        m_d->downloader = new CoverDownloader(g_packageIndexUrl, cache, QSize(side, side),
+                                              g_transferTimeout, this);
         connect(m_d->downloader, &CoverDownloader::packagesChanged, this,
                 [this] { setPackages(m_d->downloader->packages()); });
         connect(m_d->downloader, &CoverDownloader::finished, this, [this] {
@@ -361,8 +361,8 @@ void IconGroupWidget::pickPicture(int index)
     m_d->selectedPackage = m_d->currentPackage;
     m_d->selectedImage = index;
     updateSelectionMarks();
-    emit currentSelectedImageChanged(pixmap, entry.url.isEmpty() ? QUrl::fromLocalFile(path)
-                                                                 : entry.url);
+    emit currentSelectedImageChanged(pixmap,
+                                     entry.url.isEmpty() ? QUrl::fromLocalFile(path) : entry.url);
 }
 
 void IconGroupWidget::updateSelectionMarks()

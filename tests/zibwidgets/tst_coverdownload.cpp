@@ -7,8 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
@@ -81,8 +81,7 @@ public:
     TlsServer(const QSslCertificate &certificate, const QSslKey &key)
         : m_certificate(certificate)
         , m_key(key)
-    {
-    }
+    {}
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -113,8 +112,7 @@ public:
         Route(const QByteArray &body = QByteArray(), int status = 200)
             : body(body)
             , status(status)
-        {
-        }
+        {}
         QByteArray body;
         int status = 200;
         QByteArray location;
@@ -151,15 +149,19 @@ public:
     {
         return QStringLiteral("%1://127.0.0.1:%2/%3").arg(m_scheme).arg(m_port).arg(path);
     }
-    void route(const QString &path, const Route &route) { m_routes.insert('/' + path.toUtf8(), route); }
+    void route(const QString &path, const Route &route)
+    {
+        m_routes.insert('/' + path.toUtf8(), route);
+    }
     // @p hops redirects, each to the next, ending at @p target.
     QString redirectChain(int hops, const QString &name, const QString &target)
     {
         for (int hop = hops; hop >= 1; --hop) {
             Route redirect;
             redirect.status = 302;
-            redirect.location = hop == 1 ? ('/' + target.toUtf8())
-                                         : QStringLiteral("/hop%1/%2").arg(hop - 1).arg(name).toUtf8();
+            redirect.location = hop == 1
+                                    ? ('/' + target.toUtf8())
+                                    : QStringLiteral("/hop%1/%2").arg(hop - 1).arg(name).toUtf8();
             route(QStringLiteral("hop%1/%2").arg(hop).arg(name), redirect);
         }
         return QStringLiteral("hop%1/%2").arg(hops).arg(name);
@@ -369,21 +371,21 @@ void TestCoverDownload::faultyPictureIsDroppedAlone_data()
     const QJsonObject none;
     QTest::newRow("wrong hash") << QJsonObject{{"sha256", sha256(png(Qt::blue))}} << 200 << -1 << 0
                                 << QByteArray() << "SHA-256 differs";
-    QTest::newRow("shorter than listed") << QJsonObject{{"size", good.size() + 10}} << 200 << -1 << 0
-                                         << QByteArray() << "bytes where the index says";
+    QTest::newRow("shorter than listed") << QJsonObject{{"size", good.size() + 10}} << 200 << -1
+                                         << 0 << QByteArray() << "bytes where the index says";
     QTest::newRow("longer than listed") << QJsonObject{{"size", good.size() - 10}} << 200 << -1 << 0
                                         << QByteArray() << "larger than the index says";
     QTest::newRow("404") << none << 404 << -1 << 0 << QByteArray() << "b.png";
-    QTest::newRow("stall mid-picture")
-        << none << 200 << 100 << 0 << QByteArray() << QString("no byte for %1 ms").arg(kTestTimeout);
+    QTest::newRow("stall mid-picture") << none << 200 << 100 << 0 << QByteArray()
+                                       << QString("no byte for %1 ms").arg(kTestTimeout);
     QTest::newRow("six redirects") << none << 200 << -1 << 6 << QByteArray() << "b.png";
     QTest::newRow("listed over 32 MB") << QJsonObject{{"size", 32 * 1024 * 1024 + 1}} << 200 << -1
                                        << 0 << QByteArray() << "over 32 MB";
     QTest::newRow("file address in an http index")
         << QJsonObject{{"url", "file:///tmp/b.png"}} << 200 << -1 << 0 << QByteArray()
         << "scheme differs";
-    QTest::newRow("ftp address") << QJsonObject{{"url", "ftp://127.0.0.1/p/b.png"}} << 200 << -1 << 0
-                                 << QByteArray() << "scheme differs";
+    QTest::newRow("ftp address") << QJsonObject{{"url", "ftp://127.0.0.1/p/b.png"}} << 200 << -1
+                                 << 0 << QByteArray() << "scheme differs";
     QTest::newRow("listed right but no picture")
         << none << 200 << -1 << 0 << QByteArray("plain text, not a picture") << "not a picture";
 }
@@ -410,7 +412,8 @@ void TestCoverDownload::faultyPictureIsDroppedAlone()
                                b);
     for (auto it = entryChanges.begin(); it != entryChanges.end(); ++it)
         middle.insert(it.key(), it.value());
-    QByteArray json = index({package("p", "1", {entry("p/a.png", a), middle, entry("p/c.png", c)})});
+    QByteArray json =
+        index({package("p", "1", {entry("p/a.png", a), middle, entry("p/c.png", c)})});
     m_server->route("index.json", {json});
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
@@ -434,9 +437,12 @@ void TestCoverDownload::acceptedAddresses_data()
     QTest::addColumn<QString>("served");  // where the server keeps it
     QTest::addColumn<int>("redirects");
 
-    QTest::newRow("five redirects") << "p/x.png" << "p/x.png" << 5;
-    QTest::newRow("above the index folder") << "../../x.png" << "x.png" << 0;
-    QTest::newRow("absolute path on the server") << "/elsewhere/x.png" << "elsewhere/x.png" << 0;
+    QTest::newRow("five redirects") << "p/x.png"
+                                    << "p/x.png" << 5;
+    QTest::newRow("above the index folder") << "../../x.png"
+                                            << "x.png" << 0;
+    QTest::newRow("absolute path on the server") << "/elsewhere/x.png"
+                                                 << "elsewhere/x.png" << 0;
 }
 
 void TestCoverDownload::acceptedAddresses()
@@ -466,17 +472,37 @@ void TestCoverDownload::nothingIsWrittenOutsideTheCache_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("stored"); // the picture's place in the cache; empty: refused
 
-    QTest::newRow("id climbs") << "../../../evil" << "1" << "x.png" << QString();
-    QTest::newRow("id is a path") << "a/b" << "1" << "x.png" << QString();
-    QTest::newRow("id is absolute") << "@root@/evil" << "1" << "x.png" << QString();
-    QTest::newRow("id is ..") << ".." << "1" << "x.png" << QString();
-    QTest::newRow("version climbs") << "p" << "../../../../evil" << "x.png" << QString();
-    QTest::newRow("version is absolute") << "p" << "@root@/evil" << "x.png" << QString();
-    QTest::newRow("version is ..") << "p" << ".." << "x.png" << QString();
-    QTest::newRow("file name is encoded ..") << "p" << "1" << "p/%2E%2E" << QString();
-    QTest::newRow("file name is hidden") << "p" << "1" << "p/.x.png" << QString();
-    QTest::newRow("file name holds encoded slashes")
-        << "p" << "1" << "p/..%2F..%2F..%2Fevil.png" << "p/1/evil.png";
+    QTest::newRow("id climbs") << "../../../evil"
+                               << "1"
+                               << "x.png" << QString();
+    QTest::newRow("id is a path") << "a/b"
+                                  << "1"
+                                  << "x.png" << QString();
+    QTest::newRow("id is absolute") << "@root@/evil"
+                                    << "1"
+                                    << "x.png" << QString();
+    QTest::newRow("id is ..") << ".."
+                              << "1"
+                              << "x.png" << QString();
+    QTest::newRow("version climbs") << "p"
+                                    << "../../../../evil"
+                                    << "x.png" << QString();
+    QTest::newRow("version is absolute") << "p"
+                                         << "@root@/evil"
+                                         << "x.png" << QString();
+    QTest::newRow("version is ..") << "p"
+                                   << ".."
+                                   << "x.png" << QString();
+    QTest::newRow("file name is encoded ..") << "p"
+                                             << "1"
+                                             << "p/%2E%2E" << QString();
+    QTest::newRow("file name is hidden") << "p"
+                                         << "1"
+                                         << "p/.x.png" << QString();
+    QTest::newRow("file name holds encoded slashes") << "p"
+                                                     << "1"
+                                                     << "p/..%2F..%2F..%2Fevil.png"
+                                                     << "p/1/evil.png";
 }
 
 void TestCoverDownload::nothingIsWrittenOutsideTheCache()
@@ -567,7 +593,8 @@ void TestCoverDownload::cachedPackagesServeWhileOffline()
     const QByteArray b = png(Qt::green);
     m_server->route("a.png", {a});
     m_server->route("b.png", {b});
-    m_server->route("index.json", {index({package("p", "1", {entry("a.png", a), entry("b.png", b)})})});
+    m_server->route("index.json",
+                    {index({package("p", "1", {entry("a.png", a), entry("b.png", b)})})});
     const QString url = m_server->url("index.json");
     {
         DownloadedGrid online(url);
@@ -635,7 +662,8 @@ void TestCoverDownload::newVersionReplacesOldOnlyWhenComplete()
     {
         DownloadedGrid incomplete(m_server->url("index.json"));
         QCOMPARE(incomplete.finished->count(), 1);
-        QCOMPARE(incomplete.pickedUrls(), (QStringList{m_server->url("1/a.png"), m_server->url("1/b.png")}));
+        QCOMPARE(incomplete.pickedUrls(),
+                 (QStringList{m_server->url("1/a.png"), m_server->url("1/b.png")}));
     }
     QVERIFY(QFileInfo::exists(coverCache() + "/p/1/a.png"));
     QVERIFY(QFileInfo::exists(coverCache() + "/p/2/a.png"));
@@ -705,15 +733,15 @@ void TestCoverDownload::fileIndexKeepsToFiles()
     m_server->route("b.png", {b});
     QFile out(source + "/index.json");
     QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(index({package("p", "1", {entry("p/a.png", a), entry(m_server->url("b.png"), b),
-                                        entry("p/b.png", b)})}));
+    out.write(index({package(
+        "p", "1", {entry("p/a.png", a), entry(m_server->url("b.png"), b), entry("p/b.png", b)})}));
     out.close();
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused http.*scheme differs"));
     DownloadedGrid grid(QUrl::fromLocalFile(source + "/index.json"));
     QCOMPARE(grid.finished->count(), 1);
     QCOMPARE(grid.pickedUrls(), (QStringList{QUrl::fromLocalFile(source + "/p/a.png").toString(),
-                                            QUrl::fromLocalFile(source + "/p/b.png").toString()}));
+                                             QUrl::fromLocalFile(source + "/p/b.png").toString()}));
     QVERIFY(QFileInfo::exists(coverCache() + "/p/1/a.png"));
 }
 
@@ -725,9 +753,10 @@ void TestCoverDownload::httpsNeverFallsBackToHttp()
     const QString key = m_root->filePath("server.key");
     const QString certificate = m_root->filePath("server.crt");
     QProcess make;
-    make.start(openssl, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                         "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                         "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
+    make.start(openssl,
+               {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
     QVERIFY(make.waitForFinished(30000));
     QCOMPARE(make.exitCode(), 0);
     QFile keyFile(key);
@@ -756,8 +785,9 @@ void TestCoverDownload::httpsNeverFallsBackToHttp()
     across.location = secure.url("moved/c.png").toUtf8();
     secure.route("c.png", across);
     secure.route("moved/c.png", {c});
-    secure.route("index.json", {index({package("p", "1", {entry("a.png", a), entry("b.png", b),
-                                                          entry("c.png", c)})})});
+    secure.route(
+        "index.json",
+        {index({package("p", "1", {entry("a.png", a), entry("b.png", b), entry("c.png", c)})})});
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped https://.*/a.png"));
     DownloadedGrid grid(secure.url("index.json"));
