@@ -21,6 +21,7 @@ void BenchRows::registerAll(bool smoke)
     registerCameraRows();
     registerMemoryRows();
     registerFinishedRows();
+    registerCoverLibraryRows();
 }
 
 void BenchRows::release()

@@ -15,7 +15,8 @@
  *
  * B1 opening a photo, B5 memory over an opening and B6 refusing a lying file are in
  * openbench.cpp; B2 zoom steps, B3 repaints and B7 the finished picture in cropviewbench.cpp;
- * B4 the camera frame in camerabench.cpp.
+ * B4 the camera frame in camerabench.cpp; B8 the cover library over many pictures in
+ * coverlibrarybench.cpp.
  */
 namespace BenchRows {
 
@@ -50,5 +51,6 @@ void registerCropViewRows();
 void registerCameraRows();
 void registerMemoryRows();
 void registerFinishedRows();
+void registerCoverLibraryRows();
 
 } // namespace BenchRows

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <map>
@@ -21,6 +22,12 @@ struct Options
                               QStringLiteral("Load the cover library from <dir> (one folder per "
                                              "package) instead of the sample covers."),
                               QStringLiteral("dir")};
+    QCommandLineOption coversIndex{
+        QStringLiteral("covers-index"),
+        QStringLiteral("Download the cover library from the package index at <url> (http, https "
+                       "or a file) into the user's cache; the cached covers stay usable "
+                       "offline."),
+        QStringLiteral("url")};
     QCommandLineOption lang{QStringLiteral("lang"),
                             QStringLiteral("Show the texts in <language> (en, de, de_AT...) "
                                            "instead of the system's language."),
@@ -63,8 +70,9 @@ void describe(QCommandLineParser &parser, Options &options)
         "does, and renders finished pictures without a window."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
-    parser.addOptions({options.covers, options.lang, options.user, options.camera,
-                       options.screenshot, options.type, options.input, options.output});
+    parser.addOptions({options.covers, options.coversIndex, options.lang, options.user,
+                       options.camera, options.screenshot, options.type, options.input,
+                       options.output});
 }
 
 // Whether @p output names the file @p input, by whatever path: writing it would destroy the
@@ -103,6 +111,22 @@ DemoCommandLine::DemoCommandLine(const QStringList &arguments,
     }
 
     m_coversDirectory = parser.value(options.covers);
+    if (parser.isSet(options.coversIndex)) {
+        if (parser.isSet(options.covers)) {
+            fail(tr("Use --covers or --covers-index, not both."));
+            return;
+        }
+        // A bare path names an index file.
+        m_coversIndex = QUrl::fromUserInput(parser.value(options.coversIndex), QDir::currentPath(),
+                                            QUrl::AssumeLocalFile);
+        const QString scheme = m_coversIndex.scheme();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+            scheme != QLatin1String("file")) {
+            fail(tr("The cover index must be an http, https or file address, not '%1'.")
+                     .arg(parser.value(options.coversIndex)));
+            return;
+        }
+    }
     m_screenshotDirectory = parser.value(options.screenshot);
     if (parser.isSet(options.user)) {
         bool ok = false;

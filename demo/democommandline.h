@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 /**
  * What the demo host was asked to do on its command line. Parsing never exits the process:
@@ -40,6 +41,8 @@ public:
     static QString helpText();
 
     QString coversDirectory() const { return m_coversDirectory; }
+    /** The package index to download covers from; empty when not asked for. */
+    QUrl coversIndex() const { return m_coversIndex; }
     QString language() const { return m_language; }
     quint64 userId() const { return m_userId; }
     AvatarMakerPage::CameraChoice cameraChoice() const { return m_cameraChoice; }
@@ -57,6 +60,7 @@ private:
     Outcome m_outcome = Outcome::Run;
     QString m_error;
     QString m_coversDirectory;
+    QUrl m_coversIndex;
     QString m_language;
     quint64 m_userId = 10001;
     AvatarMakerPage::CameraChoice m_cameraChoice = AvatarMakerPage::RealCamerasAndTestPattern;

@@ -105,6 +105,8 @@ int main(int argc, char *argv[])
         }
         IconGroupWidget::setPackageDirectory(covers.absolutePath());
     }
+    if (!commandLine.coversIndex().isEmpty())
+        IconGroupWidget::setPackageIndexUrl(commandLine.coversIndex());
     ZibEngine::CoreEngine::instance()->setCurrentUserId(commandLine.userId());
 
     if (!commandLine.screenshotDirectory().isEmpty()) {

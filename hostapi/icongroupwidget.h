@@ -4,14 +4,18 @@
 
 #include <QPixmap>
 #include <QUrl>
+#include <QVector>
 #include <QWidget>
 
 #include <memory>
 
+struct CoverPackage;
+
 /**
  * The cover library: a grid of picture packages that the widget loads by itself, off the GUI
  * thread. Each sub-folder of the package directory is a package; an optional package.json
- * ({"name": "...", "images": ["a.png", ...]}) gives its name and picture order.
+ * ({"name": "...", "images": ["a.png", ...]}) gives its name and picture order. With a package
+ * index set, the packages are downloaded instead, verified and kept in the user's cache.
  */
 class ZIBWIDGETS_EXPORT IconGroupWidget : public QWidget
 {
@@ -25,6 +29,20 @@ public:
     static void setPackageDirectory(const QString &path);
     /** The directory new grids load from. */
     static QString packageDirectory();
+
+    /**
+     * The address (http, https or file) of the JSON package index that grids created afterwards
+     * download from, in place of the package directory; an empty address restores the directory.
+     * Pictures are kept under the cache location's "covers" folder, and the last index and
+     * pictures that arrived whole stand in when the index cannot be reached.
+     */
+    static void setPackageIndexUrl(const QUrl &url);
+    static QUrl packageIndexUrl();
+    /**
+     * How long, in milliseconds, a download may go without receiving a byte before it is given
+     * up (15 000 unless set); for grids created afterwards.
+     */
+    static void setTransferTimeout(int milliseconds);
 
     /** True when loading has ended and no package holds a picture. */
     bool isEmpty() const;
@@ -41,7 +59,10 @@ public:
     QSize sizeHint() const override;
 
 signals:
-    /** The user picked a picture: the full picture and its file address. */
+    /**
+     * The user picked a picture: the full picture and its address, the remote one for a
+     * downloaded picture (read from the cache), the file's for a local one.
+     */
     void currentSelectedImageChanged(const QPixmap &pixmap, const QUrl &url);
     /** Loading has ended, also when there was nothing to load. */
     void packagesLoadedFinished();
@@ -49,7 +70,8 @@ signals:
 private:
     struct Private;
 
-    void onLoadingFinished();
+    void setPackages(const QVector<CoverPackage> &packages);
+    void finishLoading();
     void showPackage(int index);
     void pickPicture(int index);
     void updateSelectionMarks();

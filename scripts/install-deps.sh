@@ -16,6 +16,8 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
     # Qt's own texts (the file dialog's) for the demo's other language.
     qttranslations5-l10n
+    # The download tests make a certificate for their https server.
+    openssl
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang-14 libclang-rt-14-dev)

@@ -11,6 +11,10 @@
         <source>No covers available</source>
         <translation>Keine Titelbilder vorhanden</translation>
     </message>
+    <message>
+        <source>Loading more covers…</source>
+        <translation>Weitere Titelbilder werden geladen…</translation>
+    </message>
 </context>
 <context>
     <name>Widget</name>

@@ -157,7 +157,7 @@ QVector<CoverPackage> CoverPackageLoader::scan(const QString &directory)
             if (!isInside(folder, path) || !QFileInfo(path).isFile() || seen.contains(path))
                 continue;
             seen.insert(path);
-            package.entries.append({path, QImage()});
+            package.entries.append({path, QImage(), QUrl()});
         }
         packages.append(package);
     }
@@ -185,7 +185,7 @@ QVector<CoverPackage> CoverPackageLoader::load(const QString &directory, const Q
                 return loaded;
             QImage image = thumbnail(entry.path, thumbnailSize);
             if (!image.isNull())
-                entries.append({entry.path, image});
+                entries.append({entry.path, image, QUrl()});
         }
         if (!entries.isEmpty()) {
             package.entries = entries;

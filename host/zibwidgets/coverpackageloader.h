@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QUrl>
 #include <QVector>
 
 #include <atomic>
@@ -14,6 +15,7 @@ struct CoverEntry
 {
     QString path;     ///< canonical path of the file, always inside its package folder
     QImage thumbnail; ///< decoded at reduced size; null until loaded
+    QUrl url;         ///< where a downloaded picture came from; empty for a local file
 };
 
 /** One package: a sub-folder of the package directory. */

@@ -1,5 +1,6 @@
 #include "icongroupwidget.h"
 
+#include "coverdownloader.h"
 #include "covergrid.h"
 #include "coverpackageloader.h"
 #include "coverthumbnail.h"
@@ -30,8 +31,13 @@ namespace {
 
 constexpr int kThumbnailDecodeSide = 160; // logical pixels a thumbnail is decoded to cover
 constexpr double kWidestCell = 16.0 / 9.0;
+constexpr int kMoreComingHeight = 60; // the busy ring and one line of text
+
+constexpr int kDefaultTransferTimeout = 15000;
 
 QString g_packageDirectory;
+QUrl g_packageIndexUrl;
+int g_transferTimeout = kDefaultTransferTimeout;
 
 QString installedCovers()
 {
@@ -50,6 +56,7 @@ struct IconGroupWidget::Private
 {
     QVector<CoverPackage> packages;
     QFutureWatcher<QVector<CoverPackage>> watcher;
+    CoverDownloader *downloader = nullptr;
     // Shared with the worker, which outlives the widget when the widget goes first.
     QSharedPointer<std::atomic_bool> cancelled = QSharedPointer<std::atomic_bool>::create(false);
     bool loaded = false;
@@ -64,6 +71,7 @@ struct IconGroupWidget::Private
     QVector<PackageChip *> chips;
     QStackedWidget *pages = nullptr;
     StatusView *status = nullptr;
+    StatusView *moreComing = nullptr; // below a grid whose packages are still downloading
     CoverGrid *grid = nullptr;
     GridScrollArea *scrollArea = nullptr;
     QVector<CoverThumbnail *> thumbnails;
@@ -83,20 +91,42 @@ IconGroupWidget::IconGroupWidget(QWidget *parent)
     m_d->pages->addWidget(m_d->status);
     m_d->pages->addWidget(m_d->scrollArea);
     m_d->status->setBusy(tr("Loading covers…"));
+    m_d->moreComing = new StatusView;
+    m_d->moreComing->setObjectName(QStringLiteral("moreCovers"));
+    m_d->moreComing->setFixedHeight(kMoreComingHeight);
+    m_d->moreComing->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(m_d->packageStrip);
     layout->addWidget(m_d->pages, 1);
+    layout->addWidget(m_d->moreComing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-
-    connect(&m_d->watcher, &QFutureWatcher<QVector<CoverPackage>>::finished, this,
-            &IconGroupWidget::onLoadingFinished);
 
     // Decode thumbnails at the densest screen's pixel size; QImage only off the GUI thread.
     const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     const int side = int(std::ceil(kThumbnailDecodeSide * ratio));
+
+    if (!g_packageIndexUrl.isEmpty()) {
+        const QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                  .filePath(QStringLiteral("covers"));
+        m_d->downloader = new CoverDownloader(g_packageIndexUrl, cache, QSize(side, side),
+                                              g_transferTimeout, this);
+        connect(m_d->downloader, &CoverDownloader::packagesChanged, this,
+                [this] { setPackages(m_d->downloader->packages()); });
+        connect(m_d->downloader, &CoverDownloader::finished, this, [this] {
+            setPackages(m_d->downloader->packages());
+            finishLoading();
+        });
+        m_d->downloader->start();
+        return;
+    }
+
+    connect(&m_d->watcher, &QFutureWatcher<QVector<CoverPackage>>::finished, this, [this] {
+        setPackages(m_d->watcher.result());
+        finishLoading();
+    });
     m_d->watcher.setFuture(QtConcurrent::run(
         [directory = packageDirectory(), size = QSize(side, side), cancelled = m_d->cancelled] {
             return CoverPackageLoader::load(directory, size, *cancelled);
@@ -109,6 +139,8 @@ IconGroupWidget::~IconGroupWidget()
     // the watcher, which is gone before any finished signal could reach this object.
     m_d->cancelled->store(true);
     m_d->watcher.disconnect(this);
+    if (m_d->downloader)
+        m_d->downloader->disconnect(this);
     // The children outlive m_d by a little while the base class deletes them.
     for (PackageChip *chip : qAsConst(m_d->chips))
         chip->disconnect(this);
@@ -128,6 +160,21 @@ QString IconGroupWidget::packageDirectory()
     if (!appData.isEmpty() && holdsPackages(userCovers))
         return userCovers;
     return installedCovers();
+}
+
+void IconGroupWidget::setPackageIndexUrl(const QUrl &url)
+{
+    g_packageIndexUrl = url;
+}
+
+QUrl IconGroupWidget::packageIndexUrl()
+{
+    return g_packageIndexUrl;
+}
+
+void IconGroupWidget::setTransferTimeout(int milliseconds)
+{
+    g_transferTimeout = milliseconds > 0 ? milliseconds : kDefaultTransferTimeout;
 }
 
 QSize IconGroupWidget::sizeHint() const
@@ -183,24 +230,90 @@ void IconGroupWidget::setCurrentSelected(int packageIndex, int imageIndex)
     updateSelectionMarks();
 }
 
-void IconGroupWidget::onLoadingFinished()
+void IconGroupWidget::setPackages(const QVector<CoverPackage> &packages)
 {
-    m_d->packages = m_d->watcher.result();
-    m_d->loaded = true;
+    // Downloads change the packages while the user looks at them: the current package and the
+    // pick follow their folder and file, and nothing is rebuilt that stays the same.
+    const auto folderOf = [this](int index) {
+        return index >= 0 && index < m_d->packages.size() ? m_d->packages.at(index).folder
+                                                          : QString();
+    };
+    const auto pathsOf = [](const CoverPackage &package) {
+        QStringList paths;
+        for (const CoverEntry &entry : package.entries)
+            paths.append(entry.path);
+        return paths;
+    };
+    const QString currentFolder = folderOf(m_d->currentPackage);
+    const QStringList currentPaths =
+        currentFolder.isEmpty() ? QStringList() : pathsOf(m_d->packages.at(m_d->currentPackage));
+    const QString selectedFolder = folderOf(m_d->selectedPackage);
+    const QString selectedPath =
+        selectedFolder.isEmpty() || m_d->selectedImage < 0
+            ? QString()
+            : m_d->packages.at(m_d->selectedPackage).entries.value(m_d->selectedImage).path;
+    QStringList oldNames;
+    for (const CoverPackage &package : qAsConst(m_d->packages))
+        oldNames.append(package.name + QLatin1Char('\n') + package.folder);
 
-    if (m_d->packages.isEmpty()) {
-        m_d->status->setMessage(tr("No covers available"));
-    } else {
-        for (int i = 0; i < m_d->packages.size(); ++i) {
-            auto *chip = new PackageChip(m_d->packages.at(i).name, m_d->packageStrip);
+    m_d->packages = packages;
+    QStringList names;
+    int current = packages.isEmpty() ? -1 : 0;
+    m_d->selectedPackage = -1;
+    m_d->selectedImage = -1;
+    for (int i = 0; i < packages.size(); ++i) {
+        names.append(packages.at(i).name + QLatin1Char('\n') + packages.at(i).folder);
+        if (packages.at(i).folder == currentFolder)
+            current = i;
+        if (packages.at(i).folder == selectedFolder) {
+            const QStringList paths = pathsOf(packages.at(i));
+            if (paths.contains(selectedPath)) {
+                m_d->selectedPackage = i;
+                m_d->selectedImage = paths.indexOf(selectedPath);
+            }
+        }
+    }
+
+    if (names != oldNames) {
+        qDeleteAll(m_d->chips);
+        m_d->chips.clear();
+        for (int i = 0; i < packages.size(); ++i) {
+            auto *chip = new PackageChip(packages.at(i).name, m_d->packageStrip);
             chip->setObjectName(QStringLiteral("package_%1").arg(i));
             connect(chip, &QAbstractButton::clicked, this, [this, i] { showPackage(i); });
             m_d->chips.append(chip);
         }
         m_d->packageStrip->setChips(m_d->chips);
-        m_d->packageStrip->setVisible(m_d->packages.size() > 1);
-        m_d->pages->setCurrentWidget(m_d->scrollArea);
-        showPackage(0);
+        m_d->packageStrip->setVisible(packages.size() > 1);
+    }
+    if (packages.isEmpty()) {
+        m_d->currentPackage = -1;
+        qDeleteAll(m_d->thumbnails);
+        m_d->thumbnails.clear();
+        return;
+    }
+    m_d->pages->setCurrentWidget(m_d->scrollArea);
+    if (!m_d->loaded && m_d->moreComing->isHidden()) {
+        m_d->moreComing->setBusy(tr("Loading more covers…"));
+        m_d->moreComing->show();
+    }
+    if (current != m_d->currentPackage || pathsOf(packages.at(current)) != currentPaths) {
+        m_d->currentPackage = -1;
+        showPackage(current);
+    } else {
+        m_d->chips.at(current)->setChecked(true);
+        updateSelectionMarks();
+    }
+}
+
+void IconGroupWidget::finishLoading()
+{
+    m_d->loaded = true;
+    m_d->moreComing->setMessage(QString());
+    m_d->moreComing->hide();
+    if (m_d->packages.isEmpty()) {
+        m_d->pages->setCurrentWidget(m_d->status);
+        m_d->status->setMessage(tr("No covers available"));
     }
     if (m_d->hasPending) {
         m_d->hasPending = false;
@@ -239,7 +352,8 @@ void IconGroupWidget::showPackage(int index)
 void IconGroupWidget::pickPicture(int index)
 {
     const CoverPackage &package = m_d->packages.at(m_d->currentPackage);
-    const QString path = package.entries.at(index).path;
+    const CoverEntry &entry = package.entries.at(index);
+    const QString path = entry.path;
     // The thumbnail was readable; the file may still have gone since, and then nothing changes.
     const QPixmap pixmap = ZibUtils::loadFromPath(path);
     if (pixmap.isNull())
@@ -247,7 +361,8 @@ void IconGroupWidget::pickPicture(int index)
     m_d->selectedPackage = m_d->currentPackage;
     m_d->selectedImage = index;
     updateSelectionMarks();
-    emit currentSelectedImageChanged(pixmap, QUrl::fromLocalFile(path));
+    emit currentSelectedImageChanged(pixmap,
+                                     entry.url.isEmpty() ? QUrl::fromLocalFile(path) : entry.url);
 }
 
 void IconGroupWidget::updateSelectionMarks()

@@ -15,6 +15,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "coverlibraryprobe.h"
 #include "coverpackageloader.h"
 #include "pixelhelpers.h"
 
@@ -81,15 +82,9 @@ public:
 private:
     QAbstractButton *button(const char *name, int index) const
     {
-        return widget->findChild<QAbstractButton *>(QString::fromLatin1(name).arg(index));
+        return CoverLibraryProbe::button(*widget, name, index);
     }
-    int count(const char *name) const
-    {
-        int count = 0;
-        while (button(name, count))
-            ++count;
-        return count;
-    }
+    int count(const char *name) const { return CoverLibraryProbe::count(*widget, name); }
 };
 
 } // namespace

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "coverpackageloader.h"
+
+#include <zibwidgets_export.h>
+
+#include <QHash>
+#include <QObject>
+#include <QSharedPointer>
+#include <QSize>
+#include <QUrl>
+#include <QVector>
+
+#include <atomic>
+
+class QJsonObject;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTemporaryFile;
+
+/**
+ * Fetches the cover packages that a JSON index lists into a cache folder and keeps them usable
+ * offline:
+ *
+ *     {"packages": [{"id": "landscapes", "name": "Landscapes", "version": "3",
+ *                    "images": [{"url": "landscapes/dawn.jpg", "sha256": "<hex>", "size": 1234}]}]}
+ *
+ * Pictures land in <cache>/<id>/<version>/ only once their size and SHA-256 match the index;
+ * anything else (a refused address, an error, a stall, a mismatch) drops that picture alone.
+ * The last index that parsed stands in when the server cannot be reached, and a package keeps
+ * its last complete version until a new one is complete. Hashing and decoding run on worker
+ * threads; the transfers are asynchronous on the thread that owns this object. Internal to the
+ * widget kit; exported for its tests.
+ */
+class ZIBWIDGETS_EXPORT CoverDownloader : public QObject
+{
+    Q_OBJECT
+
+public:
+    /**
+     * Nothing happens before start(). @p timeoutMs is how long a transfer may go without a byte
+     * before it is given up; thumbnails are decoded to cover @p thumbnailSize (device pixels).
+     */
+    CoverDownloader(const QUrl &indexUrl, const QString &cacheFolder, const QSize &thumbnailSize,
+                    int timeoutMs, QObject *parent = nullptr);
+    ~CoverDownloader() override;
+
+    void start();
+
+    /**
+     * The packages that have at least one picture ready, in index order, each with its pictures
+     * in index order: whole, verified files of the cache with their remote addresses.
+     */
+    QVector<CoverPackage> packages() const;
+    /** True once every transfer and check has ended. */
+    bool isFinished() const;
+
+signals:
+    /** packages() has changed. */
+    void packagesChanged();
+    /** Every transfer and check has ended; emitted once. */
+    void finished();
+
+private:
+    struct Picture
+    {
+        QUrl url;
+        QByteArray sha256; // lower-case hex
+        qint64 size = 0;
+        QString path; // where it lives in the cache once verified
+        QImage thumbnail;
+        bool failed = false;
+    };
+    struct Package
+    {
+        QString id;
+        QString name;
+        QString version;
+        QVector<Picture> pictures;
+        CoverPackage previous; // the last complete version, shown until this one is complete
+        bool complete = false;
+    };
+    struct Transfer
+    {
+        int package = -1; // -1: the index
+        int picture = -1;
+        QTemporaryFile *file = nullptr;
+        QByteArray body; // the index's bytes
+        qint64 limit = 0;
+        QString refusal; // why this side gave up, when it did
+    };
+
+    /** The packages and pictures of @p index that can be fetched safely; logs each refusal. */
+    QVector<Package> parseIndex(const QJsonObject &index, const QUrl &base) const;
+    void fetchIndex();
+    void onIndexFetched(const QByteArray &bytes, const QString &error);
+    void usePackages(QVector<Package> packages, bool online);
+    void checkCache(int package);
+    void onCacheChecked(int package, const QVector<QImage> &thumbnails,
+                        const CoverPackage &previous);
+    void startTransfers();
+    QNetworkReply *get(const QUrl &url, Transfer transfer);
+    void onReadyRead(QNetworkReply *reply);
+    void onReplyFinished(QNetworkReply *reply);
+    void onPictureStored(int package, int picture, const QImage &thumbnail, const QString &error);
+    void dropPicture(int package, int picture, const QString &why);
+    void completeIfWhole(int package);
+    void jobEnded();
+
+    QUrl m_indexUrl;
+    QString m_cacheFolder;
+    QSize m_thumbnailSize;
+    int m_timeout;
+    QNetworkAccessManager *m_network;
+    QHash<QNetworkReply *, Transfer> m_transfers;
+    QVector<Package> m_packages;
+    QVector<QPair<int, int>> m_queue; // pictures waiting for a transfer slot
+    bool m_online = false;
+    int m_jobs = 0; // transfers, checks and stores not yet ended
+    bool m_finished = false;
+    // Shared with the workers, which may outlive this object.
+    QSharedPointer<std::atomic_bool> m_cancelled;
+};

@@ -1,0 +1,818 @@
+#include <icongroupwidget.h>
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "coverlibraryprobe.h"
+
+namespace {
+
+constexpr int kTestTimeout = 600; // ms without a byte before a transfer is given up
+const QSize kPictureSize(200, 120);
+
+QByteArray png(const QColor &colour)
+{
+    QImage image(kPictureSize, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QJsonObject entry(const QString &url, const QByteArray &bytes)
+{
+    return {{"url", url}, {"sha256", sha256(bytes)}, {"size", bytes.size()}};
+}
+
+QJsonObject package(const QString &id, const QString &version, const QJsonArray &images)
+{
+    return {{"id", id}, {"name", id.toUpper()}, {"version", version}, {"images", images}};
+}
+
+QByteArray index(const QJsonArray &packages)
+{
+    return QJsonDocument(QJsonObject{{"packages", packages}}).toJson();
+}
+
+QString coverCache()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("covers"));
+}
+
+// Every file under @p root, relative to it, sorted.
+QStringList filesUnder(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(root).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+// Hands out TLS sockets that present @p certificate, once their handshake has begun.
+class TlsServer : public QTcpServer
+{
+public:
+    TlsServer(const QSslCertificate &certificate, const QSslKey &key)
+        : m_certificate(certificate)
+        , m_key(key)
+    {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(m_certificate);
+        socket->setPrivateKey(m_key);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+};
+
+// A small HTTP/1.1 server: each path answers with a status and body, optionally after a delay,
+// or stops sending part way through the body and keeps the connection open.
+class PictureServer : public QObject
+{
+public:
+    struct Route
+    {
+        Route(const QByteArray &body = QByteArray(), int status = 200)
+            : body(body)
+            , status(status)
+        {}
+        QByteArray body;
+        int status = 200;
+        QByteArray location;
+        int delayMs = 0;
+        int stallAfter = -1;
+    };
+
+    // Plain http, or https with @p certificate.
+    explicit PictureServer(const QSslCertificate &certificate = QSslCertificate(),
+                           const QSslKey &key = QSslKey())
+        : m_server(certificate.isNull() ? new QTcpServer : new TlsServer(certificate, key))
+        , m_scheme(certificate.isNull() ? "http" : "https")
+    {
+        connect(m_server.data(), &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    bool listen()
+    {
+        const bool listening = m_server->listen(QHostAddress::LocalHost);
+        m_port = m_server->serverPort();
+        return listening;
+    }
+    // Addresses keep their port, so that they can be asked for while nothing answers.
+    void stop()
+    {
+        m_server->close();
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+            socket->abort();
+    }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/%3").arg(m_scheme).arg(m_port).arg(path);
+    }
+    void route(const QString &path, const Route &route)
+    {
+        m_routes.insert('/' + path.toUtf8(), route);
+    }
+    // @p hops redirects, each to the next, ending at @p target.
+    QString redirectChain(int hops, const QString &name, const QString &target)
+    {
+        for (int hop = hops; hop >= 1; --hop) {
+            Route redirect;
+            redirect.status = 302;
+            redirect.location = hop == 1
+                                    ? ('/' + target.toUtf8())
+                                    : QStringLiteral("/hop%1/%2").arg(hop - 1).arg(name).toUtf8();
+            route(QStringLiteral("hop%1/%2").arg(hop).arg(name), redirect);
+        }
+        return QStringLiteral("hop%1/%2").arg(hops).arg(name);
+    }
+    int peakRequests() const { return m_peak; }
+    int openConnections() const { return m_open; }
+    int requestsFor(const QString &path) const { return m_asked.value('/' + path.toUtf8()); }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        socket->setParent(this);
+        ++m_open;
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            --m_open;
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            QByteArray &request = m_requests[socket];
+            request += socket->readAll();
+            if (!request.contains("\r\n\r\n") || socket->property("answered").toBool())
+                return;
+            socket->setProperty("answered", true);
+            const QByteArray path = request.split(' ').value(1);
+            m_requests.remove(socket);
+            ++m_asked[path];
+            Route route = m_routes.value(path, Route("missing", 404));
+            m_peak = std::max(m_peak, ++m_serving);
+            QTimer::singleShot(route.delayMs, socket, [this, socket, route] {
+                --m_serving;
+                QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\n";
+                head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+                if (!route.location.isEmpty())
+                    head += "Location: " + route.location + "\r\n";
+                head += "Connection: close\r\n\r\n";
+                socket->write(head);
+                if (route.stallAfter >= 0) {
+                    socket->write(route.body.left(route.stallAfter));
+                    return; // and nothing more, with the connection left open
+                }
+                socket->write(route.body);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+
+    QScopedPointer<QTcpServer> m_server;
+    QString m_scheme;
+    quint16 m_port = 0;
+    QHash<QByteArray, Route> m_routes;
+    QHash<QTcpSocket *, QByteArray> m_requests;
+    QHash<QByteArray, int> m_asked;
+    int m_serving = 0;
+    int m_open = 0;
+    int m_peak = 0;
+};
+
+// A grid over a package index, shown at the cover picker's size.
+class DownloadedGrid
+{
+public:
+    explicit DownloadedGrid(const QUrl &index, int waitMs = 10000)
+    {
+        IconGroupWidget::setPackageIndexUrl(index);
+        widget.reset(new IconGroupWidget);
+        finished.reset(new QSignalSpy(widget.data(), &IconGroupWidget::packagesLoadedFinished));
+        widget->resize(656, 400);
+        widget->show();
+        if (waitMs > 0)
+            finished->wait(waitMs);
+    }
+
+    QAbstractButton *button(const char *name, int index) const
+    {
+        return CoverLibraryProbe::button(*widget, name, index);
+    }
+    int count(const char *name) const { return CoverLibraryProbe::count(*widget, name); }
+    QStringList packageNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < count("package_%1"); ++i)
+            names << button("package_%1", i)->text();
+        if (names.isEmpty() && !widget->getCurrentName().isEmpty())
+            names << widget->getCurrentName(); // one package shows no strip
+        return names;
+    }
+    // Clicks every thumbnail of package @p package; the addresses and pictures it delivers.
+    QList<QPair<QUrl, QImage>> pickAll(int package = 0) const
+    {
+        if (QAbstractButton *chip = button("package_%1", package))
+            QTest::mouseClick(chip, Qt::LeftButton);
+        QSignalSpy picked(widget.data(), &IconGroupWidget::currentSelectedImageChanged);
+        for (int i = 0; i < count("cover_%1"); ++i)
+            QTest::mouseClick(button("cover_%1", i), Qt::LeftButton);
+        QList<QPair<QUrl, QImage>> picks;
+        for (const QList<QVariant> &arguments : picked)
+            picks.append({arguments.at(1).toUrl(), arguments.at(0).value<QPixmap>().toImage()});
+        return picks;
+    }
+    QStringList pickedUrls(int package = 0) const
+    {
+        QStringList urls;
+        for (const auto &pick : pickAll(package))
+            urls << pick.first.toString();
+        return urls;
+    }
+
+    QScopedPointer<IconGroupWidget> widget;
+    QScopedPointer<QSignalSpy> finished;
+};
+
+} // namespace
+
+class TestCoverDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void picturesAppearInIndexOrder();
+    void faultyPictureIsDroppedAlone_data();
+    void faultyPictureIsDroppedAlone();
+    void acceptedAddresses_data();
+    void acceptedAddresses();
+    void nothingIsWrittenOutsideTheCache_data();
+    void nothingIsWrittenOutsideTheCache();
+    void failedIndexStillFinishes_data();
+    void failedIndexStillFinishes();
+    void cachedPackagesServeWhileOffline_data();
+    void cachedPackagesServeWhileOffline();
+    void newVersionReplacesOldOnlyWhenComplete();
+    void atMostFourTransfersAtOnce();
+    void packageShowsBeforeTheRestArrive();
+    void fileIndexKeepsToFiles();
+    void httpsNeverFallsBackToHttp();
+    void destroyingMidDownloadStopsIt();
+
+private:
+    QScopedPointer<QTemporaryDir> m_root;
+    PictureServer *m_server = nullptr;
+    // Deep inside m_root, so that a path that climbs out of the cache still lands where the
+    // tests can see it.
+    QString m_cacheHome;
+};
+
+void TestCoverDownload::init()
+{
+    m_root.reset(new QTemporaryDir);
+    QVERIFY(m_root->isValid());
+    m_cacheHome = m_root->filePath(QStringLiteral("a/b/c/d/e/cache"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cacheHome));
+    IconGroupWidget::setTransferTimeout(kTestTimeout);
+    m_server = new PictureServer;
+    QVERIFY(m_server->listen());
+}
+
+void TestCoverDownload::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+    IconGroupWidget::setPackageIndexUrl(QUrl());
+    IconGroupWidget::setTransferTimeout(0);
+}
+
+void TestCoverDownload::picturesAppearInIndexOrder()
+{
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    QJsonArray first;
+    QJsonArray second;
+    for (int i = 0; i < colours.size(); ++i) {
+        const QString name = QStringLiteral("p%1.png").arg(i);
+        PictureServer::Route route{png(colours.at(i))};
+        // Later pictures arrive first, so arrival order cannot pass for index order.
+        route.delayMs = (colours.size() - i) * 60;
+        m_server->route(name, route);
+        (i < 3 ? first : second).append(entry(name, route.body));
+    }
+    m_server->route("index.json",
+                    {index({package("zeta", "1", first), package("alpha", "1", second)})});
+
+    DownloadedGrid grid(m_server->url("index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    QCOMPARE(grid.packageNames(), (QStringList{"ZETA", "ALPHA"}));
+    const auto picks = grid.pickAll(0);
+    QCOMPARE(picks.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(picks.at(i).first.toString(), m_server->url(QStringLiteral("p%1.png").arg(i)));
+        // The full picture, not its thumbnail.
+        QCOMPARE(picks.at(i).second.size(), kPictureSize);
+        QCOMPARE(picks.at(i).second.pixelColor(100, 60), colours.at(i));
+    }
+    QCOMPARE(grid.pickedUrls(1), (QStringList{m_server->url("p3.png"), m_server->url("p4.png")}));
+}
+
+void TestCoverDownload::faultyPictureIsDroppedAlone_data()
+{
+    QTest::addColumn<QJsonObject>("entryChanges"); // over the index entry of b.png
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("stallAfter");
+    QTest::addColumn<int>("redirects");
+    QTest::addColumn<QByteArray>("body"); // empty: a good picture
+    QTest::addColumn<QString>("warning");
+
+    const QByteArray good = png(Qt::green);
+    const QJsonObject none;
+    QTest::newRow("wrong hash") << QJsonObject{{"sha256", sha256(png(Qt::blue))}} << 200 << -1 << 0
+                                << QByteArray() << "SHA-256 differs";
+    QTest::newRow("shorter than listed") << QJsonObject{{"size", good.size() + 10}} << 200 << -1
+                                         << 0 << QByteArray() << "bytes where the index says";
+    QTest::newRow("longer than listed") << QJsonObject{{"size", good.size() - 10}} << 200 << -1 << 0
+                                        << QByteArray() << "larger than the index says";
+    QTest::newRow("404") << none << 404 << -1 << 0 << QByteArray() << "b.png";
+    QTest::newRow("stall mid-picture") << none << 200 << 100 << 0 << QByteArray()
+                                       << QString("no byte for %1 ms").arg(kTestTimeout);
+    QTest::newRow("six redirects") << none << 200 << -1 << 6 << QByteArray() << "b.png";
+    QTest::newRow("listed over 32 MB") << QJsonObject{{"size", 32 * 1024 * 1024 + 1}} << 200 << -1
+                                       << 0 << QByteArray() << "over 32 MB";
+    QTest::newRow("file address in an http index")
+        << QJsonObject{{"url", "file:///tmp/b.png"}} << 200 << -1 << 0 << QByteArray()
+        << "scheme differs";
+    QTest::newRow("ftp address") << QJsonObject{{"url", "ftp://127.0.0.1/p/b.png"}} << 200 << -1
+                                 << 0 << QByteArray() << "scheme differs";
+    QTest::newRow("listed right but no picture")
+        << none << 200 << -1 << 0 << QByteArray("plain text, not a picture") << "not a picture";
+}
+
+void TestCoverDownload::faultyPictureIsDroppedAlone()
+{
+    QFETCH(QJsonObject, entryChanges);
+    QFETCH(int, status);
+    QFETCH(int, stallAfter);
+    QFETCH(int, redirects);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, warning);
+
+    const QByteArray a = png(Qt::red);
+    const QByteArray b = body.isEmpty() ? png(Qt::green) : body;
+    const QByteArray c = png(Qt::blue);
+    m_server->route("p/a.png", {a});
+    m_server->route("p/c.png", {c});
+    PictureServer::Route faulty{b, status};
+    faulty.stallAfter = stallAfter;
+    m_server->route("p/b.png", faulty);
+    QJsonObject middle = entry(redirects ? m_server->redirectChain(redirects, "b.png", "p/b.png")
+                                         : QStringLiteral("p/b.png"),
+                               b);
+    for (auto it = entryChanges.begin(); it != entryChanges.end(); ++it)
+        middle.insert(it.key(), it.value());
+    QByteArray json =
+        index({package("p", "1", {entry("p/a.png", a), middle, entry("p/c.png", c)})});
+    m_server->route("index.json", {json});
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+    QElapsedTimer clock;
+    clock.start();
+    DownloadedGrid grid(m_server->url("index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    // A stall ends a moment after the timeout, not at some later limit of the network stack.
+    QVERIFY2(clock.elapsed() < kTestTimeout + 4000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(grid.pickedUrls(), (QStringList{m_server->url("p/a.png"), m_server->url("p/c.png")}));
+    // Nothing of the faulty picture is kept, not even a temporary file. A picture refused by
+    // the index leaves a package that is complete without it.
+    QStringList kept = filesUnder(coverCache() + "/p");
+    kept.removeOne("1/.complete.json");
+    QCOMPARE(kept, (QStringList{"1/a.png", "1/c.png"}));
+}
+
+void TestCoverDownload::acceptedAddresses_data()
+{
+    QTest::addColumn<QString>("address"); // of the one picture, relative to the index
+    QTest::addColumn<QString>("served");  // where the server keeps it
+    QTest::addColumn<int>("redirects");
+
+    QTest::newRow("five redirects") << "p/x.png"
+                                    << "p/x.png" << 5;
+    QTest::newRow("above the index folder") << "../../x.png"
+                                            << "x.png" << 0;
+    QTest::newRow("absolute path on the server") << "/elsewhere/x.png"
+                                                 << "elsewhere/x.png" << 0;
+}
+
+void TestCoverDownload::acceptedAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, served);
+    QFETCH(int, redirects);
+
+    const QByteArray picture = png(Qt::magenta);
+    m_server->route(served, {picture});
+    const QString listed =
+        redirects ? '/' + m_server->redirectChain(redirects, "x.png", served) : address;
+    m_server->route("deep/dir/index.json", {index({package("p", "1", {entry(listed, picture)})})});
+
+    DownloadedGrid grid(m_server->url("deep/dir/index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    const auto picks = grid.pickAll();
+    QCOMPARE(picks.size(), 1);
+    QCOMPARE(picks.first().second.pixelColor(10, 10), QColor(Qt::magenta));
+    QCOMPARE(filesUnder(coverCache() + "/p"), (QStringList{"1/.complete.json", "1/x.png"}));
+}
+
+void TestCoverDownload::nothingIsWrittenOutsideTheCache_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("stored"); // the picture's place in the cache; empty: refused
+
+    QTest::newRow("id climbs") << "../../../evil"
+                               << "1"
+                               << "x.png" << QString();
+    QTest::newRow("id is a path") << "a/b"
+                                  << "1"
+                                  << "x.png" << QString();
+    QTest::newRow("id is absolute") << "@root@/evil"
+                                    << "1"
+                                    << "x.png" << QString();
+    QTest::newRow("id is ..") << ".."
+                              << "1"
+                              << "x.png" << QString();
+    QTest::newRow("version climbs") << "p"
+                                    << "../../../../evil"
+                                    << "x.png" << QString();
+    QTest::newRow("version is absolute") << "p"
+                                         << "@root@/evil"
+                                         << "x.png" << QString();
+    QTest::newRow("version is ..") << "p"
+                                   << ".."
+                                   << "x.png" << QString();
+    QTest::newRow("file name is encoded ..") << "p"
+                                             << "1"
+                                             << "p/%2E%2E" << QString();
+    QTest::newRow("file name is hidden") << "p"
+                                         << "1"
+                                         << "p/.x.png" << QString();
+    QTest::newRow("file name holds encoded slashes") << "p"
+                                                     << "1"
+                                                     << "p/..%2F..%2F..%2Fevil.png"
+                                                     << "p/1/evil.png";
+}
+
+void TestCoverDownload::nothingIsWrittenOutsideTheCache()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, version);
+    QFETCH(QString, address);
+    QFETCH(QString, stored);
+    id.replace("@root@", m_root->path());
+    version.replace("@root@", m_root->path());
+
+    const QByteArray picture = png(Qt::red);
+    m_server->route(QUrl(address).path(QUrl::FullyEncoded), {picture});
+    m_server->route("x.png", {picture});
+    m_server->route("index.json", {index({package(id, version, {entry(address, picture)})})});
+
+    if (stored.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused"));
+    DownloadedGrid grid(m_server->url("index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    QCOMPARE(grid.widget->isEmpty(), stored.isEmpty());
+    // Nothing but the copy of the index and the picture, both inside the cache.
+    QStringList expected{"index.json"};
+    if (!stored.isEmpty())
+        expected << QFileInfo(stored).path() + "/.complete.json" << stored;
+    for (QString &file : expected)
+        file = QDir(m_root->path()).relativeFilePath(coverCache() + '/' + file);
+    expected.sort();
+    QCOMPARE(filesUnder(m_root->path()), expected);
+}
+
+void TestCoverDownload::failedIndexStillFinishes_data()
+{
+    QTest::addColumn<QByteArray>("body"); // empty: the server is down
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("stallAfter");
+
+    QTest::newRow("server down") << QByteArray() << 200 << -1;
+    QTest::newRow("404") << QByteArray("missing") << 404 << -1;
+    QTest::newRow("not JSON") << QByteArray("<html>") << 200 << -1;
+    QTest::newRow("over 4 MB") << QByteArray(4 * 1024 * 1024, ' ') << 200 << -1;
+    QTest::newRow("stalls") << index({}) << 200 << 2;
+}
+
+void TestCoverDownload::failedIndexStillFinishes()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(int, stallAfter);
+
+    const QByteArray picture = png(Qt::red);
+    m_server->route("x.png", {picture});
+    // A good index beyond the limit is still refused: it is the size that counts.
+    if (body.size() > 1024)
+        body.prepend(index({package("p", "1", {entry("x.png", picture)})}));
+    PictureServer::Route route{body, status};
+    route.stallAfter = stallAfter;
+    m_server->route("index.json", route);
+    const QString url = m_server->url("index.json");
+    if (body.isEmpty())
+        m_server->stop();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("using the cached packages"));
+    DownloadedGrid grid(url);
+    QCOMPARE(grid.finished->count(), 1);
+    QVERIFY(grid.widget->isLoaded());
+    QVERIFY(grid.widget->isEmpty());
+    QVERIFY(!QFileInfo::exists(coverCache() + "/index.json"));
+}
+
+void TestCoverDownload::cachedPackagesServeWhileOffline_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("expected"); // file names still picked offline
+
+    QTest::newRow("cache intact") << QString() << QStringList{"a.png", "b.png"};
+    QTest::newRow("cached index does not parse") << "index garbage" << QStringList();
+    QTest::newRow("cached index of another format") << "index format" << QStringList();
+    QTest::newRow("cached picture damaged") << "picture" << QStringList{"b.png"};
+}
+
+void TestCoverDownload::cachedPackagesServeWhileOffline()
+{
+    QFETCH(QString, damage);
+    QFETCH(QStringList, expected);
+
+    const QByteArray a = png(Qt::red);
+    const QByteArray b = png(Qt::green);
+    m_server->route("a.png", {a});
+    m_server->route("b.png", {b});
+    m_server->route("index.json",
+                    {index({package("p", "1", {entry("a.png", a), entry("b.png", b)})})});
+    const QString url = m_server->url("index.json");
+    {
+        DownloadedGrid online(url);
+        QCOMPARE(online.pickedUrls().size(), 2);
+    }
+    m_server->stop();
+
+    QFile cachedIndex(coverCache() + "/index.json");
+    if (damage == "index garbage") {
+        QVERIFY(cachedIndex.open(QIODevice::WriteOnly));
+        cachedIndex.write("{\"format\": 1, \"url\": ");
+        cachedIndex.close();
+    } else if (damage == "index format") {
+        QVERIFY(cachedIndex.open(QIODevice::ReadOnly));
+        QJsonObject wrapped = QJsonDocument::fromJson(cachedIndex.readAll()).object();
+        cachedIndex.close();
+        QCOMPARE(wrapped.value("format").toInt(), 1);
+        wrapped.insert("format", 99);
+        QVERIFY(cachedIndex.open(QIODevice::WriteOnly));
+        cachedIndex.write(QJsonDocument(wrapped).toJson());
+        cachedIndex.close();
+    } else if (damage == "picture") {
+        QFile picture(coverCache() + "/p/1/a.png");
+        QVERIFY(picture.open(QIODevice::ReadWrite));
+        picture.seek(picture.size() / 2);
+        picture.write("XXXX");
+    }
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("using the cached packages"));
+    DownloadedGrid offline(url);
+    QCOMPARE(offline.finished->count(), 1);
+    QCOMPARE(offline.widget->isEmpty(), expected.isEmpty());
+    const auto picks = offline.pickAll();
+    QStringList names;
+    for (const auto &pick : picks) {
+        // The remote address, the picture read whole from the cache.
+        QCOMPARE(pick.first.toString(), m_server->url(pick.first.fileName()));
+        QCOMPARE(pick.second.pixelColor(100, 60),
+                 QColor(pick.first.fileName() == "a.png" ? Qt::red : Qt::green));
+        names << pick.first.fileName();
+    }
+    QCOMPARE(names, expected);
+}
+
+void TestCoverDownload::newVersionReplacesOldOnlyWhenComplete()
+{
+    const QByteArray a1 = png(Qt::red);
+    const QByteArray b1 = png(Qt::green);
+    const QByteArray a2 = png(Qt::blue);
+    const QByteArray b2 = png(Qt::yellow);
+    m_server->route("1/a.png", {a1});
+    m_server->route("1/b.png", {b1});
+    m_server->route("2/a.png", {a2});
+    m_server->route("index.json",
+                    {index({package("p", "1", {entry("1/a.png", a1), entry("1/b.png", b1)})})});
+    {
+        DownloadedGrid first(m_server->url("index.json"));
+        QCOMPARE(first.pickedUrls().size(), 2);
+    }
+
+    // Version 2 with one picture missing: version 1 stays, whole.
+    m_server->route("index.json",
+                    {index({package("p", "2", {entry("2/a.png", a2), entry("2/b.png", b2)})})});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped .*2/b.png"));
+    {
+        DownloadedGrid incomplete(m_server->url("index.json"));
+        QCOMPARE(incomplete.finished->count(), 1);
+        QCOMPARE(incomplete.pickedUrls(),
+                 (QStringList{m_server->url("1/a.png"), m_server->url("1/b.png")}));
+    }
+    QVERIFY(QFileInfo::exists(coverCache() + "/p/1/a.png"));
+    QVERIFY(QFileInfo::exists(coverCache() + "/p/2/a.png"));
+
+    // Version 2 complete: it replaces version 1, which leaves the cache.
+    m_server->route("2/b.png", {b2});
+    DownloadedGrid complete(m_server->url("index.json"));
+    QCOMPARE(complete.finished->count(), 1);
+    const auto picks = complete.pickAll();
+    QCOMPARE(picks.size(), 2);
+    QCOMPARE(picks.at(0).first.toString(), m_server->url("2/a.png"));
+    QCOMPARE(picks.at(1).second.pixelColor(100, 60), QColor(Qt::yellow));
+    QVERIFY(!QFileInfo::exists(coverCache() + "/p/1"));
+}
+
+void TestCoverDownload::atMostFourTransfersAtOnce()
+{
+    QJsonArray images;
+    for (int i = 0; i < 12; ++i) {
+        PictureServer::Route route{png(QColor::fromHsv(i * 30, 255, 255))};
+        route.delayMs = 150;
+        const QString name = QStringLiteral("p%1.png").arg(i);
+        m_server->route(name, route);
+        images.append(entry(name, route.body));
+    }
+    m_server->route("index.json", {index({package("p", "1", images)})});
+
+    DownloadedGrid grid(m_server->url("index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    QCOMPARE(grid.count("cover_%1"), 12);
+    QCOMPARE(m_server->peakRequests(), 4);
+}
+
+void TestCoverDownload::packageShowsBeforeTheRestArrive()
+{
+    IconGroupWidget::setTransferTimeout(10000);
+    const QByteArray a = png(Qt::red);
+    PictureServer::Route slow{png(Qt::green)};
+    slow.delayMs = 1500;
+    m_server->route("a.png", {a});
+    m_server->route("b.png", slow);
+    m_server->route("index.json",
+                    {index({package("p", "1", {entry("a.png", a), entry("b.png", slow.body)})})});
+
+    DownloadedGrid grid(m_server->url("index.json"), 0);
+    QTRY_VERIFY(grid.button("cover_%1", 0));
+    QVERIFY(!grid.widget->isLoaded());
+    QVERIFY(!grid.button("cover_%1", 1));
+    auto *busy = grid.widget->findChild<QWidget *>("moreCovers");
+    QVERIFY(busy && busy->isVisible());
+    QVERIFY(grid.finished->wait(10000));
+    QCOMPARE(grid.count("cover_%1"), 2);
+    QVERIFY(!busy->isVisible());
+}
+
+void TestCoverDownload::fileIndexKeepsToFiles()
+{
+    const QByteArray a = png(Qt::red);
+    const QByteArray b = png(Qt::green);
+    const QString source = m_root->filePath("source");
+    QVERIFY(QDir().mkpath(source + "/p"));
+    for (const auto &file : {qMakePair(QString("p/a.png"), a), qMakePair(QString("p/b.png"), b)}) {
+        QFile out(source + '/' + file.first);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file.second);
+    }
+    m_server->route("b.png", {b});
+    QFile out(source + "/index.json");
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(index({package(
+        "p", "1", {entry("p/a.png", a), entry(m_server->url("b.png"), b), entry("p/b.png", b)})}));
+    out.close();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused http.*scheme differs"));
+    DownloadedGrid grid(QUrl::fromLocalFile(source + "/index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    QCOMPARE(grid.pickedUrls(), (QStringList{QUrl::fromLocalFile(source + "/p/a.png").toString(),
+                                             QUrl::fromLocalFile(source + "/p/b.png").toString()}));
+    QVERIFY(QFileInfo::exists(coverCache() + "/p/1/a.png"));
+}
+
+void TestCoverDownload::httpsNeverFallsBackToHttp()
+{
+    const QString openssl = QStandardPaths::findExecutable("openssl");
+    if (openssl.isEmpty())
+        QSKIP("needs openssl to make the https server's certificate");
+    const QString key = m_root->filePath("server.key");
+    const QString certificate = m_root->filePath("server.crt");
+    QProcess make;
+    make.start(openssl,
+               {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
+    QVERIFY(make.waitForFinished(30000));
+    QCOMPARE(make.exitCode(), 0);
+    QFile keyFile(key);
+    QFile certificateFile(certificate);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly) && certificateFile.open(QIODevice::ReadOnly));
+    const QSslKey sslKey(&keyFile, QSsl::Ec);
+    const QSslCertificate sslCertificate(&certificateFile);
+    QVERIFY(!sslKey.isNull() && !sslCertificate.isNull());
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    const QSslConfiguration before = trusting;
+    trusting.addCaCertificate(sslCertificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
+
+    PictureServer secure(sslCertificate, sslKey);
+    QVERIFY(secure.listen());
+    const QByteArray a = png(Qt::red);
+    const QByteArray b = png(Qt::green);
+    const QByteArray c = png(Qt::blue);
+    m_server->route("a.png", {a});
+    PictureServer::Route down(QByteArray(), 302);
+    down.location = m_server->url("a.png").toUtf8();
+    secure.route("a.png", down);
+    secure.route("b.png", {b});
+    PictureServer::Route across(QByteArray(), 302);
+    across.location = secure.url("moved/c.png").toUtf8();
+    secure.route("c.png", across);
+    secure.route("moved/c.png", {c});
+    secure.route(
+        "index.json",
+        {index({package("p", "1", {entry("a.png", a), entry("b.png", b), entry("c.png", c)})})});
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped https://.*/a.png"));
+    DownloadedGrid grid(secure.url("index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    QCOMPARE(grid.pickedUrls(), (QStringList{secure.url("b.png"), secure.url("c.png")}));
+}
+
+void TestCoverDownload::destroyingMidDownloadStopsIt()
+{
+    IconGroupWidget::setTransferTimeout(10000);
+    const QByteArray a = png(Qt::red);
+    PictureServer::Route stalled(a);
+    stalled.stallAfter = 100;
+    m_server->route("a.png", stalled);
+    m_server->route("index.json", {index({package("p", "1", {entry("a.png", a)})})});
+
+    {
+        DownloadedGrid grid(m_server->url("index.json"), 0);
+        QTRY_COMPARE(m_server->requestsFor("a.png"), 1);
+        QCOMPARE(m_server->openConnections(), 1);
+    }
+    // The client hangs up long before the transfer would time out, and keeps nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 3000);
+    QCOMPARE(filesUnder(coverCache() + "/p"), QStringList());
+}
+
+QTEST_MAIN(TestCoverDownload)
+#include "tst_coverdownload.moc"
