@@ -2,9 +2,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
-CoverageMask::CoverageMask(const QSize &size, const QPainterPath &clip)
+CoverageMask::CoverageMask(const QSize &size, const QPainterPath &clip, Edges edges)
 {
     if (size.isEmpty())
         return;
@@ -15,7 +16,8 @@ CoverageMask::CoverageMask(const QSize &size, const QPainterPath &clip)
     QImage covered(size, QImage::Format_ARGB32_Premultiplied);
     covered.fill(Qt::transparent);
     QPainter painter(&covered);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing, edges == Edges::Antialiased);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipPath(clip, Qt::ReplaceClip);
     painter.drawImage(covered.rect(), white);
     painter.end();
@@ -48,12 +50,41 @@ QImage CoverageMask::apply(const QImage &picture) const
         for (int y = 0; y < m_size.height(); ++y)
             std::memcpy(shaped.scanLine(y), source.constScanLine(y), size_t(rowBytes));
     }
+    cut(shaped, 0);
+    return shaped;
+}
+
+void CoverageMask::cut(QImage &image, QRgb ground) const
+{
+    if (isNull() || image.size() != m_size || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
     // The coverages lie one run after the other.
     const uchar *coverage = m_coverage.data();
     for (const AlphaRuns::Run &run : m_runs) {
-        auto *line = reinterpret_cast<QRgb *>(shaped.scanLine(run.y));
-        for (int x = run.left; x < run.right; ++x)
-            line[x] = scaled(line[x], *coverage++);
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(run.y));
+        for (int x = run.left; x < run.right; ++x, ++coverage)
+            line[x] = scaled(line[x], *coverage) + scaled(ground, 255 - *coverage);
     }
-    return shaped;
+}
+
+bool CoverageMask::coversInPart() const
+{
+    return std::any_of(m_coverage.begin(), m_coverage.end(), [](uchar c) { return c != 0; });
+}
+
+std::vector<AlphaRuns::Run> CoverageMask::uncoveredRuns() const
+{
+    std::vector<AlphaRuns::Run> uncovered;
+    const uchar *coverage = m_coverage.data();
+    for (const AlphaRuns::Run &run : m_runs) {
+        for (int x = run.left; x < run.right; ++x, ++coverage) {
+            if (*coverage != 0)
+                continue;
+            if (!uncovered.empty() && uncovered.back().y == run.y && uncovered.back().right == x)
+                ++uncovered.back().right;
+            else
+                uncovered.push_back({run.y, x, x + 1});
+        }
+    }
+    return uncovered;
 }

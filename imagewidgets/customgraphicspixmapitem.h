@@ -2,6 +2,7 @@
 
 #include "avatarkit_export.h"
 #include "avatartype.h"
+#include "coveragemask.h"
 #include "picturepyramid.h"
 #include "shademask.h"
 
@@ -91,7 +92,7 @@ private:
     QColor m_backdrop;
     QImage m_frame;
     FrameKey m_frameKey;
-    QImage m_cornerMask;
+    CoverageMask m_cornerMask;
     mutable PicturePyramid m_pyramid;
     mutable qint64 m_pyramidKey = 0;
 };

@@ -39,6 +39,8 @@ private slots:
     void labelShadesOutsideWindow();
     void labelShadeEqualsWholeShadeLaid_data();
     void labelShadeEqualsWholeShadeLaid();
+    void labelOnBackdropShowsItsRoundedClip_data();
+    void labelOnBackdropShowsItsRoundedClip();
     void itemFillsOnlyUnderMouse_data();
     void itemFillsOnlyUnderMouse();
 };
@@ -149,6 +151,51 @@ void TestCameraWidgets::labelShadeEqualsWholeShadeLaid()
             if ((x < corner || x >= shown.width() - corner) &&
                 (y < corner || y >= shown.height() - corner))
                 continue;
+            if (shown.pixel(x, y) != expected.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(describe(shown.pixel(x, y)))
+                                     .arg(describe(expected.pixel(x, y)))));
+        }
+    }
+}
+
+void TestCameraWidgets::labelOnBackdropShowsItsRoundedClip_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("square") << QSize(300, 300);
+    QTest::newRow("odd wide") << QSize(301, 97);
+}
+
+void TestCameraWidgets::labelOnBackdropShowsItsRoundedClip()
+{
+    QFETCH(QSize, size);
+    // On a backdrop the label paints the colour over its corners instead of clipping; the screen
+    // must show what the clip shows, pixel for pixel.
+    const QImage frame = TestPictures::noisePicture(size);
+    CameraLabel label;
+    label.setFixedSize(size);
+    label.setAvatarType(WideCover);
+    label.setBackdrop(Qt::white);
+    label.setPixmap(QPixmap::fromImage(frame));
+
+    ShadeMask shade;
+    shade.setWindow(ShadeMask::Window::None);
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(expected.rect()), 3.0, 3.0);
+    painter.setClipPath(clip, Qt::ReplaceClip);
+    painter.drawImage(0, 0, frame);
+    painter.drawImage(0, 0, shade.image(frame.rect(), QColor(35, 35, 35, 100), 1.0));
+    painter.end();
+
+    const QImage shown = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), expected.size());
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
             if (shown.pixel(x, y) != expected.pixel(x, y))
                 QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
                                      .arg(x)
