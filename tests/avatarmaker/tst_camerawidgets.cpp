@@ -28,6 +28,24 @@ QString describe(QRgb pixel)
     return QColor(pixel).name();
 }
 
+// The first pixel, row by row, where @p shown and @p expected differ, described; empty where
+// none does. Pixels for which @p passOver(x, y) holds are not compared.
+template<typename PassOver>
+QString firstDifference(const QImage &shown, const QImage &expected, const PassOver &passOver)
+{
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (!passOver(x, y) && shown.pixel(x, y) != expected.pixel(x, y))
+                return QStringLiteral("(%1, %2): %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(describe(shown.pixel(x, y)))
+                    .arg(describe(expected.pixel(x, y)));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class TestCameraWidgets : public QObject
@@ -146,19 +164,11 @@ void TestCameraWidgets::labelShadeEqualsWholeShadeLaid()
     QCOMPARE(shown.size(), expected.size());
     // Exactly, but for the label's own rounded corners.
     const int corner = 4;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if ((x < corner || x >= shown.width() - corner) &&
-                (y < corner || y >= shown.height() - corner))
-                continue;
-            if (shown.pixel(x, y) != expected.pixel(x, y))
-                QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(describe(shown.pixel(x, y)))
-                                     .arg(describe(expected.pixel(x, y)))));
-        }
-    }
+    const QString difference = firstDifference(shown, expected, [&shown](int x, int y) {
+        return (x < corner || x >= shown.width() - corner) &&
+               (y < corner || y >= shown.height() - corner);
+    });
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestCameraWidgets::labelOnBackdropShowsItsRoundedClip_data()
@@ -194,16 +204,8 @@ void TestCameraWidgets::labelOnBackdropShowsItsRoundedClip()
 
     const QImage shown = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), expected.size());
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (shown.pixel(x, y) != expected.pixel(x, y))
-                QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(describe(shown.pixel(x, y)))
-                                     .arg(describe(expected.pixel(x, y)))));
-        }
-    }
+    const QString difference = firstDifference(shown, expected, [](int, int) { return false; });
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestCameraWidgets::itemFillsOnlyUnderMouse_data()
