@@ -1,6 +1,7 @@
 #include "pictureloader.h"
 
 #include "jpegdecoder.h"
+#include "picturememory.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -335,6 +336,23 @@ bool isCoverSize(const QSize &coverSize)
     return coverSize.isValid() && !coverSize.isEmpty();
 }
 
+// An image of @p size and @p format to decode into: memory of its own, made ready beforehand,
+// only for a file that can hold that many pixels (a photo keeps a few per byte). A small file
+// whose header claims a huge picture gets a plain image, whose pages its failed decode never
+// touches.
+QImage decodeBuffer(const QSize &size, QImage::Format format, const QIODevice *device,
+                    Unwritten unwritten,
+                    PictureMemory::Pages pages = PictureMemory::Pages::Beforehand)
+{
+    constexpr qint64 kMostPixelsPerByte = 64;
+    if (pixelCount(size) <= device->size() * kMostPixelsPerByte) {
+        QImage image = PictureMemory::image(size, format, pages);
+        if (!image.isNull())
+            return image;
+    }
+    return plainImage(size, format, unwritten);
+}
+
 // A picture that Qt's reader decodes and turns: every format but most JPEGs. @p quarterTurned
 // tells whether the reader's size is that of the picture on its side.
 QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &coverSize,
@@ -360,9 +378,9 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &cove
     }
     if (decodeSize != size)
         reader.setScaledSize(decodeSize);
-    // Decoded into zeroed memory where the reader tells its format and keeps the picture as it is
-    // stored; a reader that wants another size or format allocates its own.
-    QImage image = plainImage(decodeSize, reader.imageFormat(), Unwritten::Possible);
+    // Decoded into memory prepared beforehand where the reader tells its format and keeps the
+    // picture as it is stored; a reader that wants another size or format allocates its own.
+    QImage image = decodeBuffer(decodeSize, reader.imageFormat(), device, Unwritten::Possible);
     // A header may understate what the decoder then delivers; the limits hold for the result.
     if (!reader.read(&image) || !isAcceptableSize(image.size()))
         return {};
@@ -435,8 +453,16 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
         image = turnedUpright(
             decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), turn);
     } else {
+        // A multi-scan file's coefficients give their memory back as the picture's rows come
+        // in: pages faulted in beforehand would have both whole at once. A quarter turn writes
+        // each band down every row of the picture, touching all its pages at the first band, so
+        // there they may as well come in beforehand, in parallel.
+        const bool fillsInOrder = decoder.hasMultipleScans() && !quarter;
         // The decoder writes every pixel or fails.
-        image = plainImage(quarter ? target.transposed() : target, format, Unwritten::None);
+        image = decodeBuffer(quarter ? target.transposed() : target, format, device,
+                             Unwritten::None,
+                             fillsInOrder ? PictureMemory::Pages::AsWritten
+                                          : PictureMemory::Pages::Beforehand);
         if (image.isNull() || !decoder.decode(eighths, turn, &image))
             return {};
     }
