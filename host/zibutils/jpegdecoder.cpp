@@ -8,8 +8,8 @@
 //   an anonymous mapping of its own that the session owns, unmapped when libjpeg frees its image
 //   pool or destroys itself.
 // - When rows go back: once every scan is in, the output pass reads each array's rows once, top
-//   to bottom. A read from row r on unmaps the whole pages before row r less one more access's
-//   worth, in steps of at least kReleaseStep, so the coefficients shrink as the picture fills.
+//   to bottom. A read from row r on unmaps the whole huge pages before row r less one more
+//   access's worth, so the coefficients shrink as the picture fills.
 // - A read of a row that went back is never served: libjpeg's error exit is taken
 //   (JERR_BAD_VIRTUAL_ACCESS) and the decode fails instead of showing zeros.
 // - Builds without mmap, and sanitizer and fuzz builds, leave every array to libjpeg's own
@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -202,9 +203,12 @@ void termSource(j_decompress_ptr) {}
 
 #if AVATARKIT_OWN_BLOCK_ARRAYS
 
-// Coefficient rows the output pass has left behind go back in steps of at least this much: a
-// system call per block row would cost more than it saves.
-constexpr size_t kReleaseStep = 256 * 1024;
+// Each array starts on a huge page and comes in huge pages: in small ones a 12 MP photo's 36 MB
+// of coefficients cost nine thousand page faults, a tenth of its decode. Rows behind the output
+// pass go back a whole huge page at a time, so that the system really frees them instead of
+// splitting a huge page that stays allocated; an array's end that fills no whole one goes with
+// the decode.
+constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 BlockArray *ownArray(Session *session, jvirt_barray_ptr array)
 {
@@ -265,11 +269,21 @@ void realizeArrays(j_common_ptr info)
             continue;
         array.rows = static_cast<JBLOCKROW *>(
             blocks.library.alloc_large(info, JPOOL_IMAGE, sizeof(JBLOCKROW) * array.rowCount));
+        // A huge page more than needed, trimmed to start on a huge page's boundary.
+        const size_t reserved = array.mapped + kHugePage;
         void *memory =
-            mmap(nullptr, array.mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             ERREXIT1(info, JERR_OUT_OF_MEMORY, 2);
-        array.memory = static_cast<uchar *>(memory);
+        auto *const first = static_cast<uchar *>(memory);
+        const size_t head =
+            (kHugePage - reinterpret_cast<uintptr_t>(first) % kHugePage) % kHugePage;
+        if (head > 0)
+            munmap(first, head);
+        munmap(first + head + array.mapped, reserved - head - array.mapped);
+        array.memory = first + head;
+        if (array.mapped >= kHugePage)
+            madvise(array.memory, array.mapped / kHugePage * kHugePage, MADV_HUGEPAGE);
         for (JDIMENSION r = 0; r < array.rowCount; ++r)
             array.rows[r] = reinterpret_cast<JBLOCKROW>(array.memory + r * array.rowBytes);
     }
@@ -282,12 +296,11 @@ JDIMENSION firstKept(const BlockArray &array)
     return JDIMENSION((array.freed + array.rowBytes - 1) / array.rowBytes);
 }
 
-// Gives back the whole pages of @p array before row @p keep, once they make a step's worth.
+// Gives back the whole huge pages of @p array before row @p keep.
 void releaseBefore(BlockArray &array, JDIMENSION keep)
 {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const size_t done = size_t(keep) * array.rowBytes / page * page;
-    if (done < array.freed + kReleaseStep)
+    const size_t done = size_t(keep) * array.rowBytes / kHugePage * kHugePage;
+    if (done <= array.freed)
         return;
     munmap(array.memory + array.freed, done - array.freed);
     array.freed = done;
