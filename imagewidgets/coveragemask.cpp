@@ -9,25 +9,29 @@ CoverageMask::CoverageMask(const QSize &size, const QPainterPath &clip, Edges ed
 {
     if (size.isEmpty())
         return;
-    // An opaque white picture drawn through the clip comes out with the clip's coverage in every
-    // channel: the painter scales each pixel it draws by exactly that.
-    QImage white(size, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    QImage covered(size, QImage::Format_ARGB32_Premultiplied);
-    covered.fill(Qt::transparent);
+    // Opaque ink filled through the clip comes out with the clip's coverage as its alpha: the
+    // painter scales each pixel it paints by exactly that. One byte a pixel, as the mask is made
+    // for every new size of the view.
+    QImage covered(size, QImage::Format_Alpha8);
+    covered.fill(0);
     QPainter painter(&covered);
     painter.setRenderHint(QPainter::Antialiasing, edges == Edges::Antialiased);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipPath(clip, Qt::ReplaceClip);
-    painter.drawImage(covered.rect(), white);
+    painter.fillRect(covered.rect(), Qt::black);
     painter.end();
 
     m_size = size;
-    m_runs = AlphaRuns::whereAlphaIsNot(covered, 255);
-    for (const AlphaRuns::Run &run : m_runs) {
-        const auto *line = reinterpret_cast<const QRgb *>(covered.constScanLine(run.y));
-        for (int x = run.left; x < run.right; ++x)
-            m_coverage.push_back(uchar(qAlpha(line[x])));
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar *line = covered.constScanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            if (line[x] == 255)
+                continue;
+            if (!m_runs.empty() && m_runs.back().y == y && m_runs.back().right == x)
+                ++m_runs.back().right;
+            else
+                m_runs.push_back({y, x, x + 1});
+            m_coverage.push_back(line[x]);
+        }
     }
 }
 
