@@ -1,11 +1,13 @@
 #include "cameralabel.h"
 
 #include "avatartype.h"
+#include "coveragemask.h"
 #include "previewshaper.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 namespace {
 
@@ -128,33 +130,13 @@ void CameraLabel::updateCorners(qreal ratio)
     m_cornersSize = size();
     m_cornersRatio = ratio;
     m_corners.clear();
-    // The clip drawn once as the painter draws it on the screen, device pixel for device pixel.
-    QImage mask(QSize(qRound(width() * ratio), qRound(height() * ratio)),
-                QImage::Format_ARGB32_Premultiplied);
-    if (mask.isNull())
+    // The clip found once as the painter draws it on the screen, device pixel for device pixel.
+    const CoverageMask mask(QSize(qRound(width() * ratio), qRound(height() * ratio)),
+                            QTransform::fromScale(ratio, ratio).map(roundedClip()),
+                            CoverageMask::Edges::Aliased);
+    // A clip that covers pixels in part cannot be painted over: it stays a clip.
+    if (mask.coversInPart())
         return;
-    mask.setDevicePixelRatio(ratio);
-    mask.fill(Qt::transparent);
-    QPainter painter(&mask);
-    painter.setClipPath(roundedClip(), Qt::ReplaceClip);
-    painter.fillRect(rect(), Qt::black);
-    painter.end();
-    for (int y = 0; y < mask.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
-        int start = -1;
-        for (int x = 0; x <= mask.width(); ++x) {
-            const int alpha = x < mask.width() ? qAlpha(line[x]) : 255;
-            if (alpha != 0 && alpha != 255) {
-                // A clip that covers pixels in part cannot be painted over: it stays a clip.
-                m_corners.clear();
-                return;
-            }
-            if (alpha == 0 && start < 0)
-                start = x;
-            if (alpha != 0 && start >= 0) {
-                m_corners.append(QRect(start, y, x - start, 1));
-                start = -1;
-            }
-        }
-    }
+    for (const AlphaRuns::Run &run : mask.uncoveredRuns())
+        m_corners.append(QRect(run.left, run.y, run.right - run.left, 1));
 }

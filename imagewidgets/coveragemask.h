@@ -10,20 +10,37 @@
 #include <vector>
 
 /**
- * How an antialiased clip to a path covers each device pixel of an image, found once by
- * drawing through the clip and kept: applying it to a picture of the image's size gives what
- * drawing that picture through the clip onto a transparent image gives, pixel for pixel, without
- * a painter, a rasterised clip or any work on the pixels that the clip covers fully.
+ * How a clip to a path covers each device pixel of an image, found once by drawing through the
+ * clip and kept: the one way rounded corners are cut here. Applying it to a picture of the
+ * image's size gives what drawing that picture through the clip gives, pixel for pixel, without a
+ * painter, a rasterised clip or any work on the pixels that the clip covers fully.
  */
 class CoverageMask
 {
 public:
+    /** How the clip's edges are drawn: as an antialiased painter draws them, or as a plain one. */
+    enum class Edges { Antialiased, Aliased };
+
     CoverageMask() = default;
     /** The coverage of @p clip over an image of @p size device pixels (clip in those pixels). */
-    CoverageMask(const QSize &size, const QPainterPath &clip);
+    CoverageMask(const QSize &size, const QPainterPath &clip, Edges edges = Edges::Antialiased);
 
     QSize size() const { return m_size; }
     bool isNull() const { return m_size.isEmpty(); }
+
+    /** Whether the clip covers some pixel in part; never with Edges::Aliased. */
+    bool coversInPart() const;
+
+    /** The runs of pixels the clip leaves out entirely, row by row from the top. */
+    std::vector<AlphaRuns::Run> uncoveredRuns() const;
+
+    /**
+     * Cuts the clip out of @p image in place, which must have size() and be premultiplied
+     * ARGB32: each pixel the clip does not cover fully becomes the pixel times its coverage plus
+     * @p ground (premultiplied) times the rest, as drawing @p image through the clip onto
+     * @p ground would give it. Any other size or format is left alone.
+     */
+    void cut(QImage &image, QRgb ground) const;
 
     /**
      * @p picture, which must have size(), as a premultiplied ARGB32 image with each pixel scaled

@@ -6,8 +6,6 @@
 
 #include <QPainter>
 
-#include <cmath>
-
 namespace {
 
 constexpr qreal kViewportCornerRadius = 5.0;
@@ -208,39 +206,11 @@ void CustomGraphicsPixmapItem::layShade(QImage &frame)
 
 void CustomGraphicsPixmapItem::cutCorners(QImage &frame)
 {
-    // The coverage of the rounded viewport rectangle, as a clip to it would apply it; only the
-    // corner squares hold anything below full coverage.
-    if (m_cornerMask.size() != frame.size()) {
-        m_cornerMask = QImage(frame.size(), QImage::Format_Alpha8);
-        m_cornerMask.fill(Qt::transparent);
-        QPainter maskPainter(&m_cornerMask);
-        maskPainter.setRenderHint(QPainter::Antialiasing);
-        maskPainter.fillPath(viewportClip(frame.rect()), Qt::black);
-    }
-    const int corner =
-        qMin(int(std::ceil(kViewportCornerRadius)) + 1, qMin(frame.width(), frame.height()) / 2);
-    const QRgb backdrop = m_backdrop.isValid() ? m_backdrop.rgba() : 0;
-    for (const int top : {0, frame.height() - corner}) {
-        for (int y = top; y < top + corner; ++y) {
-            const uchar *coverage = m_cornerMask.constScanLine(y);
-            auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
-            for (const int left : {0, frame.width() - corner}) {
-                for (int x = left; x < left + corner; ++x) {
-                    const uint c = coverage[x];
-                    if (c == 255)
-                        continue;
-                    const QRgb p = line[x];
-                    const uint rest = 255 - c;
-                    // Premultiplied pixel times coverage, plus the backdrop (transparent when
-                    // none is set) where the rounded rectangle does not reach.
-                    line[x] = qRgba((qRed(p) * c + qRed(backdrop) * rest + 127) / 255,
-                                    (qGreen(p) * c + qGreen(backdrop) * rest + 127) / 255,
-                                    (qBlue(p) * c + qBlue(backdrop) * rest + 127) / 255,
-                                    (qAlpha(p) * c + qAlpha(backdrop) * rest + 127) / 255);
-                }
-            }
-        }
-    }
+    // The rounded viewport rectangle cut as a clip to it would cut it, over the backdrop
+    // (transparent when none is set).
+    if (m_cornerMask.size() != frame.size())
+        m_cornerMask = CoverageMask(frame.size(), viewportClip(frame.rect()));
+    m_cornerMask.cut(frame, m_backdrop.isValid() ? qPremultiply(m_backdrop.rgba()) : 0);
 }
 
 const PicturePyramid &CustomGraphicsPixmapItem::pyramid() const

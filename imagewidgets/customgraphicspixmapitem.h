@@ -1,6 +1,7 @@
 #pragma once
 
 #include "avatartype.h"
+#include "coveragemask.h"
 #include "picturepyramid.h"
 #include "shademask.h"
 
@@ -90,7 +91,7 @@ private:
     QColor m_backdrop;
     QImage m_frame;
     FrameKey m_frameKey;
-    QImage m_cornerMask;
+    CoverageMask m_cornerMask;
     mutable PicturePyramid m_pyramid;
     mutable qint64 m_pyramidKey = 0;
 };

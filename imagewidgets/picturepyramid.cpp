@@ -1,13 +1,9 @@
 #include "picturepyramid.h"
 
 #include "cropgeometry.h"
-
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
+#include "workerpool.h"
 
 #include <cmath>
-#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -97,28 +93,10 @@ QImage halve(const QImage &whole)
     QImage half(whole.width() / 2, whole.height() / 2, format);
     if (half.isNull())
         return half;
-    // A pool of its own: the shared one may be busy decoding cover thumbnails, and the build
-    // is waited for on the GUI thread. One band of rows per core, none too small to be worth
-    // a thread.
-    static QThreadPool *const pool = new QThreadPool;
-    const int threads = qMax(1, QThread::idealThreadCount());
-    const int rows = qMax((kMinPixelsPerTask + half.width() - 1) / half.width(),
-                          (half.height() + threads - 1) / threads);
-    std::vector<int> bands;
-    for (int y = 0; y < half.height(); y += rows)
-        bands.push_back(y);
-    QSemaphore done;
-    const auto band = [&whole, &half, rows](int first) {
-        halveRows(whole, half, first, qMin(first + rows, half.height()));
-    };
-    for (size_t i = 1; i < bands.size(); ++i) {
-        pool->start([&band, &done, first = bands[i]] {
-            band(first);
-            done.release();
-        });
-    }
-    band(bands.front());
-    done.acquire(int(bands.size()) - 1);
+    // One band of rows per thread, none too small to be worth waking a thread for.
+    WorkerPool::forRanges(
+        half.height(), (kMinPixelsPerTask + half.width() - 1) / half.width(),
+        [&whole, &half](int first, int last) { halveRows(whole, half, first, last); });
     return half;
 }
 

@@ -8,7 +8,7 @@ packages=(
     cmake make g++ pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools libqt5x11extras5-dev
     fonts-dejavu-core libbenchmark-dev
-    libjpeg-dev
+    libjpeg62-turbo-dev
     qt5-image-formats-plugins kimageformat-plugins
     # Cameras: GStreamer to build against, the sources, converters and decoders it runs, and its
     # command-line tools for trying a source description by hand.

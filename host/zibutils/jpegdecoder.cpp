@@ -1,24 +1,44 @@
+// How this decoder holds memory:
+// - The caller's picture is the caller's; the decoder only writes rows into it.
+// - The Session is plain C data that the JpegDecoder owns. libjpeg's error exit jumps back to
+//   the guard of the libjpeg call that failed (guarded() below) over libjpeg's own C frames, so
+//   nothing between the two has a destructor to skip.
+// - What libjpeg allocates is libjpeg's and goes with jpeg_destroy_decompress, with one exception
+//   in builds with AVATARKIT_OWN_BLOCK_ARRAYS: the coefficient arrays of a multi-scan file. Each is
+//   an anonymous mapping of its own that the session owns, unmapped when libjpeg frees its image
+//   pool or destroys itself.
+// - When rows go back: once every scan is in, the output pass reads each array's rows once, top
+//   to bottom. A read from row r on unmaps the whole huge pages before row r less one more
+//   access's worth, so the coefficients shrink as the picture fills.
+// - A read of a row that went back is never served: libjpeg's error exit is taken
+//   (JERR_BAD_VIRTUAL_ACCESS) and the decode fails instead of showing zeros.
+// - Builds without mmap, and sanitizer and fuzz builds, leave every array to libjpeg's own
+//   manager, in the heap where the sanitizers see each access; nothing goes back before the end.
+
 #include "jpegdecoder.h"
+
+#include "workerpool.h"
 
 #include <QColorSpace>
 #include <QIODevice>
 #include <QSemaphore>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+// The build defines AVATARKIT_OWN_BLOCK_ARRAYS as 1 where the block arrays are this file's.
+#if AVATARKIT_OWN_BLOCK_ARRAYS
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -35,32 +55,24 @@ constexpr int kBandRows = 64;
 // photo without chroma subsampling.
 constexpr long kMaxDecoderMemory = 1024L * 1024 * 1024;
 
-// Coefficient rows the output pass has left behind are given back in steps of at least this
-// much: a system call per block row would cost more than it saves.
-constexpr size_t kReleaseStep = 64 * 1024;
-
-// The coefficient arrays come in huge pages, but for the end that fills no whole one: each small
-// page costs a fault, which fresh memory for a 3 MP photo's coefficients pays a thousand times,
-// a tenth of its decode. The rows then go back a whole huge page at a time, so that the system
-// really frees them instead of splitting a huge page that stays allocated.
-constexpr size_t kHugePage = 2 * 1024 * 1024;
-
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 // Format_RGB32 is 0xffRRGGBB in native order; the alpha variant makes libjpeg write the 0xff.
+// These colour spaces are libjpeg-turbo's, which the build requires.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_BGRA;
 #else
 constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_ARGB;
 #endif
 
-// One coefficient array that libjpeg keeps for a multi-scan file, in an anonymous mapping that
-// the arrays share: fresh pages read as zeros, and the rows the output pass is done with can be
-// given back to the system while the picture fills.
+// One coefficient array that libjpeg keeps for a multi-scan file, in a mapping of its own: fresh
+// pages read as zeros, which is what libjpeg's pre_zero asks, and the rows the output pass is
+// done with go back to the system while the picture fills.
 struct BlockArray
 {
     JBLOCKROW *rows; // into the mapping; in libjpeg's image pool
     uchar *memory;   // null until realized
+    size_t mapped;   // from memory, whole pages
     size_t rowBytes;
-    uchar *freedTo; // what lies between memory and it went back
+    size_t freed; // the bytes from memory on that went back, whole pages
     JDIMENSION blocksPerRow;
     JDIMENSION rowCount;
     JDIMENSION maxAccess; // the most rows libjpeg asks for at once
@@ -68,16 +80,6 @@ struct BlockArray
 
 } // namespace
 
-// Under the sanitizers the block arrays stay in libjpeg's own heap allocations, where every
-// access to them is checked; one mapping for all of them would hide an overflow inside it.
-#ifdef AVATARKIT_SANITIZED
-constexpr bool kOwnBlockArrays = false;
-#else
-constexpr bool kOwnBlockArrays = true;
-#endif
-
-// Plain C structures only: libjpeg's error exit jumps over the frames between the failing call
-// and the guard that catches it, so nothing in them may need destroying.
 struct JpegDecoder::Session
 {
     jpeg_decompress_struct info;
@@ -86,9 +88,6 @@ struct JpegDecoder::Session
         jpeg_memory_mgr library; // libjpeg's own methods, for everything but the block arrays
         BlockArray arrays[MAX_COMPONENTS];
         int count;
-        uchar *mapping; // on a huge page's boundary; null until realized
-        size_t mapped;
-        uchar *hugeEnd; // the end of the part in huge pages
         // The output pass reads the rows once, top to bottom, with every scan in: what lies
         // behind it is not read again.
         bool releaseBehind;
@@ -119,9 +118,25 @@ Session *sessionOf(j_common_ptr info)
     return reinterpret_cast<Session *>(reinterpret_cast<char *>(info) - offsetof(Session, info));
 }
 
+Session *sessionOf(j_decompress_ptr info)
+{
+    return sessionOf(reinterpret_cast<j_common_ptr>(info));
+}
+
 [[noreturn]] void exitWithError(j_common_ptr info)
 {
     std::longjmp(sessionOf(info)->error.jump, 1);
+}
+
+// Runs @p step, libjpeg calls that answer true or false, where libjpeg's error exit comes back
+// to: false when libjpeg gave up. The setjmp is in this frame, which outlives every libjpeg call
+// @p step makes; @p step must create no object with a destructor.
+template<typename Step>
+bool guarded(Session *session, const Step &step)
+{
+    if (setjmp(session->error.jump))
+        return false;
+    return step();
 }
 
 // Nothing is printed: a picture either decodes or is refused. (The two hooks below never call
@@ -144,7 +159,7 @@ void initSource(j_decompress_ptr) {}
 
 boolean fillInputBuffer(j_decompress_ptr info)
 {
-    auto &source = sessionOf(reinterpret_cast<j_common_ptr>(info))->source;
+    auto &source = sessionOf(info)->source;
     qint64 got = source.ended
                      ? 0
                      : source.device->read(reinterpret_cast<char *>(source.buffer), qint64(kChunk));
@@ -162,7 +177,7 @@ boolean fillInputBuffer(j_decompress_ptr info)
 
 void skipInputData(j_decompress_ptr info, long count)
 {
-    auto &source = sessionOf(reinterpret_cast<j_common_ptr>(info))->source;
+    auto &source = sessionOf(info)->source;
     if (count <= 0)
         return;
     if (size_t(count) <= source.manager.bytes_in_buffer) {
@@ -181,10 +196,19 @@ void termSource(j_decompress_ptr) {}
 
 // ---- The coefficient arrays of multi-scan files ------------------------------------------
 
-// libjpeg's default manager keeps a progressive file's coefficients in the heap until the
-// decode ends, so the whole array and the whole picture are alive together at the end of the
-// output pass. Mapped on their own, the rows behind the output pass go back as the picture's rows
-// come in, and the peak is the larger of the two instead of their sum.
+// libjpeg's own manager keeps a progressive file's coefficients in the heap until the decode
+// ends, so the whole array and the whole picture are alive together at the end of the output
+// pass. Mapped on their own, the rows behind the output pass go back as the picture's rows come
+// in, and the peak is nearer the larger of the two than their sum.
+
+#if AVATARKIT_OWN_BLOCK_ARRAYS
+
+// Each array starts on a huge page and comes in huge pages: in small ones a 12 MP photo's 36 MB
+// of coefficients cost nine thousand page faults, a tenth of its decode. Rows behind the output
+// pass go back a whole huge page at a time, so that the system really frees them instead of
+// splitting a huge page that stays allocated; an array's end that fills no whole one goes with
+// the decode.
+constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 BlockArray *ownArray(Session *session, jvirt_barray_ptr array)
 {
@@ -196,24 +220,21 @@ BlockArray *ownArray(Session *session, jvirt_barray_ptr array)
 void unmapArrays(Session *session)
 {
     auto &blocks = session->blocks;
-    if (blocks.mapping)
-        munmap(blocks.mapping, blocks.mapped);
-    blocks.mapping = nullptr;
+    for (int i = 0; i < blocks.count; ++i) {
+        BlockArray &array = blocks.arrays[i];
+        if (array.memory && array.mapped > array.freed)
+            munmap(array.memory + array.freed, array.mapped - array.freed);
+        array.memory = nullptr;
+    }
     blocks.count = 0;
     blocks.releaseBehind = false;
-}
-
-uchar *roundedDown(uchar *at, const uchar *base, size_t unit)
-{
-    return at - size_t(at - base) % unit;
 }
 
 jvirt_barray_ptr requestBlocks(j_common_ptr info, int pool, boolean preZero,
                                JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION maxAccess)
 {
-    Session *session = sessionOf(info);
-    auto &blocks = session->blocks;
-    // Only image-lifetime arrays exist; anything else is libjpeg's own to refuse or keep.
+    auto &blocks = sessionOf(info)->blocks;
+    // Only image-lifetime arrays are ours; anything else is libjpeg's to refuse or keep.
     if (pool != JPOOL_IMAGE || blocks.count == MAX_COMPONENTS)
         return blocks.library.request_virt_barray(info, pool, preZero, blocksPerRow, rowCount,
                                                   maxAccess);
@@ -222,39 +243,34 @@ jvirt_barray_ptr requestBlocks(j_common_ptr info, int pool, boolean preZero,
     array.blocksPerRow = blocksPerRow;
     array.rowCount = rowCount;
     array.maxAccess = maxAccess;
-    // Fresh anonymous pages are zero, which is what pre_zero asks.
     return reinterpret_cast<jvirt_barray_ptr>(&array);
 }
 
 void realizeArrays(j_common_ptr info)
 {
-    Session *session = sessionOf(info);
-    auto &blocks = session->blocks;
-    // Arrays asked for after the mapping was made have no place in it.
-    if (blocks.mapping)
-        ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+    auto &blocks = sessionOf(info)->blocks;
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    // Each array on a page of its own, one after the other. The limit holds for all of them
-    // together, before anything is mapped: a header that lies about the picture's size is refused
-    // without a byte taken.
-    size_t offsets[MAX_COMPONENTS];
+    // The limit holds for all arrays together, before any is mapped: a header that lies about
+    // the picture's size is refused without a byte taken.
     size_t total = 0;
     for (int i = 0; i < blocks.count; ++i) {
         BlockArray &array = blocks.arrays[i];
+        if (array.memory)
+            continue; // realized by an earlier call
         array.rowBytes = size_t(array.blocksPerRow) * sizeof(JBLOCK);
-        offsets[i] = total;
-        total += (array.rowBytes * array.rowCount + page - 1) / page * page;
+        array.mapped = (array.rowBytes * array.rowCount + page - 1) / page * page;
+        total += array.mapped;
     }
     if (total > size_t(info->mem->max_memory_to_use))
         ERREXIT1(info, JERR_OUT_OF_MEMORY, 1);
-    if (total > 0) {
-        for (int i = 0; i < blocks.count; ++i) {
-            BlockArray &array = blocks.arrays[i];
-            array.rows = static_cast<JBLOCKROW *>(
-                blocks.library.alloc_large(info, JPOOL_IMAGE, sizeof(JBLOCKROW) * array.rowCount));
-        }
-        // Mapped a huge page more than needed and trimmed to start on a huge page's boundary.
-        const size_t reserved = total + kHugePage;
+    for (int i = 0; i < blocks.count; ++i) {
+        BlockArray &array = blocks.arrays[i];
+        if (array.memory || array.mapped == 0)
+            continue;
+        array.rows = static_cast<JBLOCKROW *>(
+            blocks.library.alloc_large(info, JPOOL_IMAGE, sizeof(JBLOCKROW) * array.rowCount));
+        // A huge page more than needed, trimmed to start on a huge page's boundary.
+        const size_t reserved = array.mapped + kHugePage;
         void *memory =
             mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
@@ -264,19 +280,12 @@ void realizeArrays(j_common_ptr info)
             (kHugePage - reinterpret_cast<uintptr_t>(first) % kHugePage) % kHugePage;
         if (head > 0)
             munmap(first, head);
-        munmap(first + head + total, reserved - head - total);
-        blocks.mapping = first + head;
-        blocks.mapped = total;
-        blocks.hugeEnd = blocks.mapping + total / kHugePage * kHugePage;
-        if (blocks.hugeEnd > blocks.mapping)
-            madvise(blocks.mapping, size_t(blocks.hugeEnd - blocks.mapping), MADV_HUGEPAGE);
-        for (int i = 0; i < blocks.count; ++i) {
-            BlockArray &array = blocks.arrays[i];
-            array.memory = blocks.mapping + offsets[i];
-            array.freedTo = array.memory;
-            for (JDIMENSION r = 0; r < array.rowCount; ++r)
-                array.rows[r] = reinterpret_cast<JBLOCKROW>(array.memory + r * array.rowBytes);
-        }
+        munmap(first + head + array.mapped, reserved - head - array.mapped);
+        array.memory = first + head;
+        if (array.mapped >= kHugePage)
+            madvise(array.memory, array.mapped / kHugePage * kHugePage, MADV_HUGEPAGE);
+        for (JDIMENSION r = 0; r < array.rowCount; ++r)
+            array.rows[r] = reinterpret_cast<JBLOCKROW>(array.memory + r * array.rowBytes);
     }
     blocks.library.realize_virt_arrays(info);
 }
@@ -284,29 +293,17 @@ void realizeArrays(j_common_ptr info)
 // The first row of @p array none of whose blocks went back.
 JDIMENSION firstKept(const BlockArray &array)
 {
-    return JDIMENSION((size_t(array.freedTo - array.memory) + array.rowBytes - 1) / array.rowBytes);
+    return JDIMENSION((array.freed + array.rowBytes - 1) / array.rowBytes);
 }
 
-// Gives back what lies before row @p keep of @p array in whole huge pages, and past the last
-// huge page in steps of kReleaseStep. A unit that holds another array's rows too stays until the
-// decode ends: that array's rows in it may still be read.
-void releaseBefore(Session *session, BlockArray &array, JDIMENSION keep)
+// Gives back the whole huge pages of @p array before row @p keep.
+void releaseBefore(BlockArray &array, JDIMENSION keep)
 {
-    if (keep <= firstKept(array))
+    const size_t done = size_t(keep) * array.rowBytes / kHugePage * kHugePage;
+    if (done <= array.freed)
         return;
-    const auto &blocks = session->blocks;
-    const auto unitAt = [&](const uchar *at) {
-        return at < blocks.hugeEnd ? kHugePage : kReleaseStep;
-    };
-    uchar *const done = array.memory + size_t(keep) * array.rowBytes;
-    uchar *from = array.freedTo;
-    if (from != roundedDown(from, blocks.mapping, unitAt(from)))
-        from = roundedDown(from, blocks.mapping, unitAt(from)) + unitAt(from);
-    uchar *const to = roundedDown(done, blocks.mapping, unitAt(done));
-    if (to <= from)
-        return;
-    madvise(from, size_t(to - from), MADV_DONTNEED);
-    array.freedTo = to;
+    munmap(array.memory + array.freed, done - array.freed);
+    array.freed = done;
 }
 
 JBLOCKARRAY accessBlocks(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION start,
@@ -316,15 +313,13 @@ JBLOCKARRAY accessBlocks(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION 
     BlockArray *array = ownArray(session, handle);
     if (!array)
         return session->blocks.library.access_virt_barray(info, handle, start, count, writable);
-    // Rows already given back would read as zeros: a decode that goes back to them fails
-    // instead of showing wrong pixels.
     if (!array->memory || count > array->maxAccess || start < firstKept(*array) ||
         start > array->rowCount || count > array->rowCount - start)
         ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
     if (session->blocks.releaseBehind && !writable) {
         // Block smoothing reads rows above the ones it writes out, inside the rows it asks for;
         // one more access's worth is kept all the same.
-        releaseBefore(session, *array, start - std::min(start, array->maxAccess));
+        releaseBefore(*array, start - std::min(start, array->maxAccess));
     }
     return array->rows + start;
 }
@@ -344,79 +339,33 @@ void selfDestruct(j_common_ptr info)
     session->blocks.library.self_destruct(info);
 }
 
-// The guards: each runs libjpeg calls under a setjmp of its own and answers false when libjpeg
-// gave up. No C++ object with a destructor lives in them.
-
-bool guardedCreate(Session *session)
+void installOwnBlockArrays(Session &s)
 {
-    if (setjmp(session->error.jump))
-        return false;
-    jpeg_create_decompress(&session->info);
-    session->created = true;
-    return true;
+    s.info.mem->request_virt_barray = requestBlocks;
+    s.info.mem->realize_virt_arrays = realizeArrays;
+    s.info.mem->access_virt_barray = accessBlocks;
+    s.info.mem->free_pool = freePool;
+    s.info.mem->self_destruct = selfDestruct;
 }
 
-bool guardedReadHeader(Session *session)
-{
-    if (setjmp(session->error.jump))
-        return false;
-    jpeg_save_markers(&session->info, JPEG_APP0 + 2, 0xFFFF); // ICC profile
-    if (jpeg_read_header(&session->info, TRUE) != JPEG_HEADER_OK)
-        return false;
-    session->multipleScans = jpeg_has_multiple_scans(&session->info);
-    return true;
-}
+#endif
 
-bool guardedCalculate(Session *session)
+// Reads up to @p count rows into @p rows, fewer at the picture's end, counting them in @p done;
+// false when libjpeg gave up.
+bool readRows(Session *session, JSAMPROW *rows, int count, int *done)
 {
-    if (setjmp(session->error.jump))
-        return false;
-    jpeg_calc_output_dimensions(&session->info);
-    return true;
-}
-
-bool guardedStart(Session *session)
-{
-    if (setjmp(session->error.jump))
-        return false;
-    if (!jpeg_start_decompress(&session->info))
-        return false;
-    // A multi-scan file has been read whole by now: its coefficients are only read from here on.
-    session->blocks.releaseBehind =
-        !session->info.buffered_image && jpeg_input_complete(&session->info);
-    return true;
-}
-
-// Reads @p count rows (fewer at the picture's end) into @p rows; -1 when libjpeg gave up.
-int guardedReadRows(Session *session, JSAMPROW *rows, int count)
-{
-    if (setjmp(session->error.jump))
-        return -1;
     jpeg_decompress_struct &info = session->info;
-    int done = 0;
-    while (done < count && info.output_scanline < info.output_height) {
-        const JDIMENSION got = jpeg_read_scanlines(&info, rows + done, JDIMENSION(count - done));
-        if (got == 0)
-            break;
-        done += int(got);
-    }
-    return done;
-}
-
-bool guardedFinish(Session *session)
-{
-    if (setjmp(session->error.jump))
-        return false;
-    jpeg_finish_decompress(&session->info);
-    return true;
-}
-
-// The file's ICC profile in memory that the caller frees with std::free; false without one.
-bool guardedReadProfile(Session *session, JOCTET **data, unsigned int *length)
-{
-    if (setjmp(session->error.jump))
-        return false;
-    return jpeg_read_icc_profile(&session->info, data, length);
+    *done = 0;
+    return guarded(session, [&] {
+        while (*done < count && info.output_scanline < info.output_height) {
+            const JDIMENSION got =
+                jpeg_read_scanlines(&info, rows + *done, JDIMENSION(count - *done));
+            if (got == 0)
+                break;
+            *done += int(got);
+        }
+        return true;
+    });
 }
 
 // Where the stored pixel (x, y) of a w x h picture lands in the picture turned by the flags.
@@ -505,7 +454,7 @@ public:
     template<typename TurnBand>
     void start(const TurnBand &turnBand)
     {
-        m_relayed = turnerPool()->tryStart([this, &turnBand] { run(turnBand); });
+        m_relayed = WorkerPool::instance()->tryStart([this, &turnBand] { run(turnBand); });
     }
 
     // The decoding side: the band to fill next, once the turner has done with it.
@@ -535,13 +484,6 @@ public:
     }
 
 private:
-    static QThreadPool *turnerPool()
-    {
-        // A pool of its own: a busy global pool must not hold a decode up.
-        static QThreadPool *const pool = new QThreadPool;
-        return pool;
-    }
-
     // The turner's side, up to the band with nothing in it.
     template<typename TurnBand>
     void run(const TurnBand &turnBand)
@@ -586,8 +528,12 @@ JpegDecoder::JpegDecoder(QIODevice *device)
     s.error.manager.error_exit = exitWithError;
     s.error.manager.output_message = keepQuiet;
     s.error.manager.emit_message = noteWarning;
-    if (!guardedCreate(m_session))
+    if (!guarded(m_session, [&s] {
+            jpeg_create_decompress(&s.info);
+            return true;
+        }))
         return;
+    s.created = true;
     s.source.device = device;
     s.source.manager.init_source = initSource;
     s.source.manager.fill_input_buffer = fillInputBuffer;
@@ -597,26 +543,28 @@ JpegDecoder::JpegDecoder(QIODevice *device)
     s.info.src = &s.source.manager;
     s.info.mem->max_memory_to_use = kMaxDecoderMemory;
     s.blocks.library = *s.info.mem;
-    if (!kOwnBlockArrays)
-        return;
-    s.info.mem->request_virt_barray = requestBlocks;
-    s.info.mem->realize_virt_arrays = realizeArrays;
-    s.info.mem->access_virt_barray = accessBlocks;
-    s.info.mem->free_pool = freePool;
-    s.info.mem->self_destruct = selfDestruct;
+#if AVATARKIT_OWN_BLOCK_ARRAYS
+    installOwnBlockArrays(s);
+#endif
 }
 
 JpegDecoder::~JpegDecoder()
 {
     if (m_session->created)
-        jpeg_destroy_decompress(&m_session->info); // never fails
-    unmapArrays(m_session); // already done by the destruction; whatever happened before it
+        jpeg_destroy_decompress(&m_session->info); // never fails; unmaps the block arrays
     delete m_session;
 }
 
 bool JpegDecoder::readHeader()
 {
-    return m_session->created && guardedReadHeader(m_session);
+    Session &s = *m_session;
+    return s.created && guarded(m_session, [&s] {
+               jpeg_save_markers(&s.info, JPEG_APP0 + 2, 0xFFFF); // ICC profile
+               if (jpeg_read_header(&s.info, TRUE) != JPEG_HEADER_OK)
+                   return false;
+               s.multipleScans = jpeg_has_multiple_scans(&s.info);
+               return true;
+           });
 }
 
 QSize JpegDecoder::size() const
@@ -658,7 +606,10 @@ QSize JpegDecoder::scaledSize(int eighths)
     jpeg_decompress_struct &info = m_session->info;
     info.scale_num = unsigned(std::clamp(eighths, 1, 8));
     info.scale_denom = 8;
-    if (!guardedCalculate(m_session))
+    if (!guarded(m_session, [&info] {
+            jpeg_calc_output_dimensions(&info);
+            return true;
+        }))
         return {};
     return QSize(int(info.output_width), int(info.output_height));
 }
@@ -681,11 +632,19 @@ bool JpegDecoder::decode(int eighths, QImageIOHandler::Transformations transform
     QByteArray profile;
     JOCTET *profileData = nullptr;
     unsigned int profileLength = 0;
-    if (guardedReadProfile(m_session, &profileData, &profileLength)) {
+    if (guarded(m_session,
+                [&] { return jpeg_read_icc_profile(&info, &profileData, &profileLength); })) {
         profile = QByteArray(reinterpret_cast<const char *>(profileData), int(profileLength));
         std::free(profileData);
     }
-    if (!guardedStart(m_session))
+    if (!guarded(m_session, [&] {
+            if (!jpeg_start_decompress(&info))
+                return false;
+            // A multi-scan file has been read whole by now: its coefficients are only read from
+            // here on.
+            s.blocks.releaseBehind = !info.buffered_image && jpeg_input_complete(&info);
+            return true;
+        }))
         return false;
 
     const bool quarter = transformation & QImageIOHandler::TransformationRotate90;
@@ -709,8 +668,8 @@ bool JpegDecoder::decode(int eighths, QImageIOHandler::Transformations transform
             const int count = std::min(kBandRows, height - top);
             for (int r = 0; r < count; ++r)
                 rows[size_t(r)] = bits + turn.row(0, top + r) * line;
-            const int got = guardedReadRows(m_session, rows.data(), count);
-            if (got <= 0)
+            int got = 0;
+            if (!readRows(m_session, rows.data(), count, &got) || got == 0)
                 return false;
             if (turn.mirror) {
                 if (pixelBytes == 4)
@@ -729,21 +688,23 @@ bool JpegDecoder::decode(int eighths, QImageIOHandler::Transformations transform
         relay.start(turnBand);
         for (int top = 0;;) {
             BandRelay::Band &band = relay.nextFree();
-            const int got =
-                top < height ? guardedReadRows(m_session, band.rows.data(), kBandRows) : 0;
+            int got = 0;
+            const bool read =
+                top >= height || readRows(m_session, band.rows.data(), kBandRows, &got);
             band.top = top;
-            band.count = std::max(got, 0);
+            band.count = read ? got : 0;
             relay.hand(turnBand);
-            if (got <= 0) {
+            if (!read || got == 0) {
                 relay.waitUntilDone();
-                if (got < 0 || top < height)
+                if (!read || top < height)
                     return false;
                 break;
             }
             top += got;
         }
     }
-    if (!guardedFinish(m_session) || s.source.ended || s.cutShort)
+    if (!guarded(m_session, [&info] { return bool(jpeg_finish_decompress(&info)); }) ||
+        s.source.ended || s.cutShort)
         return false;
 
     if (!profile.isEmpty())

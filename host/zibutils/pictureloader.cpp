@@ -1,25 +1,18 @@
 #include "pictureloader.h"
 
 #include "jpegdecoder.h"
+#include "picturememory.h"
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -247,26 +240,6 @@ bool jpegScansHold(QIODevice *device, qint64 scanStart, qint64 bytes)
     return counted >= bytes;
 }
 
-// Runs @p work over [0, @p count) in one contiguous range per core, the first on this thread,
-// and returns when every range is done.
-template<typename Work>
-void shareOut(int count, Work work)
-{
-    static QThreadPool *const pool = new QThreadPool;
-    const int threads = qMax(1, QThread::idealThreadCount());
-    const int per = qMax(1, (count + threads - 1) / threads);
-    QSemaphore done;
-    int started = 0;
-    for (int from = per; from < count; from += per, ++started) {
-        pool->start([&work, &done, from, to = qMin(from + per, count)] {
-            work(from, to);
-            done.release();
-        });
-    }
-    work(0, qMin(per, count));
-    done.acquire(started);
-}
-
 // What a decoder leaves of a picture: every pixel, or possibly some.
 enum class Unwritten {
     None,     // a decode that succeeds has written every pixel
@@ -296,55 +269,6 @@ QImage zeroedImage(const QSize &size, QImage::Format format)
 QImage plainImage(const QSize &size, QImage::Format format, Unwritten unwritten)
 {
     return unwritten == Unwritten::Possible ? zeroedImage(size, format) : QImage(size, format);
-}
-
-#ifdef Q_OS_LINUX
-void unmapPicture(void *info)
-{
-    const auto *mapping = static_cast<const std::pair<void *, size_t> *>(info);
-    munmap(mapping->first, mapping->second);
-    delete mapping;
-}
-#endif
-
-// When a picture's memory becomes resident.
-enum class Pages {
-    Beforehand, // all of it before the decode starts
-    AsWritten,  // page by page as the decoder writes the picture
-};
-
-// An image of @p size and @p format to decode a large picture into. On Linux its memory
-// comes in huge pages, touched by all cores at once unless @p pages says otherwise: faulting in
-// a 48 MP picture 4 KB at a time costs as long as a good part of decoding it. Elsewhere, or for
-// smaller pictures, a plain image: up to the C library's largest mapping threshold, a freed
-// picture's memory is kept and handed out again already faulted in, which fresh pages can never
-// beat.
-QImage pictureBuffer(const QSize &size, QImage::Format format, Pages pages, Unwritten unwritten)
-{
-#ifdef Q_OS_LINUX
-    constexpr size_t kHugePage = 2 * 1024 * 1024;
-    constexpr size_t kReusedBelow = 32 * 1024 * 1024;
-    const int depth = QImage(1, 1, format).depth();
-    const qsizetype line = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
-    const size_t bytes = size_t(line) * size_t(qMax(0, size.height()));
-    if (depth >= 8 && bytes >= kReusedBelow) {
-        const size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void *memory =
-            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory != MAP_FAILED) {
-            madvise(memory, mapped, MADV_HUGEPAGE);
-            auto *first = static_cast<uchar *>(memory);
-            if (pages == Pages::Beforehand)
-                shareOut(int((mapped + kHugePage - 1) / kHugePage), [first](int from, int to) {
-                    for (int page = from; page < to; ++page)
-                        first[size_t(page) * kHugePage] = 0;
-                });
-            return QImage(first, size.width(), size.height(), line, format, unmapPicture,
-                          new std::pair<void *, size_t>(memory, mapped));
-        }
-    }
-#endif
-    return plainImage(size, format, unwritten);
 }
 
 // @p image turned by @p transformation as Qt's reader turns it, for pictures small enough not to
@@ -412,16 +336,21 @@ bool isCoverSize(const QSize &coverSize)
     return coverSize.isValid() && !coverSize.isEmpty();
 }
 
-// An image of @p size and @p format to decode into: prepared beforehand only for a file that can
-// hold that many pixels (a photo keeps a few per byte). A small file whose header claims a huge
-// picture gets a plain image, whose pages its failed decode never touches.
+// An image of @p size and @p format to decode into: memory of its own, made ready beforehand,
+// only for a file that can hold that many pixels (a photo keeps a few per byte). A small file
+// whose header claims a huge picture gets a plain image, whose pages its failed decode never
+// touches.
 QImage decodeBuffer(const QSize &size, QImage::Format format, const QIODevice *device,
-                    Unwritten unwritten, Pages pages = Pages::Beforehand)
+                    Unwritten unwritten,
+                    PictureMemory::Pages pages = PictureMemory::Pages::Beforehand)
 {
     constexpr qint64 kMostPixelsPerByte = 64;
-    return pixelCount(size) <= device->size() * kMostPixelsPerByte
-               ? pictureBuffer(size, format, pages, unwritten)
-               : plainImage(size, format, unwritten);
+    if (pixelCount(size) <= device->size() * kMostPixelsPerByte) {
+        QImage image = PictureMemory::image(size, format, pages);
+        if (!image.isNull())
+            return image;
+    }
+    return plainImage(size, format, unwritten);
 }
 
 // A picture that Qt's reader decodes and turns: every format but most JPEGs. @p quarterTurned
@@ -532,7 +461,8 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
         // The decoder writes every pixel or fails.
         image = decodeBuffer(quarter ? target.transposed() : target, format, device,
                              Unwritten::None,
-                             fillsInOrder ? Pages::AsWritten : Pages::Beforehand);
+                             fillsInOrder ? PictureMemory::Pages::AsWritten
+                                          : PictureMemory::Pages::Beforehand);
         if (image.isNull() || !decoder.decode(eighths, turn, &image))
             return {};
     }

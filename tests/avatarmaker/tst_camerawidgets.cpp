@@ -28,6 +28,24 @@ QString describe(QRgb pixel)
     return QColor(pixel).name();
 }
 
+// The first pixel, row by row, where @p shown and @p expected differ, described; empty where
+// none does. Pixels for which @p passOver(x, y) holds are not compared.
+template<typename PassOver>
+QString firstDifference(const QImage &shown, const QImage &expected, const PassOver &passOver)
+{
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (!passOver(x, y) && shown.pixel(x, y) != expected.pixel(x, y))
+                return QStringLiteral("(%1, %2): %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(describe(shown.pixel(x, y)))
+                    .arg(describe(expected.pixel(x, y)));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class TestCameraWidgets : public QObject
@@ -39,6 +57,8 @@ private slots:
     void labelShadesOutsideWindow();
     void labelShadeEqualsWholeShadeLaid_data();
     void labelShadeEqualsWholeShadeLaid();
+    void labelOnBackdropShowsItsRoundedClip_data();
+    void labelOnBackdropShowsItsRoundedClip();
     void itemFillsOnlyUnderMouse_data();
     void itemFillsOnlyUnderMouse();
 };
@@ -144,19 +164,48 @@ void TestCameraWidgets::labelShadeEqualsWholeShadeLaid()
     QCOMPARE(shown.size(), expected.size());
     // Exactly, but for the label's own rounded corners.
     const int corner = 4;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if ((x < corner || x >= shown.width() - corner) &&
-                (y < corner || y >= shown.height() - corner))
-                continue;
-            if (shown.pixel(x, y) != expected.pixel(x, y))
-                QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(describe(shown.pixel(x, y)))
-                                     .arg(describe(expected.pixel(x, y)))));
-        }
-    }
+    const QString difference = firstDifference(shown, expected, [&shown](int x, int y) {
+        return (x < corner || x >= shown.width() - corner) &&
+               (y < corner || y >= shown.height() - corner);
+    });
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestCameraWidgets::labelOnBackdropShowsItsRoundedClip_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("square") << QSize(300, 300);
+    QTest::newRow("odd wide") << QSize(301, 97);
+}
+
+void TestCameraWidgets::labelOnBackdropShowsItsRoundedClip()
+{
+    QFETCH(QSize, size);
+    // On a backdrop the label paints the colour over its corners instead of clipping; the screen
+    // must show what the clip shows, pixel for pixel.
+    const QImage frame = TestPictures::noisePicture(size);
+    CameraLabel label;
+    label.setFixedSize(size);
+    label.setAvatarType(WideCover);
+    label.setBackdrop(Qt::white);
+    label.setPixmap(QPixmap::fromImage(frame));
+
+    ShadeMask shade;
+    shade.setWindow(ShadeMask::Window::None);
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(expected.rect()), 3.0, 3.0);
+    painter.setClipPath(clip, Qt::ReplaceClip);
+    painter.drawImage(0, 0, frame);
+    painter.drawImage(0, 0, shade.image(frame.rect(), QColor(35, 35, 35, 100), 1.0));
+    painter.end();
+
+    const QImage shown = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), expected.size());
+    const QString difference = firstDifference(shown, expected, [](int, int) { return false; });
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestCameraWidgets::itemFillsOnlyUnderMouse_data()

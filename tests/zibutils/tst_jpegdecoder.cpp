@@ -256,6 +256,7 @@ private slots:
     void multiScanDecodesAsQtReads();
     void multiScanDecodesLeaveNothingMapped_data();
     void multiScanDecodesLeaveNothingMapped();
+    void multiScanRowsGoBackAsThePictureFills();
     void coefficientsBeyondTheLimitAreRefusedUntaken();
     void brokenDataIsRefusedQuietly_data();
     void brokenDataIsRefusedQuietly();
@@ -463,6 +464,35 @@ void TstJpegDecoder::multiScanDecodesLeaveNothingMapped()
              qPrintable(QString::number(ProcessStatus::bytes("VmSize") - mappedBefore)));
     QVERIFY2(ProcessStatus::bytes("VmRSS") - residentBefore < kOneDecode,
              qPrintable(QString::number(ProcessStatus::bytes("VmRSS") - residentBefore)));
+}
+
+void TstJpegDecoder::multiScanRowsGoBackAsThePictureFills()
+{
+#if !AVATARKIT_OWN_BLOCK_ARRAYS
+    QSKIP("this build leaves the coefficients to libjpeg, which keeps them to the end");
+#endif
+    // 4:4:4 at 2048 x 2048: 24 MiB of coefficients, a 16 MiB picture.
+    const QSize size(2048, 2048);
+    QByteArray bytes = multiScanJpeg(testPicture(size, false), 1, 1, Scans::Progressive);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    JpegDecoder decoder(&buffer);
+    QVERIFY(decoder.readHeader());
+    // Fresh pages that the decode is the first to touch.
+    QImage image(size, QImage::Format_RGB32);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        QSKIP("the peak of resident memory cannot be reset here");
+    clear.close();
+    const qint64 residentBefore = ProcessStatus::bytes("VmRSS");
+    QVERIFY(residentBefore > 0);
+    QVERIFY(decoder.decode(8, QImageIOHandler::TransformationNone, &image));
+    // Both whole at once would be 40 MiB; with the rows behind the output pass given back, the
+    // peak stays near the coefficients alone.
+    const qint64 peak = ProcessStatus::bytes("VmHWM") - residentBefore;
+    constexpr qint64 kMiB = 1024 * 1024;
+    QVERIFY2(peak < 32 * kMiB, qPrintable(QString::number(double(peak) / kMiB)));
+    QVERIFY2(peak > 20 * kMiB, qPrintable(QString::number(double(peak) / kMiB))); // the measure saw the coefficients
 }
 
 void TstJpegDecoder::coefficientsBeyondTheLimitAreRefusedUntaken()
