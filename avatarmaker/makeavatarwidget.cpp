@@ -168,6 +168,12 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
     }
     if (!isCropStep())
         return QWidget::eventFilter(watched, event);
+    if (watched == ui->graphicsView) {
+        return CropView::zoomByKey(event, ui->horizontalSlider, [this] {
+            adjustGraphicsView();
+            updatePreview();
+        });
+    }
     if (watched != ui->graphicsView->viewport())
         return false;
 
@@ -384,6 +390,8 @@ void MakeAvatarWidget::initGraphicsView()
     // The form's ground, which shows through the crop view's rounded corners.
     m_pixmapItem->setBackdrop(QColor::fromRgb(kFormGround));
     QGraphicsView *view = ui->graphicsView;
+    // Keys go to the view, which holds the focus; the mouse and the wheel to its viewport.
+    view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
     // The crop result has to follow every way the view moves, not only the end of a drag.
     m_cropFollower = new CropFollower(view);

@@ -178,6 +178,8 @@ void LocalPageWidget::initGraphicsView()
     QGraphicsView *view = m_graphicsView;
     m_cropFollower = new CropFollower(view);
     connect(m_cropFollower, &CropFollower::cropMoved, this, &LocalPageWidget::onCropMoved);
+    // Keys go to the view, which holds the focus; the mouse and the wheel to its viewport.
+    view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
 }
 
@@ -385,6 +387,18 @@ void LocalPageWidget::setImageLoaded(bool loaded)
 
 bool LocalPageWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_graphicsView && m_isLoaded) {
+        return CropView::zoomByKey(event, m_zoomSlider, [this] {
+            adjustGraphicsView();
+            {
+                const QSignalBlocker blocker(m_zoomSlider);
+                m_zoomSlider->setValue(m_zoomSlider->minimum());
+            }
+            takeCrop();
+            updatePreview();
+            m_graphicsView->viewport()->update();
+        });
+    }
     if (watched != m_graphicsView->viewport())
         return QWidget::eventFilter(watched, event);
 

@@ -4,7 +4,9 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QKeyEvent>
 #include <QPolygonF>
+#include <QSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -22,6 +24,26 @@ qint64 centredOffset(double start, double length, int side)
     if (first >= last)
         return qint64(-(side / 2 - (start + start + length) / 2));
     return std::clamp(int(start + length / 2 - side / 2.0), first, last);
+}
+
+enum class KeyZoom { None, In, Out, Fit };
+
+KeyZoom keyZoom(const QKeyEvent *event)
+{
+    // Alt and Meta combinations belong to menus and the window manager.
+    if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+        return KeyZoom::None;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return KeyZoom::In;
+    case Qt::Key_Minus:
+        return KeyZoom::Out;
+    case Qt::Key_0:
+        return KeyZoom::Fit;
+    default:
+        return KeyZoom::None;
+    }
 }
 
 } // namespace
@@ -47,6 +69,8 @@ CustomGraphicsPixmapItem *CropView::setUp(QGraphicsView *view, AvatarType type,
     view->setDragMode(QGraphicsView::ScrollHandDrag);
     view->setAlignment(Qt::AlignCenter);
     view->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    // Zoom keys and arrow keys reach the view only while it can hold the focus.
+    view->setFocusPolicy(Qt::StrongFocus);
     // A view that changes size keeps its middle under the window, not its top-left corner.
     view->setResizeAnchor(QGraphicsView::AnchorViewCenter);
     // The shade outside the crop window is laid in viewport coordinates; a scroll that blits the
@@ -69,6 +93,25 @@ int CropView::wheelStep(const QWheelEvent *event)
     if (delta.y() > 0)
         return 1;
     return delta.isNull() ? 0 : -1;
+}
+
+bool CropView::zoomByKey(QEvent *event, QSlider *slider, const std::function<void()> &fitAgain)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const KeyZoom zoom = keyZoom(key);
+    if (zoom == KeyZoom::None)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (zoom == KeyZoom::Fit)
+        fitAgain();
+    else
+        slider->setValue(slider->value() + (zoom == KeyZoom::In ? 1 : -1));
+    return true;
 }
 
 double CropView::fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,

@@ -6,9 +6,13 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <functional>
+
 class CustomGraphicsPixmapItem;
 class QGraphicsView;
+class QEvent;
 class QObject;
+class QSlider;
 class QWheelEvent;
 
 /** How both panels turn a plain graphics view into a crop view. */
@@ -39,6 +43,17 @@ public:
      * which turns nothing.
      */
     static int wheelStep(const QWheelEvent *event);
+
+    /**
+     * Handles @p event, sent to a crop view whose zoom @p slider drives, when it is a zoom key:
+     * "+" and "=" move the slider one step up (enlarge), "-" one step down, and "0" calls
+     * @p fitAgain, which returns the picture to the fitted scale, centred, with the slider at 0.
+     * Shift, Ctrl and the keypad make no difference. Returns true for a zoom key's press, taken,
+     * and for its shortcut override, accepted so that the key reaches the view rather than a
+     * shortcut of the window; false for every other event, which the view handles itself
+     * (arrows and Page Up/Down scroll it).
+     */
+    static bool zoomByKey(QEvent *event, QSlider *slider, const std::function<void()> &fitAgain);
 
     /**
      * Fits the picture of @p item, which must be the scene rectangle of @p view, under a crop
