@@ -203,6 +203,10 @@ void MakeAvatarWidget::initDisplay()
     cameras->setPopupWidth(kCameraPopupWidth);
     cameras->setPopupOffset(QPoint(0, 0));
 
+    cameras->setAccessibleName(qtTrId("ID_MakeAvatar_CameraList"));
+    CropView::nameZoomControls(ui->graphicsView, ui->pushButton_zoomin, ui->horizontalSlider,
+                               ui->pushButton_zoomout);
+
     ui->pushButton_local->setText(qtTrId("ID_MakeAvatar_Local"));
     ui->pushButton_camera->setText(qtTrId("ID_Camera_Selfie"));
     ui->pushButton_error->setText(qtTrId("ID_Camera_Selfie"));

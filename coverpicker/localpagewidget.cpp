@@ -167,6 +167,7 @@ QWidget *LocalPageWidget::createZoomWidget()
                        "QToolButton:hover{image: url(\":/images/LocalPageZoonout_hover.svg\");}"));
     connect(m_zoomOutButton, &QToolButton::clicked, this, &LocalPageWidget::onClickedZoomoutButton);
     layout->addWidget(m_zoomOutButton);
+    CropView::nameZoomControls(m_graphicsView, m_zoomInButton, m_zoomSlider, m_zoomOutButton);
     return bar;
 }
 

@@ -8,6 +8,7 @@
 #include <QPolygonF>
 #include <QSlider>
 #include <QWheelEvent>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -112,6 +113,21 @@ bool CropView::zoomByKey(QEvent *event, QSlider *slider, const std::function<voi
     else
         slider->setValue(slider->value() + (zoom == KeyZoom::In ? 1 : -1));
     return true;
+}
+
+void CropView::nameZoomControls(QGraphicsView *view, QWidget *smaller, QSlider *slider,
+                                QWidget *larger)
+{
+    view->setAccessibleName(qtTrId("ID_CropView_Picture"));
+    view->setAccessibleDescription(qtTrId("ID_CropView_PictureHint"));
+    slider->setAccessibleName(qtTrId("ID_CropView_Zoom"));
+    // The buttons show only a minus or a plus: the tooltip says it in words for mouse users.
+    smaller->setAccessibleName(qtTrId("ID_CropView_ZoomOut"));
+    smaller->setToolTip(qtTrId("ID_CropView_ZoomOut"));
+    smaller->setAccessibleDescription(qtTrId("ID_CropView_ZoomOutHint"));
+    larger->setAccessibleName(qtTrId("ID_CropView_ZoomIn"));
+    larger->setToolTip(qtTrId("ID_CropView_ZoomIn"));
+    larger->setAccessibleDescription(qtTrId("ID_CropView_ZoomInHint"));
 }
 
 double CropView::fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,

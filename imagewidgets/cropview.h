@@ -13,6 +13,7 @@ class QGraphicsView;
 class QEvent;
 class QObject;
 class QSlider;
+class QWidget;
 class QWheelEvent;
 
 /** How both panels turn a plain graphics view into a crop view. */
@@ -54,6 +55,15 @@ public:
      * (arrows and Page Up/Down scroll it).
      */
     static bool zoomByKey(QEvent *event, QSlider *slider, const std::function<void()> &fitAgain);
+
+    /**
+     * Names a crop view's zoom controls from the catalogue, for screen readers: @p view (with a
+     * description of how to move and zoom it), @p slider, and the icon-only buttons @p smaller
+     * and @p larger, which step the slider down and up and also get a tooltip and a
+     * description. Texts are read once, as the panels read their captions.
+     */
+    static void nameZoomControls(QGraphicsView *view, QWidget *smaller, QSlider *slider,
+                                 QWidget *larger);
 
     /**
      * Fits the picture of @p item, which must be the scene rectangle of @p view, under a crop

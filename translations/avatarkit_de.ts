@@ -31,6 +31,34 @@
         <source>Preview</source>
         <translation>Vorschau</translation>
     </message>
+    <message id="ID_CropView_Picture">
+        <source>Picture crop</source>
+        <translation>Bildausschnitt</translation>
+    </message>
+    <message id="ID_CropView_PictureHint">
+        <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 fits it again</source>
+        <translation>Ziehen Sie das Bild oder verschieben Sie es mit den Pfeiltasten; + und − zoomen, 0 passt es wieder ein</translation>
+    </message>
+    <message id="ID_CropView_Zoom">
+        <source>Zoom</source>
+        <translation>Vergrößerung</translation>
+    </message>
+    <message id="ID_CropView_ZoomIn">
+        <source>Zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message id="ID_CropView_ZoomInHint">
+        <source>Show the picture larger</source>
+        <translation>Das Bild größer zeigen</translation>
+    </message>
+    <message id="ID_CropView_ZoomOut">
+        <source>Zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message id="ID_CropView_ZoomOutHint">
+        <source>Show more of the picture</source>
+        <translation>Mehr vom Bild zeigen</translation>
+    </message>
     <message id="ID_InvalidImage">
         <source>This file is not a picture that can be opened. Please choose another one.</source>
         <translation>Diese Datei ist kein Bild, das sich öffnen lässt. Bitte wählen Sie eine andere Datei.</translation>
@@ -46,6 +74,10 @@
     <message id="ID_MakeAvatar_AvatarPreview">
         <source>Avatar preview</source>
         <translation>Vorschau des Avatars</translation>
+    </message>
+    <message id="ID_MakeAvatar_CameraList">
+        <source>Camera</source>
+        <translation>Kamera</translation>
     </message>
     <message id="ID_MakeAvatar_CameraOpenFailed">
         <source>The camera could not be opened</source>

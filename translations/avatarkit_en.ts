@@ -31,6 +31,34 @@
         <source>Preview</source>
         <translation>Preview</translation>
     </message>
+    <message id="ID_CropView_Picture">
+        <source>Picture crop</source>
+        <translation>Picture crop</translation>
+    </message>
+    <message id="ID_CropView_PictureHint">
+        <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 fits it again</source>
+        <translation>Drag the picture or move it with the arrow keys; + and − zoom, 0 fits it again</translation>
+    </message>
+    <message id="ID_CropView_Zoom">
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message id="ID_CropView_ZoomIn">
+        <source>Zoom in</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message id="ID_CropView_ZoomInHint">
+        <source>Show the picture larger</source>
+        <translation>Show the picture larger</translation>
+    </message>
+    <message id="ID_CropView_ZoomOut">
+        <source>Zoom out</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message id="ID_CropView_ZoomOutHint">
+        <source>Show more of the picture</source>
+        <translation>Show more of the picture</translation>
+    </message>
     <message id="ID_InvalidImage">
         <source>This file is not a picture that can be opened. Please choose another one.</source>
         <translation>This file is not a picture that can be opened. Please choose another one.</translation>
@@ -46,6 +74,10 @@
     <message id="ID_MakeAvatar_AvatarPreview">
         <source>Avatar preview</source>
         <translation>Avatar preview</translation>
+    </message>
+    <message id="ID_MakeAvatar_CameraList">
+        <source>Camera</source>
+        <translation>Camera</translation>
     </message>
     <message id="ID_MakeAvatar_CameraOpenFailed">
         <source>The camera could not be opened</source>
