@@ -204,6 +204,7 @@ void MakeAvatarWidget::initDisplay()
     cameras->setPopupOffset(QPoint(0, 0));
 
     cameras->setAccessibleName(qtTrId("ID_MakeAvatar_CameraList"));
+    ui->pIconGroupWidget->setAccessibleName(qtTrId("ID_CoverLocalPage_FeaturedPhotos"));
     CropView::nameZoomControls(ui->graphicsView, ui->pushButton_zoomin, ui->horizontalSlider,
                                ui->pushButton_zoomout);
 

@@ -129,6 +129,7 @@ QWidget *ConverLocalPageWidget::createLeftWidget()
         layout->setSpacing(0);
         layout->setContentsMargins(8, 22, 0, 0);
         m_iconGroupWidget = new IconGroupWidget;
+        m_iconGroupWidget->setAccessibleName(qtTrId("ID_CoverLocalPage_FeaturedPhotos"));
         layout->addWidget(m_iconGroupWidget);
         connect(m_iconGroupWidget, &IconGroupWidget::currentSelectedImageChanged, this,
                 &ConverLocalPageWidget::onCurrentSelectedImageChanged);

@@ -60,10 +60,19 @@ void TestAccessibleNames::controlHasName_data()
         {false, "pushButton_back", "", ""},
         {false, "pushButton_ok", "", ""},
         {false, "pushButton_cancel", "", ""},
+        {false, "pushButton_LoadImage", "", ""},
+        {false, "pushButton_Autodyne", "", ""},
+        {false, "pushButton_CoverLibrary", "", ""},
+        {false, "pIconGroupWidget", "", ""},
         {true, "localPageView", "", ""},
         {true, "zoomSlider", "", ""},
         {true, "zoomInButton", "Zoom out", "Verkleinern"},
         {true, "zoomOutButton", "Zoom in", "Vergrößern"},
+        {true, "uploadButton", "", ""},
+        {true, "IM_GreenBgWhiteText_Button", "", ""},
+        {true, "IM_WhiteBgBlackText_Button", "", ""},
+        // The featured covers' grid, which has no object name of its own.
+        {true, "IconGroupWidget", "", ""},
     };
     for (const char *language : {"en", "de"}) {
         for (const Case &c : cases) {
@@ -86,10 +95,12 @@ void TestAccessibleNames::controlHasName()
     QVERIFY2(ZibUtils::installTranslations(QLocale(language)), qPrintable(language));
     std::unique_ptr<QWidget> panel;
     if (cover)
-        panel = std::make_unique<ConverLocalPageWidget>(false);
+        panel = std::make_unique<ConverLocalPageWidget>(true);
     else
         panel = std::make_unique<MakeAvatarWidget>(nullptr, SquareAvatar);
-    auto *widget = panel->findChild<QWidget *>(QString::fromLatin1(control));
+    QWidget *widget = control == "IconGroupWidget"
+                          ? panel->findChild<IconGroupWidget *>()
+                          : panel->findChild<QWidget *>(QString::fromLatin1(control));
     QVERIFY(widget);
 
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
