@@ -1,5 +1,6 @@
 #include "cropview.h"
 
+#include "cropviewaccessible.h"
 #include "customgraphicspixmapitem.h"
 
 #include <QGraphicsScene>
@@ -72,6 +73,8 @@ CustomGraphicsPixmapItem *CropView::setUp(QGraphicsView *view, AvatarType type,
     view->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     // Zoom keys and arrow keys reach the view only while it can hold the focus.
     view->setFocusPolicy(Qt::StrongFocus);
+    CropViewAccessible::install();
+    CropViewAccessible::markView(view);
     // A view that changes size keeps its middle under the window, not its top-left corner.
     view->setResizeAnchor(QGraphicsView::AnchorViewCenter);
     // The shade outside the crop window is laid in viewport coordinates; a scroll that blits the
@@ -85,6 +88,7 @@ double CropView::zoomTo(QGraphicsView *view, double fittedScale, int steps)
     const double scale = fittedScale + steps * kScalePerStep;
     view->resetTransform();
     view->scale(scale, scale);
+    CropViewAccessible::zoomChanged(view);
     return scale;
 }
 
@@ -139,6 +143,7 @@ double CropView::fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
     const double scale = std::max(window.width() / scene.width(), window.height() / scene.height());
     view->setTransform(QTransform::fromScale(scale, scale));
     view->centerOn(scene.center());
+    CropViewAccessible::zoomChanged(view);
     return scale;
 }
 

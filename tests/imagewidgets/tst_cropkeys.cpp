@@ -11,6 +11,7 @@
 
 #include <icongroupwidget.h>
 
+#include <QAccessible>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
@@ -173,6 +174,9 @@ void TestCropKeys::keysZoomThroughTheSlider()
     const double scale = 0.5 + 0.05 * endValue;
     QVERIFY2(qFuzzyCompare(view->transform().m11(), scale),
              qPrintable(QString::number(view->transform().m11())));
+    // A screen reader hears the zoom as the view's value, in percent of the picture's size.
+    QCOMPARE(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Value),
+             QStringLiteral("%1%").arg(50 + 5 * endValue));
     // The crop and the preview follow at once, and only where the view changed.
     const bool changed = endValue != startValue || key == Qt::Key_0;
     QCOMPARE(rig.crop() != cropBefore, changed);
