@@ -9,6 +9,7 @@
 #include <zibutils.h>
 
 #include <QAccessible>
+#include <QTabBar>
 #include <QtTest>
 
 #include <memory>
@@ -73,6 +74,8 @@ void TestAccessibleNames::controlHasName_data()
         {true, "IM_WhiteBgBlackText_Button", "", ""},
         // The featured covers' grid, which has no object name of its own.
         {true, "IconGroupWidget", "", ""},
+        // Its tabs, named by their titles.
+        {true, "QTabBar", "", ""},
     };
     for (const char *language : {"en", "de"}) {
         for (const Case &c : cases) {
@@ -98,13 +101,28 @@ void TestAccessibleNames::controlHasName()
         panel = std::make_unique<ConverLocalPageWidget>(true);
     else
         panel = std::make_unique<MakeAvatarWidget>(nullptr, SquareAvatar);
-    QWidget *widget = control == "IconGroupWidget"
-                          ? panel->findChild<IconGroupWidget *>()
-                          : panel->findChild<QWidget *>(QString::fromLatin1(control));
+    QWidget *widget = nullptr;
+    if (control == "IconGroupWidget")
+        widget = panel->findChild<IconGroupWidget *>();
+    else if (control == "QTabBar")
+        widget = panel->findChild<QTabBar *>();
+    else
+        widget = panel->findChild<QWidget *>(QString::fromLatin1(control));
     QVERIFY(widget);
 
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
+    if (control == "QTabBar") {
+        // The featured covers and the local picture; the tab bar's scroll buttons come after.
+        const int tabs = static_cast<QTabBar *>(widget)->count();
+        QCOMPARE(tabs, 2);
+        for (int i = 0; i < tabs; ++i) {
+            const QString tab = accessible->child(i)->text(QAccessible::Name);
+            QVERIFY2(!tab.trimmed().isEmpty() && !tab.startsWith(QLatin1String("ID_")),
+                     qPrintable(QStringLiteral("tab %1: %2").arg(i).arg(tab)));
+        }
+        return;
+    }
     const QString name = accessible->text(QAccessible::Name);
     QVERIFY2(!name.trimmed().isEmpty(), "no name");
     // A text missing from the catalogue comes out as its identifier.
