@@ -15,6 +15,8 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -86,6 +88,8 @@ private slots:
 
     void keysZoomThroughTheSlider_data();
     void keysZoomThroughTheSlider();
+    void zoomKeysGoBeforeWindowShortcuts_data();
+    void zoomKeysGoBeforeWindowShortcuts();
 
 private:
     QTemporaryDir m_dir;
@@ -190,6 +194,37 @@ void TestCropKeys::keysZoomThroughTheSlider()
         QVERIFY2(maxDifference(rig.crop(), fitted) <= 4,
                  qPrintable(QString::number(maxDifference(rig.crop(), fitted))));
     }
+}
+
+void TestCropKeys::zoomKeysGoBeforeWindowShortcuts_data()
+{
+    QTest::addColumn<bool>("cover");
+    QTest::newRow("avatar maker") << false;
+    QTest::newRow("cover picker") << true;
+}
+
+void TestCropKeys::zoomKeysGoBeforeWindowShortcuts()
+{
+    QFETCH(bool, cover);
+
+    Rig rig = cover ? coverPicker() : avatarMaker(m_dir);
+    QWidget *window = rig.panel.get();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    // Shortcuts of the host's window: "-" is the crop view's while it has the focus, other
+    // keys stay the host's.
+    QShortcut minus(QKeySequence(Qt::Key_Minus), window);
+    QShortcut letter(QKeySequence(Qt::Key_B), window);
+    QSignalSpy minusSpy(&minus, &QShortcut::activated);
+    QSignalSpy letterSpy(&letter, &QShortcut::activated);
+    rig.slider->setValue(5);
+    rig.view->setFocus();
+
+    QTest::keyClick(rig.view, Qt::Key_Minus);
+    QTest::keyClick(rig.view, Qt::Key_B);
+    QCOMPARE(rig.slider->value(), 4);
+    QCOMPARE(minusSpy.count(), 0);
+    QCOMPARE(letterSpy.count(), 1);
 }
 
 QTEST_MAIN(TestCropKeys)
