@@ -196,6 +196,10 @@ void LocalPageWidget::adjustGraphicsView()
         CropView::fit(m_graphicsView, m_pixmapItem, QSizeF(kWindowSide, kWindowSide));
     if (fit > 0)
         m_minScale = m_scale = fit;
+    // The fit is the slider's first value. Blocked: its handler would redo the zoom and the crop
+    // for nothing.
+    const QSignalBlocker blocker(m_zoomSlider);
+    m_zoomSlider->setValue(m_zoomSlider->minimum());
 }
 
 void LocalPageWidget::onZoomSliderValueChanged(int value)
@@ -360,10 +364,6 @@ void LocalPageWidget::setImageLoaded(bool loaded)
 {
     m_isEmpty = !loaded;
     m_isLoaded = loaded;
-    {
-        const QSignalBlocker blocker(m_zoomSlider);
-        m_zoomSlider->setValue(m_zoomSlider->minimum());
-    }
     QWidget *viewport = m_graphicsView->viewport();
     if (loaded) {
         viewport->setCursor(Qt::ArrowCursor);
@@ -391,10 +391,6 @@ bool LocalPageWidget::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_graphicsView && m_isLoaded) {
         return CropView::zoomByKey(event, m_zoomSlider, [this] {
             adjustGraphicsView();
-            {
-                const QSignalBlocker blocker(m_zoomSlider);
-                m_zoomSlider->setValue(m_zoomSlider->minimum());
-            }
             takeCrop();
             updatePreview();
             m_graphicsView->viewport()->update();
