@@ -41,8 +41,8 @@ void CropFollower::taken(const QRect &rect)
 
 QPixmap CropFollower::take(const QPixmap &picture)
 {
-    taken(m_view ? CropGeometry::sourceRect(m_view, picture) : QRect());
-    return m_takenRect.isEmpty() ? QPixmap() : CropGeometry::sharedPart(picture, m_takenRect);
+    taken(CropGeometry::sourceRect(m_view, picture));
+    return CropGeometry::sharedPart(picture, m_takenRect);
 }
 
 QRect CropFollower::shownRect(const QPixmap &picture) const

@@ -32,13 +32,10 @@ QRect CropGeometry::sourceRect(const QGraphicsView *view, const QPixmap &picture
 
 QPixmap CropGeometry::crop(const QGraphicsView *view, const QPixmap &picture)
 {
-    const QRect source = sourceRect(view, picture);
-    // QPixmap::copy reads an empty rectangle as "everything", so it must not see one.
-    if (source.isEmpty())
-        return QPixmap();
     // Near the fitted scale the crop is almost the whole picture: copying it would double the
-    // memory of a large photo and cost a full pass over it on every zoom step.
-    return sharedPart(picture, source);
+    // memory of a large photo and cost a full pass over it on every zoom step. An empty source
+    // gives a null pixmap.
+    return sharedPart(picture, sourceRect(view, picture));
 }
 
 QPixmap CropGeometry::sharedPart(const QPixmap &picture, const QRect &rect)
