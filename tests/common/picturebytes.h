@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QImageIOHandler>
+#include <QImageWriter>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVector>
@@ -42,6 +44,32 @@ inline QByteArray encoded(const QImage &image, const char *format, int quality =
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, quality);
+    return bytes;
+}
+
+/**
+ * @p image as Qt's writer for @p format stores it at quality 90, tagged with @p transformation,
+ * in progressive scans where the format has them and @p progressive asks; empty when no writer
+ * here stores that.
+ */
+inline QByteArray written(
+    const QImage &image, const QByteArray &format,
+    QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone,
+    bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (transformation != QImageIOHandler::TransformationNone) {
+        if (!writer.supportsOption(QImageIOHandler::ImageTransformation))
+            return {};
+        writer.setTransformation(transformation);
+    }
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        return {};
     return bytes;
 }
 

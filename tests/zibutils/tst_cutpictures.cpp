@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,17 +30,6 @@ QImage greenNoise()
             line[x] = uchar(random.bounded(4));
     }
     return indexed;
-}
-
-QByteArray writtenBy(const QImage &image, const char *format, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(progressive);
-    return writer.write(image) ? bytes : QByteArray();
 }
 
 // A pixel the file itself holds: one of the greens, give or take what lossy coding does.
@@ -102,14 +90,15 @@ void TstCutPictures::cutFileShowsOnlyItsOwnPixelsOrTheFill_data()
         bool partialAllowed;
     };
     const File files[] = {
-        {"BMP", "bmp", writtenBy(rgb, "bmp"), false},
+        {"BMP", "bmp", PictureBytes::written(rgb, "bmp"), false},
         {"run-length BMP", "bmp", PictureBytes::runLengthBmp(indexed), true},
-        {"PNG", "png", writtenBy(rgb, "png"), true},
+        {"PNG", "png", PictureBytes::written(rgb, "png"), true},
         {"interlaced PNG", "png", PictureBytes::interlacedPng(rgb), true},
-        {"JPEG", "jpeg", writtenBy(rgb, "jpeg"), true},
-        {"progressive JPEG", "jpeg", writtenBy(rgb, "jpeg", true), true},
+        {"JPEG", "jpeg", PictureBytes::written(rgb, "jpeg"), true},
+        {"progressive JPEG", "jpeg",
+         PictureBytes::written(rgb, "jpeg", QImageIOHandler::TransformationNone, true), true},
         {"GIF", "gif", PictureBytes::gifBytes({indexed}), true},
-        {"WebP", "webp", writtenBy(rgb, "webp"), false},
+        {"WebP", "webp", PictureBytes::written(rgb, "webp"), false},
         {"TIFF", "tiff", PictureBytes::directoryFirstTiff(rgb), false},
     };
     const QList<QByteArray> readable = QImageReader::supportedImageFormats();
@@ -124,7 +113,7 @@ void TstCutPictures::cutFileShowsOnlyItsOwnPixelsOrTheFill_data()
         }
     }
     // Far more rows than the file holds: refused from the header alone.
-    QByteArray lying = writtenBy(rgb, "bmp");
+    QByteArray lying = PictureBytes::written(rgb, "bmp");
     const QByteArray side = PictureBytes::littleEndian32(10000);
     lying.replace(18, 4, side);
     lying.replace(22, 4, side);

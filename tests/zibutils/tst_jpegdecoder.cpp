@@ -39,13 +39,9 @@ QImage testPicture(const QSize &size, bool grey)
 
 QByteArray written(const QImage &image, bool progressive = false)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image))
+    const QByteArray bytes = PictureBytes::written(image, "jpeg",
+                                                   QImageIOHandler::TransformationNone, progressive);
+    if (bytes.isEmpty())
         qFatal("cannot write the test JPEG");
     return bytes;
 }

@@ -55,20 +55,7 @@ written(const QImage &image, const QByteArray &format,
             return {};
         return gifBytes({indexedQuadrants(image.size())});
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (transformation != QImageIOHandler::TransformationNone) {
-        if (!writer.supportsOption(QImageIOHandler::ImageTransformation))
-            return {};
-        writer.setTransformation(transformation);
-    }
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image))
-        return {};
-    return bytes;
+    return PictureBytes::written(image, format, transformation, progressive);
 }
 
 // Formats the loader reads, by the key of their Qt handler, as rows of a table.
