@@ -89,6 +89,22 @@ private:
     bool m_watching = false;
 };
 
+// Lets the grid's decoding run dry, a turn of the worker and one of the event loop at a time,
+// until a turn opens no file; the names of the files opened meanwhile.
+QSet<QString> settle(OpenedFiles &opened)
+{
+    QSet<QString> read;
+    for (;;) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        const QSet<QString> more = opened.take();
+        if (more.isEmpty())
+            return read;
+        read += more;
+    }
+}
+
 // @p count small pictures "<i>.png" in @p folder, each of a hue of its own (in steps of 7
 // degrees, so that neighbours differ clearly).
 bool writeNumberedPictures(const QString &folder, int count)
@@ -504,10 +520,8 @@ void TestIconGroupWidget::scrolledThumbnailAppearsFarOnesAreNotDecoded()
     QTRY_VERIFY(shows(grid.thumbnail(19), 19));
     QVERIFY(shows(grid.thumbnail(0), 0));
     QVERIFY(!grid.thumbnail(kCount - 1));
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    QCoreApplication::processEvents();
     // In sight and a screen below: about ten rows of four. Nothing near the end was read.
-    QSet<QString> read = opened.take();
+    QSet<QString> read = settle(opened);
     QVERIFY2(read.size() >= 20 && read.size() <= 60, qPrintable(QString::number(read.size())));
     for (int i = 100; i < kCount; ++i)
         QVERIFY2(!read.contains(QString("%1.png").arg(i)), qPrintable(QString::number(i)));
@@ -517,10 +531,8 @@ void TestIconGroupWidget::scrolledThumbnailAppearsFarOnesAreNotDecoded()
     bar->setValue(bar->maximum());
     QTRY_VERIFY(shows(grid.thumbnail(kCount - 1), kCount - 1));
     QVERIFY(!grid.thumbnail(0));
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    QCoreApplication::processEvents();
     // The last screen and the one above it; the middle was skipped over.
-    read = opened.take();
+    read = settle(opened);
     QVERIFY2(read.size() >= 20 && read.size() <= 60, qPrintable(QString::number(read.size())));
     for (int i = 60; i < 200; ++i)
         QVERIFY2(!read.contains(QString("%1.png").arg(i)), qPrintable(QString::number(i)));
