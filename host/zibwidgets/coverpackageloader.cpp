@@ -157,7 +157,7 @@ QVector<CoverPackage> CoverPackageLoader::scan(const QString &directory)
             if (!isInside(folder, path) || !QFileInfo(path).isFile() || seen.contains(path))
                 continue;
             seen.insert(path);
-            package.entries.append({path, QImage(), QUrl()});
+            package.entries.append({path, QImage(), QUrl(), QSize()});
         }
         packages.append(package);
     }

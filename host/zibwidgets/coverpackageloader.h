@@ -16,6 +16,7 @@ struct CoverEntry
     QString path;     ///< canonical path of the file, always inside its package folder
     QImage thumbnail; ///< decoded at reduced size; null while the grid decodes it on demand
     QUrl url;         ///< where a downloaded picture came from; empty for a local file
+    QSize shape;      ///< the thumbnail's size where it was decoded and let go; else empty
 };
 
 /** One package: a sub-folder of the package directory. */

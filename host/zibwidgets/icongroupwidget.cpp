@@ -50,7 +50,8 @@ QString installedCovers()
 // Cells take the shape of the package's first picture, between square and 16:9.
 double cellAspect(const QVector<CoverEntry> &entries)
 {
-    const QSize first = entries.first().thumbnail.size();
+    const CoverEntry &entry = entries.first();
+    const QSize first = entry.thumbnail.isNull() ? entry.shape : entry.thumbnail.size();
     return std::clamp(double(first.width()) / std::max(1, first.height()), 1.0, kWidestCell);
 }
 

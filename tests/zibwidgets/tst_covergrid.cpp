@@ -68,7 +68,7 @@ void TestCoverGrid::cellsFillTheWidth()
     picture.fill(Qt::red);
     QVector<CoverEntry> pictures;
     for (int i = 0; i < corners.size(); ++i)
-        pictures.append({QString("/nowhere/%1.png").arg(i), picture, QUrl()});
+        pictures.append({QString("/nowhere/%1.png").arg(i), picture, QUrl(), QSize()});
     grid.setPictures(pictures, aspect);
     grid.relayout(width);
 
