@@ -175,6 +175,12 @@ void CoverGrid::showThumbnails(const QStringList &paths)
 bool CoverGrid::focusNextPrevChild(bool next)
 {
     // Only the cells in sight exist, so the tab order over the pictures is kept here, by index.
+    if (QApplication::focusWidget() == this && !m_cells.isEmpty()) {
+        // The focus fell back here when its cell scrolled away: on to the pictures in sight.
+        const QList<int> shown = m_cells.keys();
+        focusPicture(*std::min_element(shown.begin(), shown.end()), Qt::TabFocusReason);
+        return true;
+    }
     auto *focused = dynamic_cast<CoverThumbnail *>(QApplication::focusWidget());
     const int index = focused ? m_cells.key(focused, -1) : -1;
     const int target = index + (next ? 1 : -1);

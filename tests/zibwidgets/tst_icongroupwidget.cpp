@@ -573,6 +573,15 @@ void TestIconGroupWidget::tabWalksThePicturesInOrder()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(picked.count(), 1);
     QCOMPARE(QFileInfo(picked.at(0).at(1).toUrl().toLocalFile()).fileName(), QString("40.png"));
+
+    // Scrolled away, the focused cell is reused; Tab goes on among the pictures in sight.
+    auto *bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(!QApplication::focusWidget()->objectName().startsWith("cover_"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const QString name = QApplication::focusWidget()->objectName();
+    QVERIFY2(name.startsWith("cover_") && name.mid(6).toInt() >= 100, qPrintable(name));
+    QVERIFY(QApplication::focusWidget()->isVisible());
 }
 
 void TestIconGroupWidget::loaderStopsOnceCancelled()
