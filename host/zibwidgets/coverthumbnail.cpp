@@ -26,11 +26,6 @@ void CoverThumbnail::setImage(const QImage &image)
     }
 }
 
-QImage CoverThumbnail::image() const
-{
-    return m_image;
-}
-
 void CoverThumbnail::setSelected(bool selected)
 {
     if (m_selected != selected) {

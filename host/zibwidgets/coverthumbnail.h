@@ -17,7 +17,6 @@ public:
 
     /** The picture shown, in device pixels; a null image shows the plain tile. */
     void setImage(const QImage &image);
-    QImage image() const;
 
     /** Marks the cell as the picked cover; repaints only when the mark changes. */
     void setSelected(bool selected);

@@ -43,21 +43,6 @@ void ThumbnailDecoder::want(const QStringList &paths)
     startBatches();
 }
 
-void ThumbnailDecoder::insert(const QString &path, const QImage &image)
-{
-    m_cache.insert(path, image);
-}
-
-const ThumbnailCache &ThumbnailDecoder::cache() const
-{
-    return m_cache;
-}
-
-int ThumbnailDecoder::decodeCount() const
-{
-    return m_decodeCount;
-}
-
 void ThumbnailDecoder::startBatches()
 {
     while (m_running < kBatchesAtOnce && !m_queue.isEmpty()) {
@@ -66,7 +51,6 @@ void ThumbnailDecoder::startBatches()
         m_queue.erase(m_queue.begin(), m_queue.begin() + take);
         for (const QString &path : paths)
             m_onTheirWay.insert(path);
-        m_decodeCount += paths.size();
         ++m_running;
 
         auto *watcher = new QFutureWatcher<QVector<QImage>>(this);

@@ -34,12 +34,6 @@ public:
      * on their way are not decoded again; those no longer wanted are not decoded at all.
      */
     void want(const QStringList &paths);
-    /** Holds @p image as the thumbnail of @p path, as if it had been decoded here. */
-    void insert(const QString &path, const QImage &image);
-
-    const ThumbnailCache &cache() const;
-    /** How many files have been read for a thumbnail, successfully or not. */
-    int decodeCount() const;
 
 signals:
     /** The thumbnails of @p paths are now in the cache. */
@@ -57,7 +51,6 @@ private:
     QSet<QString> m_onTheirWay;
     QSet<QString> m_failed;
     int m_running = 0;
-    int m_decodeCount = 0;
     // Shared with the workers, which may outlive this object.
     QSharedPointer<std::atomic_bool> m_cancelled;
 };
