@@ -13,11 +13,12 @@ struct CoverPackage;
 
 /**
  * The cover library: a grid of picture packages that the widget loads by itself, off the GUI
- * thread, once it is first shown or asked whether it has loaded; thumbnails are decoded only for
- * the pictures in sight and a screen beyond. Each sub-folder of the package directory is a package;
- * an optional package.json
- * ({"name": "...", "images": ["a.png", ...]}) gives its name and picture order. With a package
- * index set, the packages are downloaded instead, verified and kept in the user's cache.
+ * thread, once it is first shown or asked whether it has loaded. Each sub-folder of the package
+ * directory is a package; an optional package.json ({"name": "...", "images": ["a.png", ...]})
+ * gives its name and picture order. With a package index set, the packages are downloaded
+ * instead, verified and kept in the user's cache. Thumbnails are decoded only for the pictures
+ * in sight and a screen beyond, into a cache of 64 MB at most; a picture is read whole only
+ * when it is clicked.
  */
 class ZIBWIDGETS_EXPORT IconGroupWidget : public QWidget
 {
