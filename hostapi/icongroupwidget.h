@@ -13,9 +13,12 @@ struct CoverPackage;
 
 /**
  * The cover library: a grid of picture packages that the widget loads by itself, off the GUI
- * thread. Each sub-folder of the package directory is a package; an optional package.json
- * ({"name": "...", "images": ["a.png", ...]}) gives its name and picture order. With a package
- * index set, the packages are downloaded instead, verified and kept in the user's cache.
+ * thread, once it is first shown or asked whether it has loaded. Each sub-folder of the package
+ * directory is a package; an optional package.json ({"name": "...", "images": ["a.png", ...]})
+ * gives its name and picture order. With a package index set, the packages are downloaded
+ * instead, verified and kept in the user's cache. Thumbnails are decoded only for the pictures
+ * in sight and a screen beyond, into a cache of 64 MB at most; a picture is read whole only
+ * when it is clicked.
  */
 class ZIBWIDGETS_EXPORT IconGroupWidget : public QWidget
 {
@@ -44,9 +47,9 @@ public:
      */
     static void setTransferTimeout(int milliseconds);
 
-    /** True when loading has ended and no package holds a picture. */
+    /** True when loading has ended and no package holds a picture; starts loading. */
     bool isEmpty() const;
-    /** True once loading has ended. */
+    /** True once loading has ended; starts loading. */
     bool isLoaded() const;
     /** Name of the current package, empty when there is none. */
     QString getCurrentName() const;
@@ -67,9 +70,15 @@ signals:
     /** Loading has ended, also when there was nothing to load. */
     void packagesLoadedFinished();
 
+protected:
+    /** Loading starts when the grid is first shown, or first asked whether it has loaded. */
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Private;
 
+    void startLoading();
+    void dropPicture(const QString &path);
     void setPackages(const QVector<CoverPackage> &packages);
     void finishLoading();
     void showPackage(int index);

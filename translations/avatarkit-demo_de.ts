@@ -105,6 +105,14 @@
         <source>no folder '%1'</source>
         <translation>kein Ordner „%1“</translation>
     </message>
+    <message>
+        <source>Use --covers or --covers-index, not both.</source>
+        <translation>Verwenden Sie --covers oder --covers-index, nicht beides.</translation>
+    </message>
+    <message>
+        <source>The cover index must be an http, https or file address, not '%1'.</source>
+        <translation>Der Titelbild-Index muss eine http-, https- oder file-Adresse sein, nicht „%1“.</translation>
+    </message>
 </context>
 <context>
     <name>DemoWindow</name>

@@ -75,9 +75,16 @@ QString mismatch(const QString &path, const QByteArray &sha256, qint64 size)
     return QString();
 }
 
+// The size of the thumbnail of the picture at @p path, empty when it does not decode. The grid
+// decodes thumbnails again as their cells come into sight, so none is kept here.
+QSize shapeOf(const QString &path, const QSize &thumbnailSize)
+{
+    return CoverPackageLoader::thumbnail(path, thumbnailSize).size();
+}
+
 struct CacheCheck
 {
-    QVector<QImage> thumbnails; // null where the cache lacks the picture
+    QVector<QSize> shapes; // empty where the cache lacks the picture
     CoverPackage previous;
 };
 
@@ -106,19 +113,19 @@ CoverPackage completeVersion(const QString &folder, const QString &skipVersion, 
             const QJsonObject image = value.toObject();
             const QString fileName = image.value(QStringLiteral("file")).toString();
             const QString path = QDir(version.filePath()).filePath(fileName);
-            const QImage thumbnail =
+            const QSize shape =
                 isSafeName(fileName) &&
                         mismatch(path, image.value(QStringLiteral("sha256")).toString().toLatin1(),
                                  qint64(image.value(QStringLiteral("size")).toDouble()))
                             .isEmpty()
-                    ? CoverPackageLoader::thumbnail(path, thumbnailSize)
-                    : QImage();
-            if (thumbnail.isNull()) {
+                    ? shapeOf(path, thumbnailSize)
+                    : QSize();
+            if (shape.isEmpty()) {
                 whole = false;
                 break;
             }
             package.entries.append(
-                {path, thumbnail, QUrl(image.value(QStringLiteral("url")).toString())});
+                {path, QImage(), QUrl(image.value(QStringLiteral("url")).toString()), shape});
         }
         if (whole && !package.entries.isEmpty())
             return package;
@@ -128,7 +135,7 @@ CoverPackage completeVersion(const QString &folder, const QString &skipVersion, 
 
 struct Stored
 {
-    QImage thumbnail;
+    QSize shape;
     QString error;
 };
 
@@ -148,8 +155,8 @@ Stored store(const QString &temp, const QString &path, const QByteArray &sha256,
         result.error = QStringLiteral("cannot be stored in the cache");
         return result;
     }
-    result.thumbnail = CoverPackageLoader::thumbnail(path, thumbnailSize);
-    if (result.thumbnail.isNull()) {
+    result.shape = shapeOf(path, thumbnailSize);
+    if (result.shape.isEmpty()) {
         QFile::remove(path);
         result.error = QStringLiteral("not a picture");
     }
@@ -219,8 +226,8 @@ QVector<CoverPackage> CoverDownloader::packages() const
         ready.name = package.name;
         ready.folder = QDir(m_cacheFolder).filePath(package.id);
         for (const Picture &picture : package.pictures) {
-            if (!picture.thumbnail.isNull())
-                ready.entries.append({picture.path, picture.thumbnail, picture.url});
+            if (!picture.shape.isEmpty())
+                ready.entries.append({picture.path, QImage(), picture.url, picture.shape});
         }
         if (!ready.entries.isEmpty())
             shown.append(ready);
@@ -367,15 +374,15 @@ void CoverDownloader::checkCache(int index)
             CacheCheck check;
             bool whole = true;
             for (const Picture &picture : package.pictures) {
-                QImage thumbnail;
+                QSize shape;
                 if (!*cancelled && QFileInfo::exists(picture.path)) {
                     if (mismatch(picture.path, picture.sha256, picture.size).isEmpty())
-                        thumbnail = CoverPackageLoader::thumbnail(picture.path, size);
+                        shape = shapeOf(picture.path, size);
                     else
                         QFile::remove(picture.path); // damaged since: fetched anew
                 }
-                whole = whole && !thumbnail.isNull();
-                check.thumbnails.append(thumbnail);
+                whole = whole && !shape.isEmpty();
+                check.shapes.append(shape);
             }
             if (!whole && !*cancelled)
                 check.previous =
@@ -383,18 +390,18 @@ void CoverDownloader::checkCache(int index)
             return check;
         },
         [this, index](const CacheCheck &check) {
-            onCacheChecked(index, check.thumbnails, check.previous);
+            onCacheChecked(index, check.shapes, check.previous);
         });
 }
 
-void CoverDownloader::onCacheChecked(int index, const QVector<QImage> &thumbnails,
+void CoverDownloader::onCacheChecked(int index, const QVector<QSize> &shapes,
                                      const CoverPackage &previous)
 {
     Package &package = m_packages[index];
     package.previous = previous;
     for (int i = 0; i < package.pictures.size(); ++i) {
-        package.pictures[i].thumbnail = thumbnails.value(i);
-        if (!thumbnails.value(i).isNull())
+        package.pictures[i].shape = shapes.value(i);
+        if (!shapes.value(i).isEmpty())
             continue;
         if (m_online)
             m_queue.append({index, i});
@@ -519,18 +526,18 @@ void CoverDownloader::onReplyFinished(QNetworkReply *reply)
                 return store(temp, path, sha, size, thumbnailSize);
             },
             [this, transfer](const Stored &stored) {
-                onPictureStored(transfer.package, transfer.picture, stored.thumbnail, stored.error);
+                onPictureStored(transfer.package, transfer.picture, stored.shape, stored.error);
             });
     }
     startTransfers();
     jobEnded();
 }
 
-void CoverDownloader::onPictureStored(int package, int picture, const QImage &thumbnail,
+void CoverDownloader::onPictureStored(int package, int picture, const QSize &shape,
                                       const QString &error)
 {
     if (error.isEmpty()) {
-        m_packages[package].pictures[picture].thumbnail = thumbnail;
+        m_packages[package].pictures[picture].shape = shape;
         completeIfWhole(package);
         emit packagesChanged();
     } else {
@@ -552,7 +559,7 @@ void CoverDownloader::completeIfWhole(int index)
     Package &package = m_packages[index];
     if (package.complete || package.pictures.isEmpty() ||
         std::any_of(package.pictures.begin(), package.pictures.end(),
-                    [](const Picture &picture) { return picture.thumbnail.isNull(); }))
+                    [](const Picture &picture) { return picture.shape.isEmpty(); }))
         return;
     package.complete = true;
     package.previous = CoverPackage();

@@ -68,7 +68,7 @@ private:
         QByteArray sha256; // lower-case hex
         qint64 size = 0;
         QString path; // where it lives in the cache once verified
-        QImage thumbnail;
+        QSize shape;  // the thumbnail's, once the file is verified and decodes
         bool failed = false;
     };
     struct Package
@@ -96,13 +96,12 @@ private:
     void onIndexFetched(const QByteArray &bytes, const QString &error);
     void usePackages(QVector<Package> packages, bool online);
     void checkCache(int package);
-    void onCacheChecked(int package, const QVector<QImage> &thumbnails,
-                        const CoverPackage &previous);
+    void onCacheChecked(int package, const QVector<QSize> &shapes, const CoverPackage &previous);
     void startTransfers();
     QNetworkReply *get(const QUrl &url, Transfer transfer);
     void onReadyRead(QNetworkReply *reply);
     void onReplyFinished(QNetworkReply *reply);
-    void onPictureStored(int package, int picture, const QImage &thumbnail, const QString &error);
+    void onPictureStored(int package, int picture, const QSize &shape, const QString &error);
     void dropPicture(int package, int picture, const QString &why);
     void completeIfWhole(int package);
     void jobEnded();

@@ -2,15 +2,34 @@
 
 #include "coverlibrarylook.h"
 #include "coverthumbnail.h"
+#include "thumbnaildecoder.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
 
 using namespace CoverLibraryLook;
 
-void CoverGrid::setCells(const QVector<CoverThumbnail *> &cells, double aspect)
+CoverGrid::CoverGrid(ThumbnailDecoder *decoder, QWidget *parent)
+    : QWidget(parent)
+    , m_decoder(decoder)
 {
-    m_cells = cells;
+    connect(m_decoder, &ThumbnailDecoder::decoded, this, &CoverGrid::showThumbnails);
+}
+
+CoverGrid::~CoverGrid() = default;
+
+void CoverGrid::setPictures(const QVector<CoverEntry> &pictures, double aspect)
+{
+    // Every cell goes back to the spares: an index may now stand for another picture.
+    for (CoverThumbnail *cell : qAsConst(m_cells))
+        retire(cell);
+    m_cells.clear();
+    m_pictures = pictures;
     m_aspect = aspect;
     relayout(width());
 }
@@ -18,16 +37,182 @@ void CoverGrid::setCells(const QVector<CoverThumbnail *> &cells, double aspect)
 void CoverGrid::relayout(int width)
 {
     const int inner = std::max(1, width - kGridRightPadding);
-    const int columns = std::max(1, (inner + kCellGap) / (kMinCellWidth + kCellGap));
-    const int cellWidth = std::max(1, (inner - kCellGap * (columns - 1)) / columns);
-    const int cellHeight = std::max(1, int(std::lround(cellWidth / m_aspect)));
-    for (int i = 0; i < m_cells.size(); ++i) {
-        const int row = i / columns;
-        const int column = i % columns;
-        m_cells[i]->setGeometry(column * (cellWidth + kCellGap), row * (cellHeight + kCellGap),
-                                cellWidth, cellHeight);
-    }
-    const int rows = (m_cells.size() + columns - 1) / columns;
-    const int height = rows > 0 ? rows * cellHeight + (rows - 1) * kCellGap : 0;
+    m_columns = std::max(1, (inner + kCellGap) / (kMinCellWidth + kCellGap));
+    m_cellWidth = std::max(1, (inner - kCellGap * (m_columns - 1)) / m_columns);
+    m_cellHeight = std::max(1, int(std::lround(m_cellWidth / m_aspect)));
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+        it.value()->setGeometry(cellRect(it.key()));
+    const int rowCount = (m_pictures.size() + m_columns - 1) / m_columns;
+    const int height = rowCount > 0 ? rowCount * m_cellHeight + (rowCount - 1) * kCellGap : 0;
     resize(width, height + kGridBottomPadding);
+    updateCells();
+}
+
+void CoverGrid::setSelected(int index)
+{
+    m_selected = index;
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+        it.value()->setSelected(it.key() == m_selected);
+}
+
+CoverThumbnail *CoverGrid::cell(int index) const
+{
+    return m_cells.value(index);
+}
+
+void CoverGrid::moveEvent(QMoveEvent *event)
+{
+    // The scroll area scrolls by moving the grid inside its viewport.
+    QWidget::moveEvent(event);
+    updateCells();
+}
+
+QRect CoverGrid::cellRect(int index) const
+{
+    const int row = index / m_columns;
+    const int column = index % m_columns;
+    return QRect(column * (m_cellWidth + kCellGap), row * (m_cellHeight + kCellGap), m_cellWidth,
+                 m_cellHeight);
+}
+
+QPair<int, int> CoverGrid::rows(int top, int bottom) const
+{
+    const int pitch = m_cellHeight + kCellGap;
+    const int lastRow = (m_pictures.size() - 1) / m_columns;
+    return {std::clamp(top / pitch, 0, std::max(0, lastRow)),
+            std::clamp(bottom / pitch, 0, std::max(0, lastRow))};
+}
+
+void CoverGrid::updateCells()
+{
+    if (m_pictures.isEmpty())
+        return;
+    // In sight: the band of the grid that the viewport shows; a grid on its own shows it all.
+    const QWidget *viewport = parentWidget();
+    const int top = viewport ? std::max(0, -y()) : 0;
+    const int bottom = viewport ? top + viewport->height() : height();
+    const QPair<int, int> shown = rows(top, bottom);
+    const int first = shown.first * m_columns;
+    const int last = std::min<int>(m_pictures.size() - 1, (shown.second + 1) * m_columns - 1);
+
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        if (it.key() < first || it.key() > last) {
+            retire(it.value());
+            it = m_cells.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    QStringList wanted;
+    for (int index = first; index <= last; ++index) {
+        const CoverEntry &picture = m_pictures.at(index);
+        CoverThumbnail *cell = m_cells.value(index);
+        if (!cell) {
+            if (m_spare.isEmpty()) {
+                cell = new CoverThumbnail(this);
+                connect(cell, &QAbstractButton::clicked, this, [this, cell] {
+                    const int index = m_cells.key(cell, -1);
+                    if (index >= 0)
+                        emit picked(index);
+                });
+            } else {
+                cell = m_spare.takeLast();
+            }
+            const QString name = QFileInfo(picture.path).completeBaseName();
+            cell->setObjectName(QStringLiteral("cover_%1").arg(index));
+            cell->setToolTip(name);
+            cell->setAccessibleName(name);
+            cell->setGeometry(cellRect(index));
+            cell->setSelected(index == m_selected);
+            m_cells.insert(index, cell);
+            cell->show();
+        }
+        const QImage image =
+            picture.thumbnail.isNull() ? m_decoder->thumbnail(picture.path) : picture.thumbnail;
+        cell->setImage(image);
+        if (image.isNull())
+            wanted.append(picture.path);
+    }
+
+    // Then a screen ahead each way, below first: lists are mostly read downwards.
+    const int screenRows = std::max(1, (bottom - top) / (m_cellHeight + kCellGap) + 1);
+    const auto want = [this, &wanted](int fromRow, int toRow) {
+        const int from = std::max(0, fromRow) * m_columns;
+        const int to = std::min<int>(m_pictures.size(), (toRow + 1) * m_columns);
+        for (int index = from; index < to; ++index) {
+            if (m_pictures.at(index).thumbnail.isNull())
+                wanted.append(m_pictures.at(index).path);
+        }
+    };
+    want(shown.second + 1, shown.second + screenRows);
+    want(shown.first - screenRows, shown.first - 1);
+    m_decoder->want(wanted);
+}
+
+void CoverGrid::retire(CoverThumbnail *cell)
+{
+    if (cell->hasFocus())
+        setFocus(Qt::OtherFocusReason); // the focus stays in the grid, not on a reused cell
+    // Nameless while spare: the names of the cells in sight are what finds a picture's cell.
+    cell->hide();
+    cell->setObjectName(QString());
+    cell->setToolTip(QString());
+    cell->setAccessibleName(QString());
+    cell->setImage(QImage());
+    m_spare.append(cell);
+}
+
+void CoverGrid::showThumbnails(const QStringList &paths)
+{
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
+        const CoverEntry &picture = m_pictures.at(it.key());
+        if (picture.thumbnail.isNull() && paths.contains(picture.path))
+            it.value()->setImage(m_decoder->thumbnail(picture.path));
+    }
+}
+
+bool CoverGrid::focusNextPrevChild(bool next)
+{
+    // Only the cells in sight exist, so the tab order over the pictures is kept here, by index.
+    if (QApplication::focusWidget() == this && !m_cells.isEmpty()) {
+        // The focus fell back here when its cell scrolled away: on to the pictures in sight.
+        const QList<int> shown = m_cells.keys();
+        focusPicture(*std::min_element(shown.begin(), shown.end()), Qt::TabFocusReason);
+        return true;
+    }
+    auto *focused = dynamic_cast<CoverThumbnail *>(QApplication::focusWidget());
+    const int index = focused ? m_cells.key(focused, -1) : -1;
+    const int target = index + (next ? 1 : -1);
+    if (index < 0 || target < 0 || target >= m_pictures.size()) {
+        // Out of the grid: to the first widget of the focus chain that is not one of ours.
+        QWidget *other = this;
+        do {
+            other = next ? other->nextInFocusChain() : other->previousInFocusChain();
+        } while (other != this && (isAncestorOf(other) || !(other->focusPolicy() & Qt::TabFocus) ||
+                                   !other->isVisibleTo(window()) || !other->isEnabled()));
+        if (other == this)
+            return false;
+        other->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    focusPicture(target, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void CoverGrid::focusPicture(int index, Qt::FocusReason reason)
+{
+    const QRect rect = cellRect(index);
+    if (auto *area = qobject_cast<QScrollArea *>(parentWidget() ? parentWidget()->parentWidget()
+                                                                : nullptr)) {
+        QScrollBar *bar = area->verticalScrollBar();
+        const int shown = area->viewport()->height();
+        if (rect.top() < bar->value())
+            bar->setValue(rect.top());
+        else if (rect.bottom() >= bar->value() + shown)
+            bar->setValue(rect.bottom() + 1 - shown);
+    }
+    updateCells();
+    if (CoverThumbnail *cell = m_cells.value(index))
+        cell->setFocus(reason);
 }

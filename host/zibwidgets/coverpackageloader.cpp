@@ -157,7 +157,7 @@ QVector<CoverPackage> CoverPackageLoader::scan(const QString &directory)
             if (!isInside(folder, path) || !QFileInfo(path).isFile() || seen.contains(path))
                 continue;
             seen.insert(path);
-            package.entries.append({path, QImage(), QUrl()});
+            package.entries.append({path, QImage(), QUrl(), QSize()});
         }
         packages.append(package);
     }
@@ -179,16 +179,19 @@ QVector<CoverPackage> CoverPackageLoader::load(const QString &directory, const Q
     QVector<CoverPackage> packages = scan(directory);
     QVector<CoverPackage> loaded;
     for (CoverPackage &package : packages) {
-        QVector<CoverEntry> entries;
-        for (const CoverEntry &entry : qAsConst(package.entries)) {
+        // Only the first picture is decoded: it gives the package's cell shape and proves that
+        // the package has something to show. The rest wait until their cells come into sight.
+        int first = 0;
+        for (; first < package.entries.size(); ++first) {
             if (cancelled)
                 return loaded;
-            QImage image = thumbnail(entry.path, thumbnailSize);
-            if (!image.isNull())
-                entries.append({entry.path, image, QUrl()});
+            package.entries[first].thumbnail =
+                thumbnail(package.entries.at(first).path, thumbnailSize);
+            if (!package.entries.at(first).thumbnail.isNull())
+                break;
         }
-        if (!entries.isEmpty()) {
-            package.entries = entries;
+        if (first < package.entries.size()) {
+            package.entries.erase(package.entries.begin(), package.entries.begin() + first);
             loaded.append(package);
         }
     }

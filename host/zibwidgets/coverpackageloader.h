@@ -14,8 +14,9 @@
 struct CoverEntry
 {
     QString path;     ///< canonical path of the file, always inside its package folder
-    QImage thumbnail; ///< decoded at reduced size; null until loaded
+    QImage thumbnail; ///< decoded at reduced size; null while the grid decodes it on demand
     QUrl url;         ///< where a downloaded picture came from; empty for a local file
+    QSize shape;      ///< the thumbnail's size where it was decoded and let go; else empty
 };
 
 /** One package: a sub-folder of the package directory. */
@@ -51,8 +52,9 @@ public:
     static QImage thumbnail(const QString &path, const QSize &size);
 
     /**
-     * scan() plus thumbnails: unreadable pictures are dropped, then packages left without
-     * pictures. Stops early, returning what it has, once @p cancelled becomes true.
+     * scan() plus the thumbnail of each package's first readable picture: unreadable pictures
+     * before it are dropped, and packages without any; later pictures are left undecoded. Stops
+     * early, returning what it has, once @p cancelled becomes true.
      */
     static QVector<CoverPackage> load(const QString &directory, const QSize &thumbnailSize,
                                       const std::atomic_bool &cancelled);

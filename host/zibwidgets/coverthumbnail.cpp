@@ -10,13 +10,20 @@
 
 using namespace CoverLibraryLook;
 
-CoverThumbnail::CoverThumbnail(const QImage &image, QWidget *parent)
+CoverThumbnail::CoverThumbnail(QWidget *parent)
     : QAbstractButton(parent)
-    , m_pixmap(QPixmap::fromImage(image))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+}
+
+void CoverThumbnail::setImage(const QImage &image)
+{
+    if (image.cacheKey() != m_image.cacheKey()) {
+        m_image = image;
+        update();
+    }
 }
 
 void CoverThumbnail::setSelected(bool selected)
@@ -41,14 +48,19 @@ void CoverThumbnail::paintEvent(QPaintEvent *)
     shape.addRoundedRect(cell, kCellRadius, kCellRadius);
     painter.setClipPath(shape);
 
-    // Fill the cell, cutting the picture's overhang equally on both sides.
-    const QSizeF picture = m_pixmap.size();
-    const double scale = std::max(cell.width() / picture.width(), cell.height() / picture.height());
-    const QSizeF shown(cell.width() / scale, cell.height() / scale);
-    const QRectF source(
-        QPointF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2),
-        shown);
-    painter.drawPixmap(cell, m_pixmap, source);
+    if (m_image.isNull()) {
+        painter.fillRect(cell, track());
+    } else {
+        // Fill the cell, cutting the picture's overhang equally on both sides.
+        const QSizeF picture = m_image.size();
+        const double scale =
+            std::max(cell.width() / picture.width(), cell.height() / picture.height());
+        const QSizeF shown(cell.width() / scale, cell.height() / scale);
+        const QRectF source(
+            QPointF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2),
+            shown);
+        painter.drawImage(cell, m_image, source);
+    }
 
     const bool hovered = underMouse() || hasFocus();
     if (hovered && !m_selected)

@@ -4,16 +4,19 @@
 
 #include <QAbstractButton>
 #include <QImage>
-#include <QPixmap>
 
 /**
- * One picture of the cover library grid: the thumbnail filling a rounded cell, a green frame
- * and check mark when selected. Internal to the widget kit; exported for its tests.
+ * One cell of the cover library grid: the thumbnail filling a rounded cell (a plain tile until
+ * it is decoded), a green frame and check mark when selected. The grid reuses cells for other
+ * pictures as it scrolls. Internal to the widget kit; exported for its tests.
  */
 class ZIBWIDGETS_EXPORT CoverThumbnail : public QAbstractButton
 {
 public:
-    CoverThumbnail(const QImage &image, QWidget *parent);
+    explicit CoverThumbnail(QWidget *parent);
+
+    /** The picture shown, in device pixels; a null image shows the plain tile. */
+    void setImage(const QImage &image);
 
     /** Marks the cell as the picked cover; repaints only when the mark changes. */
     void setSelected(bool selected);
@@ -24,6 +27,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QPixmap m_pixmap;
+    QImage m_image;
     bool m_selected = false;
 };

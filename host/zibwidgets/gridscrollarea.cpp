@@ -28,7 +28,8 @@ GridScrollArea::GridScrollArea(CoverGrid *grid)
 bool GridScrollArea::viewportEvent(QEvent *event)
 {
     // The viewport also narrows when the scroll bar appears, without a resize of the area.
-    if (event->type() == QEvent::Resize && viewport()->width() != m_grid->width())
+    // A taller viewport shows more rows, which need cells.
+    if (event->type() == QEvent::Resize)
         m_grid->relayout(viewport()->width());
     return QScrollArea::viewportEvent(event);
 }

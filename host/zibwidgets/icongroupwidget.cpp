@@ -3,22 +3,22 @@
 #include "coverdownloader.h"
 #include "covergrid.h"
 #include "coverpackageloader.h"
-#include "coverthumbnail.h"
 #include "gridscrollarea.h"
 #include "packagechip.h"
 #include "packagestrip.h"
 #include "statusview.h"
+#include "thumbnaildecoder.h"
 
 #include <globalstyle.h>
 #include <zibutils.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -32,6 +32,8 @@ namespace {
 constexpr int kThumbnailDecodeSide = 160; // logical pixels a thumbnail is decoded to cover
 constexpr double kWidestCell = 16.0 / 9.0;
 constexpr int kMoreComingHeight = 60; // the busy ring and one line of text
+// Enough for a few screens of the densest grid; what the packages hold does not matter.
+constexpr qint64 kThumbnailBudget = 64 * 1024 * 1024;
 
 constexpr int kDefaultTransferTimeout = 15000;
 
@@ -45,6 +47,14 @@ QString installedCovers()
                            QStringLiteral("/../share/avatarkit/covers"));
 }
 
+// Cells take the shape of the package's first picture, between square and 16:9.
+double cellAspect(const QVector<CoverEntry> &entries)
+{
+    const CoverEntry &entry = entries.first();
+    const QSize first = entry.thumbnail.isNull() ? entry.shape : entry.thumbnail.size();
+    return std::clamp(double(first.width()) / std::max(1, first.height()), 1.0, kWidestCell);
+}
+
 bool holdsPackages(const QString &directory)
 {
     return !QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
@@ -54,6 +64,13 @@ bool holdsPackages(const QString &directory)
 
 struct IconGroupWidget::Private
 {
+    // Where to load from, as set when the grid was made; loading waits until it is wanted.
+    QString directory;
+    QUrl indexUrl;
+    int transferTimeout = kDefaultTransferTimeout;
+    QSize thumbnailSize;
+    bool started = false;
+
     QVector<CoverPackage> packages;
     QFutureWatcher<QVector<CoverPackage>> watcher;
     CoverDownloader *downloader = nullptr;
@@ -72,9 +89,9 @@ struct IconGroupWidget::Private
     QStackedWidget *pages = nullptr;
     StatusView *status = nullptr;
     StatusView *moreComing = nullptr; // below a grid whose packages are still downloading
+    ThumbnailDecoder *decoder = nullptr;
     CoverGrid *grid = nullptr;
     GridScrollArea *scrollArea = nullptr;
-    QVector<CoverThumbnail *> thumbnails;
 };
 
 IconGroupWidget::IconGroupWidget(QWidget *parent)
@@ -84,8 +101,19 @@ IconGroupWidget::IconGroupWidget(QWidget *parent)
     m_d->packageStrip = new PackageStrip;
     m_d->packageStrip->hide();
 
+    // Decode thumbnails at the densest screen's pixel size; QImage only off the GUI thread.
+    const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const int side = int(std::ceil(kThumbnailDecodeSide * ratio));
+    m_d->thumbnailSize = QSize(side, side);
+    m_d->directory = g_packageIndexUrl.isEmpty() ? packageDirectory() : QString();
+    m_d->indexUrl = g_packageIndexUrl;
+    m_d->transferTimeout = g_transferTimeout;
+
     m_d->status = new StatusView;
-    m_d->grid = new CoverGrid;
+    m_d->decoder = new ThumbnailDecoder(m_d->thumbnailSize, kThumbnailBudget, this);
+    connect(m_d->decoder, &ThumbnailDecoder::unreadable, this, &IconGroupWidget::dropPicture);
+    m_d->grid = new CoverGrid(m_d->decoder);
+    connect(m_d->grid, &CoverGrid::picked, this, &IconGroupWidget::pickPicture);
     m_d->scrollArea = new GridScrollArea(m_d->grid);
     m_d->pages = new QStackedWidget;
     m_d->pages->addWidget(m_d->status);
@@ -103,16 +131,32 @@ IconGroupWidget::IconGroupWidget(QWidget *parent)
     layout->addWidget(m_d->pages, 1);
     layout->addWidget(m_d->moreComing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
 
-    // Decode thumbnails at the densest screen's pixel size; QImage only off the GUI thread.
-    const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    const int side = int(std::ceil(kThumbnailDecodeSide * ratio));
+IconGroupWidget::~IconGroupWidget()
+{
+    // The worker may still run; it stops at its next picture and its result is dropped with
+    // the watcher, which is gone before any finished signal could reach this object.
+    m_d->cancelled->store(true);
+    m_d->watcher.disconnect(this);
+    if (m_d->downloader)
+        m_d->downloader->disconnect(this);
+    m_d->decoder->disconnect(this);
+    // The children outlive m_d by a little while the base class deletes them.
+    for (PackageChip *chip : qAsConst(m_d->chips))
+        chip->disconnect(this);
+}
 
-    if (!g_packageIndexUrl.isEmpty()) {
+void IconGroupWidget::startLoading()
+{
+    if (m_d->started)
+        return;
+    m_d->started = true;
+    if (!m_d->indexUrl.isEmpty()) {
         const QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                                   .filePath(QStringLiteral("covers"));
-        m_d->downloader = new CoverDownloader(g_packageIndexUrl, cache, QSize(side, side),
-                                              g_transferTimeout, this);
+        m_d->downloader = new CoverDownloader(m_d->indexUrl, cache, m_d->thumbnailSize,
+                                              m_d->transferTimeout, this);
         connect(m_d->downloader, &CoverDownloader::packagesChanged, this,
                 [this] { setPackages(m_d->downloader->packages()); });
         connect(m_d->downloader, &CoverDownloader::finished, this, [this] {
@@ -128,22 +172,15 @@ IconGroupWidget::IconGroupWidget(QWidget *parent)
         finishLoading();
     });
     m_d->watcher.setFuture(QtConcurrent::run(
-        [directory = packageDirectory(), size = QSize(side, side), cancelled = m_d->cancelled] {
+        [directory = m_d->directory, size = m_d->thumbnailSize, cancelled = m_d->cancelled] {
             return CoverPackageLoader::load(directory, size, *cancelled);
         }));
 }
 
-IconGroupWidget::~IconGroupWidget()
+void IconGroupWidget::showEvent(QShowEvent *event)
 {
-    // The worker may still run; it stops at its next picture and its result is dropped with
-    // the watcher, which is gone before any finished signal could reach this object.
-    m_d->cancelled->store(true);
-    m_d->watcher.disconnect(this);
-    if (m_d->downloader)
-        m_d->downloader->disconnect(this);
-    // The children outlive m_d by a little while the base class deletes them.
-    for (PackageChip *chip : qAsConst(m_d->chips))
-        chip->disconnect(this);
+    QWidget::showEvent(event);
+    startLoading();
 }
 
 void IconGroupWidget::setPackageDirectory(const QString &path)
@@ -182,13 +219,16 @@ QSize IconGroupWidget::sizeHint() const
     return QSize(290, 320);
 }
 
+// Asking whether the packages are there is asking for them, also of a grid not yet shown.
 bool IconGroupWidget::isEmpty() const
 {
+    const_cast<IconGroupWidget *>(this)->startLoading();
     return m_d->loaded && m_d->packages.isEmpty();
 }
 
 bool IconGroupWidget::isLoaded() const
 {
+    const_cast<IconGroupWidget *>(this)->startLoading();
     return m_d->loaded;
 }
 
@@ -211,6 +251,7 @@ void IconGroupWidget::setCurrentSelected(int packageIndex, int imageIndex)
 {
     if (!m_d->loaded) {
         // Applied once the packages are there.
+        startLoading();
         m_d->pendingPackage = packageIndex;
         m_d->pendingImage = imageIndex;
         m_d->hasPending = true;
@@ -288,8 +329,7 @@ void IconGroupWidget::setPackages(const QVector<CoverPackage> &packages)
     }
     if (packages.isEmpty()) {
         m_d->currentPackage = -1;
-        qDeleteAll(m_d->thumbnails);
-        m_d->thumbnails.clear();
+        m_d->grid->setPictures({}, 1.0);
         return;
     }
     m_d->pages->setCurrentWidget(m_d->scrollArea);
@@ -329,24 +369,34 @@ void IconGroupWidget::showPackage(int index)
     m_d->currentPackage = index;
     m_d->chips.at(index)->setChecked(true);
 
-    qDeleteAll(m_d->thumbnails);
-    m_d->thumbnails.clear();
     const CoverPackage &package = m_d->packages.at(index);
-    for (int i = 0; i < package.entries.size(); ++i) {
-        auto *thumbnail = new CoverThumbnail(package.entries.at(i).thumbnail, m_d->grid);
-        thumbnail->setObjectName(QStringLiteral("cover_%1").arg(i));
-        thumbnail->setToolTip(QFileInfo(package.entries.at(i).path).completeBaseName());
-        connect(thumbnail, &QAbstractButton::clicked, this, [this, i] { pickPicture(i); });
-        thumbnail->show();
-        m_d->thumbnails.append(thumbnail);
-    }
-    const QSize first = package.entries.first().thumbnail.size();
-    const double aspect =
-        std::clamp(double(first.width()) / std::max(1, first.height()), 1.0, kWidestCell);
-    m_d->grid->setCells(m_d->thumbnails, aspect);
+    m_d->grid->setPictures(package.entries, cellAspect(package.entries));
     m_d->grid->relayout(m_d->scrollArea->viewport()->width());
     m_d->scrollArea->verticalScrollBar()->setValue(0);
     updateSelectionMarks();
+}
+
+void IconGroupWidget::dropPicture(const QString &path)
+{
+    // A picture that does not decode is taken out as soon as its cell shows it, as the loader
+    // does with those it reads itself; each package's first picture is known to be good.
+    for (int p = 0; p < m_d->packages.size(); ++p) {
+        QVector<CoverEntry> &entries = m_d->packages[p].entries;
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&path](const CoverEntry &e) { return e.path == path; });
+        if (found == entries.end() || entries.size() == 1)
+            continue;
+        const int index = int(found - entries.begin());
+        entries.erase(found);
+        if (m_d->selectedPackage == p && m_d->selectedImage >= index)
+            m_d->selectedImage = m_d->selectedImage == index ? -1 : m_d->selectedImage - 1;
+        if (m_d->selectedImage < 0)
+            m_d->selectedPackage = -1;
+        if (p == m_d->currentPackage) {
+            m_d->grid->setPictures(entries, cellAspect(entries));
+            updateSelectionMarks();
+        }
+    }
 }
 
 void IconGroupWidget::pickPicture(int index)
@@ -367,8 +417,5 @@ void IconGroupWidget::pickPicture(int index)
 
 void IconGroupWidget::updateSelectionMarks()
 {
-    for (int i = 0; i < m_d->thumbnails.size(); ++i) {
-        m_d->thumbnails[i]->setSelected(m_d->selectedPackage == m_d->currentPackage &&
-                                        m_d->selectedImage == i);
-    }
+    m_d->grid->setSelected(m_d->selectedPackage == m_d->currentPackage ? m_d->selectedImage : -1);
 }

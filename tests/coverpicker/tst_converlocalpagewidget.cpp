@@ -331,6 +331,8 @@ void TestConverLocalPageWidget::featuredTitleFollowsPackageName()
     QCOMPARE(tabs->tabText(0), qtTrId("ID_CoverLocalPage_FeaturedPhotos"));
     QCOMPARE(tabs->tabText(1), qtTrId("ID_CoverLocalPageWidget_LocalUpload"));
     QSignalSpy finished(panel.getIconGroupWidget(), &IconGroupWidget::packagesLoadedFinished);
+    // The grid loads once it is shown.
+    panel.show();
     QVERIFY(finished.wait(10000));
     QCOMPARE(tabs->tabText(0), finalTitle);
     QCOMPARE(tabs->currentIndex(), 0);

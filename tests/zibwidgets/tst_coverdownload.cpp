@@ -347,6 +347,14 @@ void TestCoverDownload::picturesAppearInIndexOrder()
     DownloadedGrid grid(m_server->url("index.json"));
     QCOMPARE(grid.finished->count(), 1);
     QCOMPARE(grid.packageNames(), (QStringList{"ZETA", "ALPHA"}));
+    // Cells of the pictures' 5:3 shape, each showing its own picture once decoded from the cache.
+    QTest::mouseClick(grid.button("package_%1", 0), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) {
+        QAbstractButton *cell = grid.button("cover_%1", i);
+        QVERIFY(cell);
+        QCOMPARE(cell->size(), QSize(153, 92));
+        QTRY_COMPARE(cell->grab().toImage().pixelColor(cell->rect().center()), colours.at(i));
+    }
     const auto picks = grid.pickAll(0);
     QCOMPARE(picks.size(), 3);
     for (int i = 0; i < 3; ++i) {

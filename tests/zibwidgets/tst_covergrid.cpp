@@ -2,6 +2,7 @@
 
 #include "covergrid.h"
 #include "coverthumbnail.h"
+#include "thumbnaildecoder.h"
 
 #include <QtTest>
 
@@ -61,17 +62,20 @@ void TestCoverGrid::cellsFillTheWidth()
     QFETCH(QVector<QPoint>, corners);
     QFETCH(int, height);
 
-    CoverGrid grid;
-    QVector<CoverThumbnail *> cells;
+    ThumbnailDecoder decoder(QSize(32, 32), 1024 * 1024);
+    CoverGrid grid(&decoder);
     QImage picture(32, 18, QImage::Format_RGB32);
     picture.fill(Qt::red);
+    QVector<CoverEntry> pictures;
     for (int i = 0; i < corners.size(); ++i)
-        cells.append(new CoverThumbnail(picture, &grid));
-    grid.setCells(cells, aspect);
+        pictures.append({QString("/nowhere/%1.png").arg(i), picture, QUrl(), QSize()});
+    grid.setPictures(pictures, aspect);
     grid.relayout(width);
 
-    for (int i = 0; i < corners.size(); ++i)
-        QCOMPARE(cells.at(i)->geometry(), QRect(corners.at(i), cellSize));
+    for (int i = 0; i < corners.size(); ++i) {
+        QVERIFY(grid.cell(i));
+        QCOMPARE(grid.cell(i)->geometry(), QRect(corners.at(i), cellSize));
+    }
     QCOMPARE(grid.size(), QSize(width, height));
 }
 

@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -44,6 +47,74 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 QString canonical(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath();
+}
+
+// The names of the files in one folder that anything opened while this watches, as the kernel
+// reports them.
+class OpenedFiles
+{
+public:
+    explicit OpenedFiles(const QString &folder)
+        : m_inotify(inotify_init1(IN_NONBLOCK))
+    {
+        m_watching =
+            m_inotify >= 0 &&
+            inotify_add_watch(m_inotify, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
+    }
+    ~OpenedFiles()
+    {
+        if (m_inotify >= 0)
+            close(m_inotify);
+    }
+    bool isWatching() const { return m_watching; }
+
+    // The files opened since the last call, each name once.
+    QSet<QString> take()
+    {
+        QSet<QString> names;
+        char buffer[4096];
+        for (ssize_t length; (length = read(m_inotify, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (!(event->mask & IN_ISDIR) && event->len > 0)
+                    names.insert(QString::fromLocal8Bit(event->name));
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_inotify;
+    bool m_watching = false;
+};
+
+// Lets the grid's decoding run dry, a turn of the worker and one of the event loop at a time,
+// until a turn opens no file; the names of the files opened meanwhile.
+QSet<QString> settle(OpenedFiles &opened)
+{
+    QSet<QString> read;
+    for (;;) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        const QSet<QString> more = opened.take();
+        if (more.isEmpty())
+            return read;
+        read += more;
+    }
+}
+
+// @p count small pictures "<i>.png" in @p folder, each of a hue of its own (in steps of 7
+// degrees, so that neighbours differ clearly).
+bool writeNumberedPictures(const QString &folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!writePicture(QDir(folder).filePath(QString("%1.png").arg(i)), QSize(64, 36),
+                          QColor::fromHsv(i * 7 % 360, 255, 230)))
+            return false;
+    }
+    return true;
 }
 
 // A grid over one package directory, shown at the cover picker's size and fully loaded.
@@ -106,6 +177,9 @@ private slots:
     void pickDeliversFullPictureAndAddress();
     void selectionSetBeforeLoadingIsApplied();
     void destroyingWhileLoadingIsSafe();
+    void nothingIsReadUntilShown();
+    void scrolledThumbnailAppearsFarOnesAreNotDecoded();
+    void tabWalksThePicturesInOrder();
     void loaderStopsOnceCancelled();
     void installedSampleCoversAreTheFallback();
 };
@@ -300,7 +374,8 @@ void TestIconGroupWidget::pickDeliversFullPictureAndAddress()
 
     LoadedGrid grid(dir.path());
     QVERIFY(grid.loaded);
-    QCOMPARE(grid.thumbnailCount(), 2);
+    // The broken ones leave the grid as their cells try to show them.
+    QTRY_COMPARE(grid.thumbnailCount(), 2);
     QSignalSpy picked(grid.widget.data(), &IconGroupWidget::currentSelectedImageChanged);
 
     QTest::mouseClick(grid.thumbnail(1), Qt::LeftButton);
@@ -365,18 +440,18 @@ void TestIconGroupWidget::destroyingWhileLoadingIsSafe()
 
     // Destroyed while the worker decodes: its result goes nowhere (a sanitizer build sees any
     // access to the dead widget).
-    delete new IconGroupWidget;
+    {
+        IconGroupWidget widget;
+        QVERIFY(!widget.isLoaded()); // asked, so it loads
+    }
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     QCoreApplication::processEvents();
 
     // Destroyed before the worker gets a thread: it then opens no picture at all. The pool's
     // only thread is held until the widget is gone, and the kernel tells which files were
     // opened.
-    const int inotify = inotify_init1(IN_NONBLOCK);
-    QVERIFY(inotify >= 0);
-    const auto closeInotify = qScopeGuard([inotify] { close(inotify); });
-    QVERIFY(inotify_add_watch(inotify, QFile::encodeName(dir.filePath("p")).constData(), IN_OPEN) >=
-            0);
+    OpenedFiles opened(dir.filePath("p"));
+    QVERIFY(opened.isWatching());
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
@@ -387,23 +462,126 @@ void TestIconGroupWidget::destroyingWhileLoadingIsSafe()
         hold.acquire();
     });
     held.acquire();
-    delete new IconGroupWidget;
+    {
+        IconGroupWidget widget;
+        QVERIFY(!widget.isLoaded()); // asked, so it loads
+    }
     hold.release();
     QVERIFY(pool->waitForDone(10000));
     pool->setMaxThreadCount(threads);
+    QCOMPARE(opened.take(), QSet<QString>());
+}
 
-    int openedPictures = 0;
-    char buffer[4096];
-    for (ssize_t length; (length = read(inotify, buffer, sizeof buffer)) > 0;) {
-        for (char *at = buffer; at < buffer + length;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(at);
-            if (!(event->mask & IN_ISDIR) && event->len > 0 &&
-                QByteArray(event->name).endsWith(".png"))
-                ++openedPictures;
-            at += sizeof(inotify_event) + event->len;
-        }
+void TestIconGroupWidget::nothingIsReadUntilShown()
+{
+    // Every avatar maker makes a grid; one that is never opened costs no reading.
+    QTemporaryDir dir;
+    QVERIFY(writeNumberedPictures(dir.filePath("p"), 3));
+    IconGroupWidget::setPackageDirectory(dir.path());
+    OpenedFiles opened(dir.filePath("p"));
+    QVERIFY(opened.isWatching());
+
+    IconGroupWidget widget;
+    QSignalSpy finished(&widget, &IconGroupWidget::packagesLoadedFinished);
+    QCOMPARE(widget.getCurrentName(), QString());
+    int package = -1;
+    int picture = -1;
+    widget.getCurrentSelected(package, picture);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(opened.take(), QSet<QString>());
+    QCOMPARE(finished.count(), 0);
+
+    widget.resize(656, 400);
+    widget.show();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(widget.getCurrentName(), QString("p"));
+    QSet<QString> read;
+    QTRY_COMPARE((read += opened.take()).size(), 3);
+}
+
+void TestIconGroupWidget::scrolledThumbnailAppearsFarOnesAreNotDecoded()
+{
+    // 300 cells in four columns of 153 x 86: five rows are in sight, 75 rows in all.
+    constexpr int kCount = 300;
+    QTemporaryDir dir;
+    QVERIFY(writeNumberedPictures(dir.filePath("p"), kCount));
+    OpenedFiles opened(dir.filePath("p"));
+    QVERIFY(opened.isWatching());
+    const auto colourOf = [](int index) { return QColor::fromHsv(index * 7 % 360, 255, 230); };
+    const auto shows = [&](QAbstractButton *cell, int index) {
+        return cell &&
+               near(cell->grab().toImage().pixelColor(cell->rect().center()), colourOf(index));
+    };
+
+    LoadedGrid grid(dir.path());
+    QVERIFY(grid.loaded);
+    QTRY_VERIFY(shows(grid.thumbnail(19), 19));
+    QVERIFY(shows(grid.thumbnail(0), 0));
+    QVERIFY(!grid.thumbnail(kCount - 1));
+    // In sight and a screen below: about ten rows of four. Nothing near the end was read.
+    QSet<QString> read = settle(opened);
+    QVERIFY2(read.size() >= 20 && read.size() <= 60, qPrintable(QString::number(read.size())));
+    for (int i = 100; i < kCount; ++i)
+        QVERIFY2(!read.contains(QString("%1.png").arg(i)), qPrintable(QString::number(i)));
+
+    auto *bar = grid.widget->findChild<QScrollArea *>()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(shows(grid.thumbnail(kCount - 1), kCount - 1));
+    QVERIFY(!grid.thumbnail(0));
+    // The last screen and the one above it; the middle was skipped over.
+    read = settle(opened);
+    QVERIFY2(read.size() >= 20 && read.size() <= 60, qPrintable(QString::number(read.size())));
+    for (int i = 60; i < 200; ++i)
+        QVERIFY2(!read.contains(QString("%1.png").arg(i)), qPrintable(QString::number(i)));
+}
+
+void TestIconGroupWidget::tabWalksThePicturesInOrder()
+{
+    // Only the cells in sight exist: Tab still goes from each picture to the next, scrolling.
+    QTemporaryDir dir;
+    QVERIFY(writeNumberedPictures(dir.filePath("p"), 120));
+    LoadedGrid grid(dir.path());
+    QVERIFY(grid.loaded);
+    QVERIFY(QTest::qWaitForWindowActive(grid.widget.data()));
+    grid.thumbnail(0)->setFocus(Qt::TabFocusReason);
+    auto *area = grid.widget->findChild<QScrollArea *>();
+    for (int i = 1; i <= 45; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QString("cover_%1").arg(i));
+        const QRect inViewport(focused->mapTo(area->viewport(), QPoint()), focused->size());
+        QVERIFY2(area->viewport()->rect().contains(inViewport),
+                 qPrintable(QString("%1: %2,%3 %4x%5 in %6x%7")
+                                .arg(i)
+                                .arg(inViewport.x())
+                                .arg(inViewport.y())
+                                .arg(inViewport.width())
+                                .arg(inViewport.height())
+                                .arg(area->viewport()->width())
+                                .arg(area->viewport()->height())));
     }
-    QCOMPARE(openedPictures, 0);
+    for (int i = 44; i >= 40; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("cover_%1").arg(i));
+    }
+    // Space picks the focused picture.
+    QSignalSpy picked(grid.widget.data(), &IconGroupWidget::currentSelectedImageChanged);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(QFileInfo(picked.at(0).at(1).toUrl().toLocalFile()).fileName(), QString("40.png"));
+
+    // Scrolled away, the focused cell is reused; Tab goes on among the pictures in sight.
+    auto *bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(!QApplication::focusWidget()->objectName().startsWith("cover_"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const QString name = QApplication::focusWidget()->objectName();
+    QVERIFY2(name.startsWith("cover_") && name.mid(6).toInt() >= 100, qPrintable(name));
+    QVERIFY(QApplication::focusWidget()->isVisible());
 }
 
 void TestIconGroupWidget::loaderStopsOnceCancelled()

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <zibwidgets_export.h>
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include <list>
+
+/**
+ * Decoded thumbnails by file path, holding at most a byte budget of pixels: inserting past it
+ * evicts the thumbnails least recently found or inserted. GUI thread only. Internal to the widget
+ * kit; exported for its tests.
+ */
+class ZIBWIDGETS_EXPORT ThumbnailCache
+{
+public:
+    explicit ThumbnailCache(qint64 budgetBytes);
+
+    /** The thumbnail of @p path, null when it is not held; a hit counts as a use. */
+    QImage find(const QString &path);
+    /** Whether @p path is held, without counting as a use. */
+    bool contains(const QString &path) const;
+    /** Holds @p image for @p path, replacing any earlier one, then evicts down to the budget. */
+    void insert(const QString &path, const QImage &image);
+    void clear();
+
+    /** Pixel bytes held, never above the budget once insert() returns. */
+    qint64 bytes() const;
+    int count() const;
+
+private:
+    struct Item
+    {
+        QString path;
+        QImage image;
+    };
+    using Items = std::list<Item>; // most recently used first
+
+    void evict();
+
+    qint64 m_budget;
+    qint64 m_bytes = 0;
+    Items m_items;
+    QHash<QString, Items::iterator> m_index;
+};
