@@ -16,6 +16,14 @@ namespace {
 // A face must be at least this share as certain as the most certain one to count; weaker
 // detections beside a clear face are patterns, not people, on the pictures we tried.
 constexpr double kRelativeConfidence = 1.0 / 3;
+
+// Unpacking the built-in model is what takes long; a copy of the unpacked one is quick. Each
+// search detects with a copy of its own, as a detector is not to be shared between threads.
+const dlib::frontal_face_detector &model()
+{
+    static const dlib::frontal_face_detector loaded = dlib::get_frontal_face_detector();
+    return loaded;
+}
 #endif
 
 } // namespace
@@ -43,6 +51,13 @@ QImage FaceFinder::reducedCopy(const PicturePyramid &pyramid)
     return pyramid.reduced(picture.rect(), size);
 }
 
+void FaceFinder::prepare()
+{
+#ifdef AVATARKIT_FACE_DETECTION
+    model();
+#endif
+}
+
 QVector<QRectF> FaceFinder::find(const QImage &image)
 {
     QVector<QRectF> faces;
@@ -57,9 +72,7 @@ QVector<QRectF> FaceFinder::find(const QImage &image)
     // of 40 pixels, a person standing in a holiday photo.
     dlib::array2d<unsigned char> doubled;
     dlib::pyramid_up(pixels, doubled, dlib::pyramid_down<2>());
-    // Loading the built-in model takes a while; each thread that detects keeps its own, as the
-    // detector is not to be shared between threads.
-    thread_local dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+    dlib::frontal_face_detector detector = model();
     std::vector<dlib::rect_detection> found;
     detector(doubled, found);
     double best = 0;

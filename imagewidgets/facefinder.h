@@ -28,6 +28,12 @@ public:
     static QImage reducedCopy(const PicturePyramid &pyramid);
 
     /**
+     * Loads the detector's model, once per process (a third of a second): the first find()
+     * does it otherwise. Safe on any thread; nothing in a build without a detector.
+     */
+    static void prepare();
+
+    /**
      * The faces in @p image, in its pixels, largest first; faces much less certain than the
      * most certain one are left out, so that a badge or a pattern seen as a weak face beside a
      * clear one does not count. Faces from about 6 % of the longer side of a kLongestSide

@@ -80,6 +80,10 @@ void FaceFramer::setEnabled(bool on)
                   "first crop stays fitted and centred.");
         return;
     }
+    if (on && !m_enabled) {
+        // Off the GUI thread and before the first picture: its search need not wait for it.
+        searchPool()->start([] { FaceFinder::prepare(); });
+    }
     m_enabled = on;
     if (!on)
         cancel();
