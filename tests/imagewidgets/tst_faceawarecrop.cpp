@@ -7,6 +7,7 @@
 #include "cropgeometry.h"
 #include "facefinder.h"
 #include "faceframer.h"
+#include "imagepreviewlabel.h"
 #include "makeavatarwidget.h"
 #include "panelprobe.h"
 #include "pickerprobe.h"
@@ -23,6 +24,17 @@
 namespace {
 
 using TestPictures::maxDifference;
+
+// The middle half of @p preview, clear of every preview shape's corners, differs from that of
+// @p crop shrunk to its size by at most @p tolerance in any channel.
+bool middleMatches(const QImage &preview, const QImage &crop, int tolerance)
+{
+    const QRect middle(preview.width() / 4, preview.height() / 4, preview.width() / 2,
+                       preview.height() / 2);
+    const QImage expected =
+        crop.scaled(preview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return maxDifference(preview.copy(middle), expected.copy(middle)) <= tolerance;
+}
 
 // The astronaut's face in tests/data/astronaut.png, from the brows to the chin and from cheek
 // to cheek, measured by eye on the picture.
@@ -112,6 +124,16 @@ struct Panel
         if (kind == Kind::LocalPage)
             return static_cast<ConverLocalPageWidget *>(widget.get())->getPixmap();
         return static_cast<MakeAvatarWidget *>(widget.get())->getPixmap();
+    }
+
+    // The largest preview, as its label holds it.
+    QImage preview() const
+    {
+        if (kind == Kind::LocalPage)
+            return widget->findChild<ImagePreviewLabel *>()->pixmap(Qt::ReturnByValue).toImage();
+        return PanelProbe::labelPicture(*static_cast<MakeAvatarWidget *>(widget.get()),
+                                        kind == Kind::WideCover ? "label_preview_cover"
+                                                                : "label_preview_large");
     }
 
     QSize finishedSize() const
@@ -262,6 +284,8 @@ void TestFaceAwareCrop::faceOpensInWindow()
         maxDifference(panel.finished().toImage(),
                       TestPictures::expectedFinished(picture, cropped, panel.finishedSize())) <= 8,
         1000);
+    // So do the previews.
+    QTRY_VERIFY_WITH_TIMEOUT(middleMatches(panel.preview(), picture.copy(cropped), 24), 1000);
 }
 
 void TestFaceAwareCrop::noFaceOpensAsWithFeatureOff_data()
