@@ -13,6 +13,8 @@
 #include "pickerprobe.h"
 #include "testpictures.h"
 
+#include <zibcamera.h>
+
 #include <QGraphicsView>
 #include <QScrollBar>
 #include <QSlider>
@@ -200,6 +202,7 @@ private slots:
     void touchBeforeAnswerMovesNothing_data();
     void touchBeforeAnswerMovesNothing();
     void newerPictureDropsEarlierSearch();
+    void cameraSnapshotOpensWithFaceInWindow();
     void cleanup();
 
 private:
@@ -325,7 +328,7 @@ void TestFaceAwareCrop::touchBeforeAnswerMovesNothing_data()
 {
     QTest::addColumn<QString>("touch");
     QTest::newRow("drag") << "drag";
-    // At the fit, neither of these changes the zoom: only the view sees them.
+    // At the fit, the wheel and the key change nothing: only the view sees them.
     QTest::newRow("wheel towards the user") << "wheel down";
     QTest::newRow("key 0") << "key 0";
     QTest::newRow("press without moving") << "press";
@@ -389,6 +392,32 @@ void TestFaceAwareCrop::newerPictureDropsEarlierSearch()
              qPrintable(QString::number(face.x())));
     // The first search ended by now too; its answer is heard nowhere.
     QVERIFY(!answered.wait(500));
+}
+
+void TestFaceAwareCrop::cameraSnapshotOpensWithFaceInWindow()
+{
+    ZibCamera::setVirtualDevices({{QStringLiteral("cam-a"), QStringLiteral("Front")}});
+    Panel panel(Kind::Square);
+    auto &maker = *static_cast<MakeAvatarWidget *>(panel.widget.get());
+    QSignalSpy answered(panel.framer, &FaceFramer::answered);
+    WidgetProbe::child<QPushButton>(maker, "pushButton_camera")->click();
+    // A frame with the face off to the right, taken at once: no frame of the camera comes
+    // between.
+    const QPoint at(600, 20);
+    QVERIFY(QMetaObject::invokeMethod(&maker, "onCameraImage",
+                                      Q_ARG(QImage, pasted(QSize(960, 540), at))));
+    WidgetProbe::child<QPushButton>(maker, "pushButton_retake")->click();
+    QCOMPARE(PanelProbe::centrePage(maker), int(PanelProbe::CropPage));
+
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.last().at(0).toBool(), true);
+    const QPointF face =
+        panel.view->mapFromScene(kAstronautFace.translated(at).center()) + QPointF(0.5, 0.5);
+    const QPointF offset = face - panel.intendedPoint();
+    QVERIFY2(qAbs(offset.x()) <= 29.6 && qAbs(offset.y()) <= 29.6,
+             qPrintable(QStringLiteral("face at (%1, %2)").arg(face.x()).arg(face.y())));
+    panel.widget.reset();
+    ZibCamera::setVirtualDevices({});
 }
 
 QTEST_MAIN(TestFaceAwareCrop)
