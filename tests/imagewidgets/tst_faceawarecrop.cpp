@@ -195,6 +195,7 @@ class TestFaceAwareCrop : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void faceOpensInWindow_data();
     void faceOpensInWindow();
     void noFaceOpensAsWithFeatureOff_data();
@@ -203,6 +204,7 @@ private slots:
     void touchBeforeAnswerMovesNothing();
     void newerPictureDropsEarlierSearch();
     void cameraSnapshotOpensWithFaceInWindow();
+    void withoutDetectorSetterOnlySaysSoOnce();
     void cleanup();
 
 private:
@@ -211,9 +213,15 @@ private:
 
 void TestFaceAwareCrop::initTestCase()
 {
-    if (!FaceFinder::isAvailable())
-        QSKIP("built without a face detector");
     QVERIFY(m_dir.isValid());
+}
+
+void TestFaceAwareCrop::init()
+{
+    const bool withoutDetectorTest =
+        qstrcmp(QTest::currentTestFunction(), "withoutDetectorSetterOnlySaysSoOnce") == 0;
+    if (FaceFinder::isAvailable() == withoutDetectorTest)
+        QSKIP(withoutDetectorTest ? "built with a face detector" : "built without a face detector");
 }
 
 void TestFaceAwareCrop::cleanup()
@@ -418,6 +426,36 @@ void TestFaceAwareCrop::cameraSnapshotOpensWithFaceInWindow()
              qPrintable(QStringLiteral("face at (%1, %2)").arg(face.x()).arg(face.y())));
     panel.widget.reset();
     ZibCamera::setVirtualDevices({});
+}
+
+namespace {
+
+int g_noDetectorLines = 0;
+
+void countNoDetectorLines(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtInfoMsg && message.contains(QLatin1String("no face detector")))
+        ++g_noDetectorLines;
+}
+
+} // namespace
+
+void TestFaceAwareCrop::withoutDetectorSetterOnlySaysSoOnce()
+{
+    // Two panels turned on, one line in the log: the first attempt's.
+    const QtMessageHandler previous = qInstallMessageHandler(countNoDetectorLines);
+    Panel panel(Kind::Square);
+    Panel picker(Kind::LocalPage);
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_noDetectorLines, 1);
+    QVERIFY(!panel.framer->isEnabled());
+    QVERIFY(!picker.framer->isEnabled());
+
+    panel.load(pasted(QSize(1400, 900), QPoint(60, 200)), m_dir);
+    const ViewState fitted(panel.view);
+    QVERIFY(!panel.framer->isSearching());
+    QCoreApplication::processEvents();
+    QVERIFY(ViewState(panel.view) == fitted);
 }
 
 QTEST_MAIN(TestFaceAwareCrop)
