@@ -6,6 +6,7 @@
 #include "cropgeometry.h"
 #include "cropview.h"
 #include "customgraphicspixmapitem.h"
+#include "faceframer.h"
 #include "finishedpicture.h"
 #include "pictureopener.h"
 #include "previewscaler.h"
@@ -157,6 +158,12 @@ void MakeAvatarWidget::setCover(const QPixmap &pixmap)
     setPixmap(pixmap);
     adjustGraphicsView();
     updatePreview();
+    frameFaces();
+}
+
+void MakeAvatarWidget::setFaceAwareFirstCrop(bool on)
+{
+    m_faceFramer->setEnabled(on);
 }
 
 bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
@@ -267,6 +274,8 @@ void MakeAvatarWidget::gotoStep(Step step)
         return {CropPage, TakeAndZoomPage, WidePreviewPage, false, true};
     };
     const bool crop = step == CameraCrop || step == LocalCrop || step == WideCoverCrop;
+    // The picture a search was looking at leaves the view, or is framed anew.
+    m_faceFramer->cancel();
     // Only a crop step's window shows a crop that the result has to follow.
     m_cropFollower->setEnabled(crop);
 
@@ -326,6 +335,8 @@ void MakeAvatarWidget::gotoStep(Step step)
     }
     m_step = step;
     updatePreview();
+    if (step == CameraCrop)
+        frameFaces();
 }
 
 void MakeAvatarWidget::reset()
@@ -359,6 +370,7 @@ void MakeAvatarWidget::on_pushButton_local_clicked()
     setPixmap(picture);
     adjustGraphicsView();
     updatePreview();
+    frameFaces();
 }
 
 void MakeAvatarWidget::on_pushButton_CoverLibrary_clicked()
@@ -402,6 +414,7 @@ void MakeAvatarWidget::initGraphicsView()
     m_cropFollower = new CropFollower(view);
     m_cropFollower->setEnabled(false);
     connect(m_cropFollower, &CropFollower::cropMoved, this, &MakeAvatarWidget::refreshChangedCrop);
+    m_faceFramer = new FaceFramer(view, m_pixmapItem, ui->horizontalSlider, m_cropFollower);
 }
 
 void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
@@ -416,9 +429,7 @@ void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
 
 void MakeAvatarWidget::adjustGraphicsView()
 {
-    const QSizeF window(ui->graphicsView->width() - kViewBorders,
-                        ui->graphicsView->height() - kViewBorders);
-    const double fit = CropView::fit(ui->graphicsView, m_pixmapItem, window);
+    const double fit = CropView::fit(ui->graphicsView, m_pixmapItem, cropWindow());
     if (fit <= 0)
         return;
     m_minScale = m_scale = fit;
@@ -427,6 +438,17 @@ void MakeAvatarWidget::adjustGraphicsView()
     // handler would redo the transform and the previews for nothing.
     const QSignalBlocker blocker(ui->horizontalSlider);
     ui->horizontalSlider->setValue(0);
+}
+
+QSizeF MakeAvatarWidget::cropWindow() const
+{
+    return QSizeF(ui->graphicsView->width() - kViewBorders,
+                  ui->graphicsView->height() - kViewBorders);
+}
+
+void MakeAvatarWidget::frameFaces()
+{
+    m_faceFramer->pictureEntered(cropWindow(), m_minScale);
 }
 
 void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)

@@ -6,12 +6,14 @@
 #include <zibcamera.h>
 
 #include <QPixmap>
+#include <QSizeF>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
 class CropFollower;
 class CustomGraphicsPixmapItem;
+class FaceFramer;
 class QLabel;
 
 namespace Ui {
@@ -68,6 +70,15 @@ public:
      * it.
      */
     void setCover(const QPixmap &pixmap);
+    /**
+     * With @p on true, each local picture, camera snapshot or cover handed in by setCover that
+     * enters the crop view is fitted as before and then, if a face is found in it before the
+     * user touches the view, zoomed and scrolled to show the face as a head-and-shoulders
+     * portrait; the crop and the previews follow. Faces are looked for off the GUI thread.
+     * Off at first; in a build without a face detector it does nothing but say so once in the
+     * log.
+     */
+    void setFaceAwareFirstCrop(bool on);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -106,6 +117,9 @@ private:
     void initGraphicsView();
     void setPixmap(const QPixmap &pixmap);
     void adjustGraphicsView();
+    // The crop window inside the view's side borders, in view pixels.
+    QSizeF cropWindow() const;
+    void frameFaces();
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &source, QSize size, double ratio);
     void showPreviews();
@@ -145,4 +159,5 @@ private:
     QString m_coverTakeText;
     // Tells when the view moves the picture under the window by any other way than a zoom step.
     CropFollower *m_cropFollower = nullptr;
+    FaceFramer *m_faceFramer = nullptr;
 };

@@ -22,6 +22,7 @@ void BenchRows::registerAll(bool smoke)
     registerMemoryRows();
     registerFinishedRows();
     registerCoverLibraryRows();
+    registerFaceRows();
 }
 
 void BenchRows::release()

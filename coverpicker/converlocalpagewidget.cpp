@@ -83,6 +83,11 @@ void ConverLocalPageWidget::setLocalPixmal(const QPixmap &pixmap)
     m_localPageWidget->loadPixmap(pixmap);
 }
 
+void ConverLocalPageWidget::setFaceAwareFirstCrop(bool on)
+{
+    m_localPageWidget->setFaceAwareFirstCrop(on);
+}
+
 QPixmap ConverLocalPageWidget::getPixmap() const
 {
     if (m_source != LocalSource)

@@ -42,6 +42,14 @@ public:
      */
     void setLocalPixmal(const QPixmap &pixmap);
     /**
+     * With @p on true, each picture that enters the local page's crop view (from the file
+     * dialog or setLocalPixmal) is fitted as before and then, if a face is found in it before
+     * the user touches the view, zoomed and scrolled to show the face as a head-and-shoulders
+     * portrait; the crop and the preview follow. Faces are looked for off the GUI thread. Off
+     * at first; in a build without a face detector it does nothing but say so once in the log.
+     */
+    void setFaceAwareFirstCrop(bool on);
+    /**
      * While the local page supplies the result: its crop, in picture pixels, stretched to
      * 300 × 300 pixels over white. A null pixmap while the result is a featured pick, before any
      * choice, or while the local page is empty.

@@ -6,6 +6,7 @@
 #include "cropview.h"
 #include "customgraphicspixmapitem.h"
 #include "dashedborderwidget.h"
+#include "faceframer.h"
 #include "imagepreviewlabel.h"
 #include "pictureopener.h"
 #include "previewscaler.h"
@@ -82,6 +83,7 @@ LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
     layout->addSpacing(kFrameToBarSpacing);
     initGraphicsView();
     layout->addWidget(createZoomWidget(), 0, Qt::AlignHCenter);
+    m_faceFramer = new FaceFramer(m_graphicsView, m_pixmapItem, m_zoomSlider, m_cropFollower);
     layout->addSpacing(8);
 
     auto *hint = new QLabel(qtTrId("ID_LocalPageWidget_OnlySomeImageSupported"));
@@ -265,6 +267,7 @@ QPixmap LocalPageWidget::GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize
 
 void LocalPageWidget::resetPage(bool keepPreview)
 {
+    m_faceFramer->cancel();
     const double r = ZibUtils::screenDeviceRatio(this);
 
     QImage placeholder(int(kWindowSide * r), int(kWindowSide * r), QImage::Format_RGBA8888);
@@ -335,6 +338,12 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap)
     if (m_coverPicker)
         m_coverPicker->m_okButton->setEnabled(true);
     m_dashedBorderWidget->setShowBorder(false);
+    m_faceFramer->pictureEntered(QSizeF(kWindowSide, kWindowSide), m_minScale);
+}
+
+void LocalPageWidget::setFaceAwareFirstCrop(bool on)
+{
+    m_faceFramer->setEnabled(on);
 }
 
 void LocalPageWidget::setCurrentPixmap(const QPixmap &pixmap)

@@ -8,6 +8,7 @@
 class ConverLocalPageWidget;
 class CropFollower;
 class CustomGraphicsPixmapItem;
+class FaceFramer;
 class DashedBorderWidget;
 class ImagePreviewLabel;
 class QGraphicsView;
@@ -43,6 +44,8 @@ public:
     void resetPage(bool keepPreview);
     /** Shows @p pixmap fitted to the window, as if the user had opened it. */
     void loadPixmap(const QPixmap &pixmap);
+    /** Frames faces in the first crop of each picture loaded from now on; off at first. */
+    void setFaceAwareFirstCrop(bool on);
     /** Makes @p pixmap the current result and previews it; the view and the state stay. */
     void setCurrentPixmap(const QPixmap &pixmap);
     /** The crop of what the window shows, in picture pixels; a null pixmap while empty. */
@@ -87,4 +90,5 @@ private:
     QRect m_cropSource;
     bool m_isLoaded = false;
     CropFollower *m_cropFollower = nullptr;
+    FaceFramer *m_faceFramer = nullptr;
 };

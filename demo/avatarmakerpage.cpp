@@ -33,9 +33,11 @@ const std::map<QString, QString> kTestPattern = {
 
 } // namespace
 
-AvatarMakerPage::AvatarMakerPage(CameraChoice cameraChoice, QWidget *parent)
+AvatarMakerPage::AvatarMakerPage(CameraChoice cameraChoice, bool faceAwareFirstCrop,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_received(new ReceivedPicture)
+    , m_faceAwareFirstCrop(faceAwareFirstCrop)
 {
     auto *layout = new QVBoxLayout(this);
 
@@ -106,6 +108,7 @@ AvatarMakerPage::~AvatarMakerPage() = default;
 void AvatarMakerPage::openMaker(int avatarType, const QString &title)
 {
     auto *maker = new MakeAvatarWidget(nullptr, AvatarType(avatarType));
+    maker->setFaceAwareFirstCrop(m_faceAwareFirstCrop);
     PanelDialog dialog(maker, title, this);
     if (dialog.exec() == QDialog::Accepted)
         m_received->showResultOf(title, *maker,

@@ -23,13 +23,17 @@ public:
         VirtualCameras,            ///< two cameras drawn in this process (instead of a pattern)
     };
 
-    /** @p cameraChoice is the choice the page starts with; the user can change it. */
+    /**
+     * @p cameraChoice is the choice the page starts with; the user can change it. Every maker
+     * opened frames faces in its first crop when @p faceAwareFirstCrop is true.
+     */
     explicit AvatarMakerPage(CameraChoice cameraChoice = RealCamerasAndTestPattern,
-                             QWidget *parent = nullptr);
+                             bool faceAwareFirstCrop = true, QWidget *parent = nullptr);
     ~AvatarMakerPage() override;
 
 private:
     void openMaker(int avatarType, const QString &title);
 
     ReceivedPicture *m_received = nullptr;
+    bool m_faceAwareFirstCrop;
 };

@@ -11,10 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CoverPickerPage::CoverPickerPage(QWidget *parent)
+CoverPickerPage::CoverPickerPage(bool faceAwareFirstCrop, QWidget *parent)
     : QWidget(parent)
     , m_startEmpty(new QCheckBox(tr("Start empty (the host calls setDefImage)")))
     , m_received(new ReceivedPicture(QStringLiteral("cover.png")))
+    , m_faceAwareFirstCrop(faceAwareFirstCrop)
 {
     auto *layout = new QVBoxLayout(this);
 
@@ -50,6 +51,7 @@ CoverPickerPage::~CoverPickerPage() = default;
 void CoverPickerPage::openPicker(bool isCover, const QString &title)
 {
     auto *picker = new ConverLocalPageWidget(isCover);
+    picker->setFaceAwareFirstCrop(m_faceAwareFirstCrop);
     PanelDialog dialog(picker, title, this);
     if (m_startEmpty->isChecked())
         picker->setDefImage();

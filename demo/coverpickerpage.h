@@ -17,7 +17,8 @@ class CoverPickerPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit CoverPickerPage(QWidget *parent = nullptr);
+    /** Every picker opened frames faces in its first crop when @p faceAwareFirstCrop is true. */
+    explicit CoverPickerPage(bool faceAwareFirstCrop = true, QWidget *parent = nullptr);
     ~CoverPickerPage() override;
 
 private:
@@ -25,4 +26,5 @@ private:
 
     QCheckBox *m_startEmpty = nullptr;
     ReceivedPicture *m_received = nullptr;
+    bool m_faceAwareFirstCrop;
 };

@@ -47,6 +47,9 @@ struct Options
                                   QStringLiteral("Open every panel in its main steps, save a "
                                                  "picture of each into <dir> and quit."),
                                   QStringLiteral("dir")};
+    QCommandLineOption noFaces{QStringLiteral("no-faces"),
+                               QStringLiteral("Open every picture fitted and centred, without "
+                                              "moving the first crop onto the faces in it.")};
     QCommandLineOption type{QStringLiteral("type"),
                             QStringLiteral("Without a window: the avatar type to render, 0 "
                                            "circular avatar, 1 square avatar, 2 square cover, 3 "
@@ -71,8 +74,8 @@ void describe(QCommandLineParser &parser, Options &options)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addOptions({options.covers, options.coversIndex, options.lang, options.user,
-                       options.camera, options.screenshot, options.type, options.input,
-                       options.output});
+                       options.camera, options.noFaces, options.screenshot, options.type,
+                       options.input, options.output});
 }
 
 // Whether @p output names the file @p input, by whatever path: writing it would destroy the
@@ -128,6 +131,7 @@ DemoCommandLine::DemoCommandLine(const QStringList &arguments,
         }
     }
     m_screenshotDirectory = parser.value(options.screenshot);
+    m_faceAwareFirstCrop = !parser.isSet(options.noFaces);
     if (parser.isSet(options.user)) {
         bool ok = false;
         m_userId = parser.value(options.user).toULongLong(&ok);

@@ -47,6 +47,8 @@ public:
     quint64 userId() const { return m_userId; }
     AvatarMakerPage::CameraChoice cameraChoice() const { return m_cameraChoice; }
     QString screenshotDirectory() const { return m_screenshotDirectory; }
+    /** The panels frame faces in the first crop; false with --no-faces. */
+    bool faceAwareFirstCrop() const { return m_faceAwareFirstCrop; }
 
     int avatarType() const { return m_avatarType; }
     QString input() const { return m_input; }
@@ -65,6 +67,7 @@ private:
     quint64 m_userId = 10001;
     AvatarMakerPage::CameraChoice m_cameraChoice = AvatarMakerPage::RealCamerasAndTestPattern;
     QString m_screenshotDirectory;
+    bool m_faceAwareFirstCrop = true;
     int m_avatarType = -1;
     QString m_input;
     QString m_output;

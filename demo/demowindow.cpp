@@ -13,15 +13,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-DemoWindow::DemoWindow(AvatarMakerPage::CameraChoice cameras, QWidget *parent)
+DemoWindow::DemoWindow(AvatarMakerPage::CameraChoice cameras, bool faceAwareFirstCrop,
+                       QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(tr("AvatarKit demo host"));
     auto *layout = new QVBoxLayout(this);
     auto *pages = new QTabWidget;
     layout->addWidget(pages);
-    pages->addTab(new AvatarMakerPage(cameras), tr("Avatar maker"));
-    pages->addTab(new CoverPickerPage, tr("Cover picker"));
+    pages->addTab(new AvatarMakerPage(cameras, faceAwareFirstCrop), tr("Avatar maker"));
+    pages->addTab(new CoverPickerPage(faceAwareFirstCrop), tr("Cover picker"));
     pages->addTab(createHostLibrariesPage(), tr("Host libraries"));
     resize(720, 640);
 }

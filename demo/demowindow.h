@@ -13,8 +13,12 @@ class DemoWindow : public QWidget
     Q_OBJECT
 
 public:
-    /** @p cameras is what the avatar maker page starts with. */
-    explicit DemoWindow(AvatarMakerPage::CameraChoice cameras, QWidget *parent = nullptr);
+    /**
+     * @p cameras is what the avatar maker page starts with; @p faceAwareFirstCrop is handed to
+     * every panel the pages open.
+     */
+    explicit DemoWindow(AvatarMakerPage::CameraChoice cameras, bool faceAwareFirstCrop = true,
+                        QWidget *parent = nullptr);
     ~DemoWindow() override;
 
 private:

@@ -116,7 +116,7 @@ int main(int argc, char *argv[])
                                    commandLine.cameraChoice(), out);
     }
 
-    DemoWindow window(commandLine.cameraChoice());
+    DemoWindow window(commandLine.cameraChoice(), commandLine.faceAwareFirstCrop());
     window.show();
     return app.exec();
 }

@@ -18,6 +18,8 @@ packages=(
     qttranslations5-l10n
     # The download tests make a certificate for their https server.
     openssl
+    # Faces in the first crop: dlib's frontal face detector, whose model is built into it.
+    libdlib-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang-14 libclang-rt-14-dev)

@@ -1,0 +1,462 @@
+// Faces in the first crop, in both panels: a portrait pasted off-centre into a larger picture
+// opens with the face in the window; a picture without a face opens exactly as with the
+// feature off; a touch before the answer, or a newer picture, keeps the answer from moving
+// anything.
+
+#include "converlocalpagewidget.h"
+#include "cropgeometry.h"
+#include "facefinder.h"
+#include "faceframer.h"
+#include "imagepreviewlabel.h"
+#include "makeavatarwidget.h"
+#include "panelprobe.h"
+#include "pickerprobe.h"
+#include "testpictures.h"
+
+#include <zibcamera.h>
+
+#include <QGraphicsView>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using TestPictures::maxDifference;
+
+// The middle half of @p preview, clear of every preview shape's corners, differs from that of
+// @p crop shrunk to its size by at most @p tolerance in any channel.
+bool middleMatches(const QImage &preview, const QImage &crop, int tolerance)
+{
+    const QRect middle(preview.width() / 4, preview.height() / 4, preview.width() / 2,
+                       preview.height() / 2);
+    const QImage expected =
+        crop.scaled(preview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return maxDifference(preview.copy(middle), expected.copy(middle)) <= tolerance;
+}
+
+// The astronaut's face in tests/data/astronaut.png, from the brows to the chin and from cheek
+// to cheek, measured by eye on the picture.
+const QRectF kAstronautFace(181, 85, 86, 102);
+
+// The panels and avatar types that crop: the four of the avatar maker and the local page.
+enum class Kind { Circle, Square, SquareCover, WideCover, LocalPage };
+
+QString dataPath(const QString &relative)
+{
+    return QDir(qEnvironmentVariable("AVATARKIT_SOURCE_DIR")).filePath(relative);
+}
+
+QImage astronaut()
+{
+    static const QImage image = QImage(dataPath(QStringLiteral("tests/data/astronaut.png")))
+                                    .convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        qFatal("tests/data/astronaut.png is missing");
+    return image;
+}
+
+// The astronaut at @p at of a neutral grey picture of @p size.
+QImage pasted(const QSize &size, const QPoint &at)
+{
+    QImage canvas(size, QImage::Format_RGB32);
+    canvas.fill(QColor(128, 128, 128));
+    QPainter painter(&canvas);
+    painter.drawImage(at, astronaut());
+    return canvas;
+}
+
+// One shown panel of a kind, with what the tests reach of it.
+struct Panel
+{
+    explicit Panel(Kind kind, bool faces = true)
+        : kind(kind)
+    {
+        if (kind == Kind::LocalPage) {
+            auto *picker = new ConverLocalPageWidget(true);
+            picker->setFaceAwareFirstCrop(faces);
+            widget.reset(picker);
+            widget->show();
+            PickerProbe::clickTab(*picker, 1);
+            view = PickerProbe::cropView(*picker);
+        } else {
+            const AvatarType type = kind == Kind::Circle        ? CircleAvatar
+                                    : kind == Kind::Square      ? SquareAvatar
+                                    : kind == Kind::SquareCover ? SquareCover
+                                                                : WideCover;
+            auto *maker = new MakeAvatarWidget(nullptr, type);
+            maker->setFaceAwareFirstCrop(faces);
+            widget.reset(maker);
+            widget->show();
+            view = PanelProbe::cropView(*maker);
+        }
+        if (!QTest::qWaitForWindowExposed(widget.get()))
+            qFatal("the panel was not shown");
+        framer = view->findChild<FaceFramer *>();
+        if (!framer)
+            qFatal("the crop view has no face framer");
+    }
+
+    // Puts @p picture into the crop view as the user opens a file (the local page: as the
+    // host hands one in, which enters the view the same way).
+    void load(const QImage &picture, const QTemporaryDir &dir)
+    {
+        if (kind == Kind::LocalPage) {
+            static_cast<ConverLocalPageWidget *>(widget.get())
+                ->setLocalPixmal(QPixmap::fromImage(picture));
+            return;
+        }
+        static int count = 0;
+        const QString path =
+            TestPictures::savedPicture(dir, QStringLiteral("picture-%1.png").arg(++count), picture);
+        PanelProbe::openLocal(*static_cast<MakeAvatarWidget *>(widget.get()), path);
+    }
+
+    QSlider *slider() const
+    {
+        return kind == Kind::LocalPage ? WidgetProbe::child<QSlider>(*widget, "zoomSlider")
+                                       : WidgetProbe::child<QSlider>(*widget, "horizontalSlider");
+    }
+
+    QPixmap finished() const
+    {
+        if (kind == Kind::LocalPage)
+            return static_cast<ConverLocalPageWidget *>(widget.get())->getPixmap();
+        return static_cast<MakeAvatarWidget *>(widget.get())->getPixmap();
+    }
+
+    // The largest preview, as its label holds it.
+    QImage preview() const
+    {
+        if (kind == Kind::LocalPage)
+            return widget->findChild<ImagePreviewLabel *>()->pixmap(Qt::ReturnByValue).toImage();
+        return PanelProbe::labelPicture(*static_cast<MakeAvatarWidget *>(widget.get()),
+                                        kind == Kind::WideCover ? "label_preview_cover"
+                                                                : "label_preview_large");
+    }
+
+    QSize finishedSize() const
+    {
+        return kind == Kind::WideCover ? QSize(320, 180) : QSize(300, 300);
+    }
+
+    // Where the face's middle should sit in the viewport, which is the crop window: a tenth of
+    // the window's height above its middle.
+    QPointF intendedPoint() const
+    {
+        switch (kind) {
+        case Kind::WideCover:
+            return QPointF(148, 83.5 - 16.7);
+        case Kind::LocalPage:
+            return QPointF(168.5, 168.5 - 33.7);
+        default:
+            return QPointF(148, 148 - 29.6);
+        }
+    }
+    double windowWidth() const { return kind == Kind::LocalPage ? 337 : 296; }
+
+    // The scene pixels the window shows.
+    QRect shown() const
+    {
+        return view->mapToScene(view->viewport()->rect()).boundingRect().toRect();
+    }
+
+    Kind kind;
+    std::unique_ptr<QWidget> widget;
+    QGraphicsView *view = nullptr;
+    FaceFramer *framer = nullptr;
+};
+
+// What the view shows and how: enough to tell any movement.
+struct ViewState
+{
+    explicit ViewState(const QGraphicsView *view)
+        : transform(view->transform())
+        , scroll(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value())
+    {}
+    bool operator==(const ViewState &other) const
+    {
+        return transform == other.transform && scroll == other.scroll;
+    }
+    QTransform transform;
+    QPoint scroll;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestFaceAwareCrop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void faceOpensInWindow_data();
+    void faceOpensInWindow();
+    void noFaceOpensAsWithFeatureOff_data();
+    void noFaceOpensAsWithFeatureOff();
+    void touchBeforeAnswerMovesNothing_data();
+    void touchBeforeAnswerMovesNothing();
+    void newerPictureDropsEarlierSearch();
+    void cameraSnapshotOpensWithFaceInWindow();
+    void withoutDetectorSetterOnlySaysSoOnce();
+    void cleanup();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestFaceAwareCrop::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestFaceAwareCrop::init()
+{
+    const bool withoutDetectorTest =
+        qstrcmp(QTest::currentTestFunction(), "withoutDetectorSetterOnlySaysSoOnce") == 0;
+    if (FaceFinder::isAvailable() == withoutDetectorTest)
+        QSKIP(withoutDetectorTest ? "built with a face detector" : "built without a face detector");
+}
+
+void TestFaceAwareCrop::cleanup()
+{
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestFaceAwareCrop::faceOpensInWindow_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QPoint>("at");
+
+    const struct
+    {
+        const char *name;
+        Kind kind;
+    } kinds[] = {{"circle avatar", Kind::Circle},
+                 {"square avatar", Kind::Square},
+                 {"square cover", Kind::SquareCover},
+                 {"16:9 cover", Kind::WideCover},
+                 {"local page", Kind::LocalPage}};
+    const struct
+    {
+        const char *name;
+        QSize canvas;
+        QPoint at;
+    } placements[] = {{"left", QSize(1400, 900), QPoint(60, 200)},
+                      {"right", QSize(1400, 900), QPoint(830, 200)},
+                      {"top", QSize(1000, 1400), QPoint(240, 0)},
+                      {"16:9", QSize(1920, 1080), QPoint(200, 300)},
+                      {"9:16", QSize(1080, 1920), QPoint(300, 200)}};
+    for (const auto &kind : kinds) {
+        for (const auto &placement : placements)
+            QTest::addRow("%s, %s", kind.name, placement.name)
+                << kind.kind << placement.canvas << placement.at;
+    }
+}
+
+void TestFaceAwareCrop::faceOpensInWindow()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QSize, canvas);
+    QFETCH(QPoint, at);
+
+    Panel panel(kind);
+    QSignalSpy answered(panel.framer, &FaceFramer::answered);
+    const QImage picture = pasted(canvas, at);
+    panel.load(picture, m_dir);
+    const QTransform fitted = panel.view->transform();
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.first().at(0).toBool(), true);
+
+    // Zoomed in from the fit, and the face's middle near the intended point.
+    QVERIFY(panel.view->transform().m11() > fitted.m11());
+    const QPointF face =
+        panel.view->mapFromScene(kAstronautFace.translated(at).center()) + QPointF(0.5, 0.5);
+    const QPointF offset = face - panel.intendedPoint();
+    QVERIFY2(qAbs(offset.x()) <= 0.1 * panel.windowWidth() &&
+                 qAbs(offset.y()) <= 0.1 * panel.windowWidth(),
+             qPrintable(QStringLiteral("face at (%1, %2), wanted (%3, %4)")
+                            .arg(face.x())
+                            .arg(face.y())
+                            .arg(panel.intendedPoint().x())
+                            .arg(panel.intendedPoint().y())));
+    // Nothing outside the picture in the window.
+    QVERIFY(QRect(QPoint(0, 0), canvas).contains(panel.shown()));
+    // The host's picture follows: the part of the picture the view shows now.
+    const QRect cropped = CropGeometry::visibleSceneRect(panel.view);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        maxDifference(panel.finished().toImage(),
+                      TestPictures::expectedFinished(picture, cropped, panel.finishedSize())) <= 8,
+        1000);
+    // So do the previews.
+    QTRY_VERIFY_WITH_TIMEOUT(middleMatches(panel.preview(), picture.copy(cropped), 24), 1000);
+}
+
+void TestFaceAwareCrop::noFaceOpensAsWithFeatureOff_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("square avatar") << Kind::Square;
+    QTest::newRow("16:9 cover") << Kind::WideCover;
+    QTest::newRow("local page") << Kind::LocalPage;
+}
+
+void TestFaceAwareCrop::noFaceOpensAsWithFeatureOff()
+{
+    QFETCH(Kind, kind);
+    const QImage landscape(dataPath(QStringLiteral("demo/covers/landscapes/meadow.png")));
+    QVERIFY(!landscape.isNull());
+
+    Panel off(kind, false);
+    off.load(landscape, m_dir);
+    QCoreApplication::processEvents();
+    const QImage offShot = off.view->viewport()->grab().toImage();
+    const ViewState offState(off.view);
+    const QImage offFinished = off.finished().toImage();
+    off.widget.reset();
+
+    Panel on(kind);
+    QSignalSpy answered(on.framer, &FaceFramer::answered);
+    on.load(landscape, m_dir);
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.first().at(0).toBool(), false);
+    QCoreApplication::processEvents();
+    QVERIFY(ViewState(on.view) == offState);
+    QCOMPARE(on.view->viewport()->grab().toImage(), offShot);
+    QCOMPARE(on.finished().toImage(), offFinished);
+}
+
+void TestFaceAwareCrop::touchBeforeAnswerMovesNothing_data()
+{
+    QTest::addColumn<QString>("touch");
+    QTest::newRow("drag") << "drag";
+    // At the fit, the wheel and the key change nothing: only the view sees them.
+    QTest::newRow("wheel towards the user") << "wheel down";
+    QTest::newRow("key 0") << "key 0";
+    QTest::newRow("press without moving") << "press";
+    QTest::newRow("zoom button") << "zoom button";
+}
+
+void TestFaceAwareCrop::touchBeforeAnswerMovesNothing()
+{
+    QFETCH(QString, touch);
+    Panel panel(Kind::Square);
+    QSignalSpy answered(panel.framer, &FaceFramer::answered);
+    panel.load(pasted(QSize(1400, 900), QPoint(60, 200)), m_dir);
+    QWidget *viewport = panel.view->viewport();
+
+    // Before the event loop runs again, so before any answer can come.
+    if (touch == QLatin1String("drag")) {
+        QPoint at = viewport->rect().center();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        at += QPoint(40, 0);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    } else if (touch == QLatin1String("wheel down")) {
+        PanelProbe::sendWheel(viewport, -120);
+    } else if (touch == QLatin1String("key 0")) {
+        panel.view->setFocus();
+        QTest::keyClick(panel.view, Qt::Key_0);
+    } else if (touch == QLatin1String("press")) {
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
+    } else {
+        WidgetProbe::child<QPushButton>(*panel.widget, "pushButton_zoomout")->click();
+    }
+    const ViewState touched(panel.view);
+    const int sliderTouched = panel.slider()->value();
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.first().at(0).toBool(), false);
+    QCoreApplication::processEvents();
+    QVERIFY(ViewState(panel.view) == touched);
+    QCOMPARE(panel.slider()->value(), sliderTouched);
+}
+
+void TestFaceAwareCrop::newerPictureDropsEarlierSearch()
+{
+    Panel panel(Kind::LocalPage);
+    QSignalSpy answered(panel.framer, &FaceFramer::answered);
+    const QPoint left(60, 200);
+    const QPoint right(830, 200);
+    panel.load(pasted(QSize(1400, 900), left), m_dir);
+    // The first search starts and runs on its thread while the second picture comes.
+    QCoreApplication::sendPostedEvents(panel.framer);
+    QVERIFY(panel.framer->isSearching());
+    panel.load(pasted(QSize(1400, 900), right), m_dir);
+
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.count(), 1);
+    QCOMPARE(answered.first().at(0).toBool(), true);
+    const QPointF face = panel.view->mapFromScene(kAstronautFace.translated(right).center());
+    QVERIFY2(qAbs(face.x() - panel.intendedPoint().x()) <= 0.1 * panel.windowWidth(),
+             qPrintable(QString::number(face.x())));
+    // The first search ended by now too; its answer is heard nowhere.
+    QVERIFY(!answered.wait(500));
+}
+
+void TestFaceAwareCrop::cameraSnapshotOpensWithFaceInWindow()
+{
+    ZibCamera::setVirtualDevices({{QStringLiteral("cam-a"), QStringLiteral("Front")}});
+    Panel panel(Kind::Square);
+    auto &maker = *static_cast<MakeAvatarWidget *>(panel.widget.get());
+    QSignalSpy answered(panel.framer, &FaceFramer::answered);
+    WidgetProbe::child<QPushButton>(maker, "pushButton_camera")->click();
+    // A frame with the face off to the right, taken at once: no frame of the camera comes
+    // between.
+    const QPoint at(600, 20);
+    QVERIFY(QMetaObject::invokeMethod(&maker, "onCameraImage",
+                                      Q_ARG(QImage, pasted(QSize(960, 540), at))));
+    WidgetProbe::child<QPushButton>(maker, "pushButton_retake")->click();
+    QCOMPARE(PanelProbe::centrePage(maker), int(PanelProbe::CropPage));
+
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.last().at(0).toBool(), true);
+    const QPointF face =
+        panel.view->mapFromScene(kAstronautFace.translated(at).center()) + QPointF(0.5, 0.5);
+    const QPointF offset = face - panel.intendedPoint();
+    QVERIFY2(qAbs(offset.x()) <= 29.6 && qAbs(offset.y()) <= 29.6,
+             qPrintable(QStringLiteral("face at (%1, %2)").arg(face.x()).arg(face.y())));
+    panel.widget.reset();
+    ZibCamera::setVirtualDevices({});
+}
+
+namespace {
+
+int g_noDetectorLines = 0;
+
+void countNoDetectorLines(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtInfoMsg && message.contains(QLatin1String("no face detector")))
+        ++g_noDetectorLines;
+}
+
+} // namespace
+
+void TestFaceAwareCrop::withoutDetectorSetterOnlySaysSoOnce()
+{
+    // Two panels turned on, one line in the log: the first attempt's.
+    const QtMessageHandler previous = qInstallMessageHandler(countNoDetectorLines);
+    Panel panel(Kind::Square);
+    Panel picker(Kind::LocalPage);
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_noDetectorLines, 1);
+    QVERIFY(!panel.framer->isEnabled());
+    QVERIFY(!picker.framer->isEnabled());
+
+    panel.load(pasted(QSize(1400, 900), QPoint(60, 200)), m_dir);
+    const ViewState fitted(panel.view);
+    QVERIFY(!panel.framer->isSearching());
+    QCoreApplication::processEvents();
+    QVERIFY(ViewState(panel.view) == fitted);
+}
+
+QTEST_MAIN(TestFaceAwareCrop)
+#include "tst_faceawarecrop.moc"
