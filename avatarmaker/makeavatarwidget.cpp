@@ -7,6 +7,8 @@
 #include "cropview.h"
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
+#include "lowresolutionhint.h"
+#include "pictureoffer.h"
 #include "pictureopener.h"
 #include "previewscaler.h"
 #include "previewshaper.h"
@@ -16,7 +18,11 @@
 #include <zibutils.h>
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -83,6 +89,7 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     ui->label_6->setAvatarType(m_avatarType);
     initCameraErrorIcon();
     initDisplay();
+    initPictureDrops();
 
     // The take button offers what starts the crop over: another snapshot, file or cover.
     m_cameraTakeText = qtTrId("ID_MakeAvatar_Retake");
@@ -101,6 +108,8 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
         break;
     case WideCover:
         gotoStep(WideCoverCrop);
+        // The built-in cover is no choice of the user's: nothing to warn about.
+        LowResolutionHint::of(ui->graphicsView)->setWatching(false);
         break;
     default:
         gotoStep(ChooseSource);
@@ -120,6 +129,7 @@ MakeAvatarWidget::~MakeAvatarWidget()
     ui->graphicsView->viewport()->removeEventFilter(this);
     ui->label_error_desc1->removeEventFilter(this);
     ui->pushButton_error->removeEventFilter(this);
+    removeEventFilter(this);
     delete ui;
     ui = nullptr;
 }
@@ -153,7 +163,7 @@ void MakeAvatarWidget::setCover(const QPixmap &pixmap)
 {
     if (m_avatarType != WideCover)
         return;
-    m_isDefaultCover = false;
+    leaveDefaultCover();
     setPixmap(pixmap);
     adjustGraphicsView();
     updatePreview();
@@ -161,6 +171,8 @@ void MakeAvatarWidget::setCover(const QPixmap &pixmap)
 
 bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == this && filterPictureDrop(event))
+        return true;
     // The error page's layout moved what the icon stands beside; nothing is filtered.
     if ((watched == ui->label_error_desc1 || watched == ui->pushButton_error) &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
@@ -169,10 +181,7 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
     if (!isCropStep())
         return QWidget::eventFilter(watched, event);
     if (watched == ui->graphicsView) {
-        return CropView::zoomByKey(event, ui->horizontalSlider, [this] {
-            adjustGraphicsView();
-            updatePreview();
-        });
+        return CropView::zoomByKey(event, ui->horizontalSlider, [this] { fitAgain(); });
     }
     if (watched != ui->graphicsView->viewport())
         return false;
@@ -183,6 +192,11 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
         // nothing and are no step.
         if (const int step = CropView::wheelStep(static_cast<QWheelEvent *>(event)))
             ui->horizontalSlider->setValue(ui->horizontalSlider->value() + step);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        fitAgain();
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease &&
@@ -334,6 +348,7 @@ void MakeAvatarWidget::reset()
     ui->horizontalSlider->setRange(0, kSliderSteps);
     ui->horizontalSlider->setValue(0);
     ui->graphicsView->resetTransform();
+    CropView::zoomChanged(ui->graphicsView);
     ui->label_6->clear();
 }
 
@@ -349,16 +364,100 @@ void MakeAvatarWidget::on_pushButton_back_clicked()
 
 void MakeAvatarWidget::on_pushButton_local_clicked()
 {
-    const QPixmap picture = PictureOpener::open(this);
+    showLocalPicture(PictureOpener::open(this));
+}
+
+void MakeAvatarWidget::showLocalPicture(const QPixmap &picture)
+{
+    // Cancelled or refused: the panel stays as it was.
     if (picture.isNull())
         return;
-    m_isDefaultCover = false;
+    leaveDefaultCover();
     // A 16:9 cover is replaced in place and keeps its wide crop view.
     if (m_step != WideCoverCrop)
         gotoStep(LocalCrop);
     setPixmap(picture);
     adjustGraphicsView();
     updatePreview();
+}
+
+void MakeAvatarWidget::leaveDefaultCover()
+{
+    m_isDefaultCover = false;
+    LowResolutionHint::of(ui->graphicsView)->setWatching(true);
+}
+
+// ---- Paste and drop ----------------------------------------------------------------------------
+
+void MakeAvatarWidget::initPictureDrops()
+{
+    // The panel's own events come to its filter, beside those of its crop view.
+    setAcceptDrops(true);
+    installEventFilter(this);
+    // Wherever the focus is in the panel; a host's own paste outside it stays the host's.
+    auto *paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(paste, &QShortcut::activated, this, &MakeAvatarWidget::pastePicture);
+}
+
+bool MakeAvatarWidget::takesLocalPictures() const
+{
+    // The steps that offer a local picture through a button.
+    return m_step == ChooseSource || m_step == LocalCrop || m_step == CoverChooseSource ||
+           m_step == WideCoverCrop;
+}
+
+bool MakeAvatarWidget::filterPictureDrop(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        // Refused, the drag shows the forbidden cursor. Accepted only as a copy: a move would
+        // let the source delete what the panel merely reads.
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (takesLocalPictures() && (drag->possibleActions() & Qt::CopyAction) &&
+            PictureOffer::isOffered(drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        PictureOffer offer;
+        if (takesLocalPictures() && (drop->possibleActions() & Qt::CopyAction))
+            offer = PictureOffer::from(drop->mimeData());
+        if (offer.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // The drag's source waits until the drop returns; a refusal's warning box must not hold
+        // it in its event loop.
+        QTimer::singleShot(0, this, [this, offer] { takePictureOffer(offer); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void MakeAvatarWidget::pastePicture()
+{
+    // A clipboard without a picture (a text, say) pastes nothing, and says nothing either.
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    if (takesLocalPictures() && PictureOffer::isOffered(clipboard))
+        takePictureOffer(PictureOffer::from(clipboard));
+}
+
+void MakeAvatarWidget::takePictureOffer(const PictureOffer &offer)
+{
+    // A queued drop may find that the host has meanwhile moved the panel on.
+    if (takesLocalPictures())
+        showLocalPicture(PictureOpener(this).take(offer));
 }
 
 void MakeAvatarWidget::on_pushButton_CoverLibrary_clicked()
@@ -427,6 +526,13 @@ void MakeAvatarWidget::adjustGraphicsView()
     // handler would redo the transform and the previews for nothing.
     const QSignalBlocker blocker(ui->horizontalSlider);
     ui->horizontalSlider->setValue(0);
+}
+
+void MakeAvatarWidget::fitAgain()
+{
+    // Back to the fitted scale, centred, with the crop and the previews following.
+    adjustGraphicsView();
+    updatePreview();
 }
 
 void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)

@@ -12,6 +12,7 @@
 
 class CropFollower;
 class CustomGraphicsPixmapItem;
+class PictureOffer;
 class QLabel;
 
 namespace Ui {
@@ -103,9 +104,19 @@ private:
     void reset();
     void initDisplay();
 
+    void showLocalPicture(const QPixmap &picture);
+    void leaveDefaultCover();
+
+    void initPictureDrops();
+    bool takesLocalPictures() const;
+    bool filterPictureDrop(QEvent *event);
+    void pastePicture();
+    void takePictureOffer(const PictureOffer &offer);
+
     void initGraphicsView();
     void setPixmap(const QPixmap &pixmap);
     void adjustGraphicsView();
+    void fitAgain();
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &source, QSize size, double ratio);
     void showPreviews();
