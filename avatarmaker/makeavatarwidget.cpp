@@ -578,7 +578,8 @@ void MakeAvatarWidget::showPreviews()
         break;
     case WideCoverCrop: {
         QLabel *cover = ui->label_preview_cover;
-        const double ratio = cover->devicePixelRatio();
+        // The fractional ratio: the whole one of a 1.5 screen is 1, a picture stretched up.
+        const double ratio = cover->devicePixelRatioF();
         // Reduced from the picture's pyramid first: the shaping then has nothing left to shrink.
         const QPixmap reduced = PreviewScaler::reduceToCover(
             m_cropPixmap, PreviewScaler::deviceSize(kCoverPreviewSize, ratio),

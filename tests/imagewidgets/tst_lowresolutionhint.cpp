@@ -3,6 +3,7 @@
 // never part of what is cropped or previewed.
 
 #include "croprig.h"
+#include "hidpiprobe.h"
 #include "panelprobe.h"
 #include "pixelhelpers.h"
 
@@ -39,6 +40,7 @@ class TestLowResolutionHint : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void runsAtTheAskedRatio();
 
     void followsTheZoom_data();
     void followsTheZoom();
@@ -63,6 +65,11 @@ void TestLowResolutionHint::cleanup()
     ZibCamera::setVirtualDevices({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestLowResolutionHint::runsAtTheAskedRatio()
+{
+    QCOMPARE(HiDpiProbe::grabbedRatio(), HiDpiProbe::askedRatio());
 }
 
 void TestLowResolutionHint::followsTheZoom_data()
