@@ -9,6 +9,7 @@
 #include "modalanswers.h"
 #include "panelprobe.h"
 #include "picturebytes.h"
+#include "testlibrary.h"
 #include "testpictures.h"
 
 #include <icongroupwidget.h>
@@ -88,12 +89,9 @@ void TestPictureDrop::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     // A library of one cover, which the cover library step can be entered with.
-    const QDir library(m_dir.filePath(QStringLiteral("library")));
-    QVERIFY(library.mkpath(QStringLiteral("covers")));
-    QImage cover(64, 36, QImage::Format_RGB32);
-    cover.fill(Qt::darkCyan);
-    QVERIFY(cover.save(library.filePath(QStringLiteral("covers/one.png"))));
-    IconGroupWidget::setPackageDirectory(library.path());
+    const QString library = TestLibrary::plainLibrary(m_dir, 1);
+    QVERIFY(!library.isEmpty());
+    IconGroupWidget::setPackageDirectory(library);
 }
 
 void TestPictureDrop::init()

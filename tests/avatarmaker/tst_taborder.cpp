@@ -6,6 +6,7 @@
 
 #include "modalanswers.h"
 #include "panelprobe.h"
+#include "testlibrary.h"
 #include "testpictures.h"
 
 #include <icongroupwidget.h>
@@ -82,13 +83,9 @@ void TestTabOrder::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     // A library of two covers, so that its step has covers to go through.
-    const QDir library(m_dir.filePath(QStringLiteral("library")));
-    QVERIFY(library.mkpath(QStringLiteral("covers")));
-    QImage cover(64, 36, QImage::Format_RGB32);
-    cover.fill(Qt::darkCyan);
-    QVERIFY(cover.save(library.filePath(QStringLiteral("covers/one.png"))));
-    QVERIFY(cover.save(library.filePath(QStringLiteral("covers/two.png"))));
-    IconGroupWidget::setPackageDirectory(library.path());
+    const QString library = TestLibrary::plainLibrary(m_dir, 2);
+    QVERIFY(!library.isEmpty());
+    IconGroupWidget::setPackageDirectory(library);
 }
 
 void TestTabOrder::cleanup()
