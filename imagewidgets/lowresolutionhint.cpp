@@ -18,6 +18,7 @@ constexpr double kUnseenStretch = 0.98;
 LowResolutionHint::LowResolutionHint(QGraphicsView *view, int finishedWidth)
     : QLabel(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_finishedWidth(finishedWidth)
 {
     setObjectName(QStringLiteral("label_lowResolution"));
@@ -33,7 +34,7 @@ LowResolutionHint::LowResolutionHint(QGraphicsView *view, int finishedWidth)
     hide();
     // The viewport, not the view: its place inside the view's frame is known only once the view
     // has laid it out.
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     place();
 }
 
@@ -65,8 +66,10 @@ void LowResolutionHint::setWatching(bool watching)
 
 bool LowResolutionHint::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    // The type first, and the viewport as it was when the hint was made: the viewport's last
+    // events come while the view around it is already being destroyed.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        watched == m_viewport) {
         place();
         refresh();
     }

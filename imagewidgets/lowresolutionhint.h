@@ -44,6 +44,7 @@ private:
     void place();
 
     QGraphicsView *m_view;
+    QWidget *m_viewport;
     int m_finishedWidth;
     bool m_watching = true;
 };
