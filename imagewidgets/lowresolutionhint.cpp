@@ -29,7 +29,7 @@ LowResolutionHint::LowResolutionHint(QGraphicsView *view, int finishedWidth)
     // Half see-through, so that the picture under the edge stays in sight; not opaque, so the
     // view's visible region, which the crop is taken from, is the same with the hint shown.
     setStyleSheet(QStringLiteral("QLabel#label_lowResolution { background-color: rgba(0, 0, 0, "
-                                 "150); color: white; font-size: 12px; padding: 3px 6px; }"));
+                                 "150); color: white; font-size: 11px; padding: 3px 6px; }"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     // The viewport, not the view: its place inside the view's frame is known only once the view

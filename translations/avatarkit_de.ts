@@ -112,8 +112,8 @@
         <translation>Öffnen</translation>
     </message>
     <message id="ID_MakeAvatar_LowResolution">
-        <source>Will look blurry: zoom out or choose a larger picture</source>
-        <translation>Wird unscharf: verkleinern oder ein größeres Bild wählen</translation>
+        <source>Blurry: zoom out or choose a larger picture</source>
+        <translation>Unscharf: verkleinern oder größeres Bild wählen</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
         <source>Formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</source>

@@ -112,8 +112,8 @@
         <translation>Open file</translation>
     </message>
     <message id="ID_MakeAvatar_LowResolution">
-        <source>Will look blurry: zoom out or choose a larger picture</source>
-        <translation>Will look blurry: zoom out or choose a larger picture</translation>
+        <source>Blurry: zoom out or choose a larger picture</source>
+        <translation>Blurry: zoom out or choose a larger picture</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
         <source>Formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</source>

@@ -9,6 +9,7 @@
 
 #include <icongroupwidget.h>
 #include <zibcamera.h>
+#include <zibutils.h>
 
 #include <QLabel>
 #include <QtTest>
@@ -48,6 +49,8 @@ private slots:
     void cameraSnapshot();
     void neverInCropOrPreviews_data();
     void neverInCropOrPreviews();
+    void oneLineInEachLanguage_data();
+    void oneLineInEachLanguage();
 
 private:
     QTemporaryDir m_dir;
@@ -244,6 +247,36 @@ void TestLowResolutionHint::neverInCropOrPreviews()
         }
     }
     QVERIFY(opaque > preview.width() * preview.height() / 2);
+}
+
+void TestLowResolutionHint::oneLineInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("wide");
+    for (const char *language : {"en", "de"}) {
+        QTest::addRow("%s, square view", language) << QString::fromLatin1(language) << false;
+        QTest::addRow("%s, 16:9 view", language) << QString::fromLatin1(language) << true;
+    }
+}
+
+void TestLowResolutionHint::oneLineInEachLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, wide);
+
+    // As a host installs them, before it makes the panel; English again for the other tests.
+    QVERIFY(ZibUtils::installTranslations(QLocale(language)));
+    Rig rig = avatarMaker(m_dir, QSize(120, 90), wide ? WideCover : SquareAvatar);
+    ZibUtils::installTranslations(QLocale(QStringLiteral("en")));
+    QVERIFY(QTest::qWaitForWindowExposed(rig.panel.get()));
+    QLabel *hint = hintOf(rig);
+    QVERIFY(hint->isVisible());
+    QVERIFY(!hint->text().startsWith(QLatin1String("ID_")));
+    // Its words in one line across the window, which a second line would make twice as high.
+    const int line = hint->fontMetrics().lineSpacing();
+    QVERIFY2(hint->fontMetrics().horizontalAdvance(hint->text()) <= hint->contentsRect().width(),
+             qPrintable(hint->text()));
+    QVERIFY2(hint->height() < 2 * line + 6, qPrintable(QString::number(hint->height())));
 }
 
 QTEST_MAIN(TestLowResolutionHint)
