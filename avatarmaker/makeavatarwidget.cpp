@@ -8,6 +8,8 @@
 #include "customgraphicspixmapitem.h"
 #include "faceframer.h"
 #include "finishedpicture.h"
+#include "lowresolutionhint.h"
+#include "pictureoffer.h"
 #include "pictureopener.h"
 #include "previewscaler.h"
 #include "previewshaper.h"
@@ -17,7 +19,11 @@
 #include <zibutils.h>
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -84,6 +90,7 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     ui->label_6->setAvatarType(m_avatarType);
     initCameraErrorIcon();
     initDisplay();
+    initPictureDrops();
 
     // The take button offers what starts the crop over: another snapshot, file or cover.
     m_cameraTakeText = qtTrId("ID_MakeAvatar_Retake");
@@ -102,6 +109,8 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
         break;
     case WideCover:
         gotoStep(WideCoverCrop);
+        // The built-in cover is no choice of the user's: nothing to warn about.
+        LowResolutionHint::of(ui->graphicsView)->setWatching(false);
         break;
     default:
         gotoStep(ChooseSource);
@@ -121,6 +130,7 @@ MakeAvatarWidget::~MakeAvatarWidget()
     ui->graphicsView->viewport()->removeEventFilter(this);
     ui->label_error_desc1->removeEventFilter(this);
     ui->pushButton_error->removeEventFilter(this);
+    removeEventFilter(this);
     delete ui;
     ui = nullptr;
 }
@@ -154,7 +164,7 @@ void MakeAvatarWidget::setCover(const QPixmap &pixmap)
 {
     if (m_avatarType != WideCover)
         return;
-    m_isDefaultCover = false;
+    leaveDefaultCover();
     setPixmap(pixmap);
     adjustGraphicsView();
     updatePreview();
@@ -168,6 +178,8 @@ void MakeAvatarWidget::setFaceAwareFirstCrop(bool on)
 
 bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == this && filterPictureDrop(event))
+        return true;
     // The error page's layout moved what the icon stands beside; nothing is filtered.
     if ((watched == ui->label_error_desc1 || watched == ui->pushButton_error) &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
@@ -176,10 +188,7 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
     if (!isCropStep())
         return QWidget::eventFilter(watched, event);
     if (watched == ui->graphicsView) {
-        return CropView::zoomByKey(event, ui->horizontalSlider, [this] {
-            adjustGraphicsView();
-            updatePreview();
-        });
+        return CropView::zoomByKey(event, ui->horizontalSlider, [this] { fitAgain(); });
     }
     if (watched != ui->graphicsView->viewport())
         return false;
@@ -190,6 +199,11 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
         // nothing and are no step.
         if (const int step = CropView::wheelStep(static_cast<QWheelEvent *>(event)))
             ui->horizontalSlider->setValue(ui->horizontalSlider->value() + step);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        fitAgain();
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease &&
@@ -345,6 +359,7 @@ void MakeAvatarWidget::reset()
     ui->horizontalSlider->setRange(0, kSliderSteps);
     ui->horizontalSlider->setValue(0);
     ui->graphicsView->resetTransform();
+    CropView::zoomChanged(ui->graphicsView);
     ui->label_6->clear();
 }
 
@@ -360,10 +375,15 @@ void MakeAvatarWidget::on_pushButton_back_clicked()
 
 void MakeAvatarWidget::on_pushButton_local_clicked()
 {
-    const QPixmap picture = PictureOpener::open(this);
+    showLocalPicture(PictureOpener::open(this));
+}
+
+void MakeAvatarWidget::showLocalPicture(const QPixmap &picture)
+{
+    // Cancelled or refused: the panel stays as it was.
     if (picture.isNull())
         return;
-    m_isDefaultCover = false;
+    leaveDefaultCover();
     // A 16:9 cover is replaced in place and keeps its wide crop view.
     if (m_step != WideCoverCrop)
         gotoStep(LocalCrop);
@@ -371,6 +391,85 @@ void MakeAvatarWidget::on_pushButton_local_clicked()
     adjustGraphicsView();
     updatePreview();
     frameFaces();
+}
+
+void MakeAvatarWidget::leaveDefaultCover()
+{
+    m_isDefaultCover = false;
+    LowResolutionHint::of(ui->graphicsView)->setWatching(true);
+}
+
+// ---- Paste and drop ----------------------------------------------------------------------------
+
+void MakeAvatarWidget::initPictureDrops()
+{
+    // The panel's own events come to its filter, beside those of its crop view.
+    setAcceptDrops(true);
+    installEventFilter(this);
+    // Wherever the focus is in the panel; a host's own paste outside it stays the host's.
+    auto *paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(paste, &QShortcut::activated, this, &MakeAvatarWidget::pastePicture);
+}
+
+bool MakeAvatarWidget::takesLocalPictures() const
+{
+    // The steps that offer a local picture through a button.
+    return m_step == ChooseSource || m_step == LocalCrop || m_step == CoverChooseSource ||
+           m_step == WideCoverCrop;
+}
+
+bool MakeAvatarWidget::filterPictureDrop(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        // Refused, the drag shows the forbidden cursor. Accepted only as a copy: a move would
+        // let the source delete what the panel merely reads.
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (takesLocalPictures() && (drag->possibleActions() & Qt::CopyAction) &&
+            PictureOffer::isOffered(drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        PictureOffer offer;
+        if (takesLocalPictures() && (drop->possibleActions() & Qt::CopyAction))
+            offer = PictureOffer::from(drop->mimeData());
+        if (offer.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // The drag's source waits until the drop returns; a refusal's warning box must not hold
+        // it in its event loop.
+        QTimer::singleShot(0, this, [this, offer] { takePictureOffer(offer); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void MakeAvatarWidget::pastePicture()
+{
+    // A clipboard without a picture (a text, say) pastes nothing, and says nothing either.
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    if (takesLocalPictures() && PictureOffer::isOffered(clipboard))
+        takePictureOffer(PictureOffer::from(clipboard));
+}
+
+void MakeAvatarWidget::takePictureOffer(const PictureOffer &offer)
+{
+    // A queued drop may find that the host has meanwhile moved the panel on.
+    if (takesLocalPictures())
+        showLocalPicture(PictureOpener(this).take(offer));
 }
 
 void MakeAvatarWidget::on_pushButton_CoverLibrary_clicked()
@@ -451,6 +550,13 @@ void MakeAvatarWidget::frameFaces()
     m_faceFramer->pictureEntered(cropWindow(), m_minScale);
 }
 
+void MakeAvatarWidget::fitAgain()
+{
+    // Back to the fitted scale, centred, with the crop and the previews following.
+    adjustGraphicsView();
+    updatePreview();
+}
+
 void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)
 {
     m_scale = CropView::zoomTo(ui->graphicsView, m_minScale, value);
@@ -494,7 +600,8 @@ void MakeAvatarWidget::showPreviews()
         break;
     case WideCoverCrop: {
         QLabel *cover = ui->label_preview_cover;
-        const double ratio = cover->devicePixelRatio();
+        // The fractional ratio: the whole one of a 1.5 screen is 1, a picture stretched up.
+        const double ratio = cover->devicePixelRatioF();
         // Reduced from the picture's pyramid first: the shaping then has nothing left to shrink.
         const QPixmap reduced = PreviewScaler::reduceToCover(
             m_cropPixmap, PreviewScaler::deviceSize(kCoverPreviewSize, ratio),

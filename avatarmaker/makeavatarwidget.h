@@ -14,6 +14,7 @@
 class CropFollower;
 class CustomGraphicsPixmapItem;
 class FaceFramer;
+class PictureOffer;
 class QLabel;
 
 namespace Ui {
@@ -114,12 +115,22 @@ private:
     void reset();
     void initDisplay();
 
+    void showLocalPicture(const QPixmap &picture);
+    void leaveDefaultCover();
+
+    void initPictureDrops();
+    bool takesLocalPictures() const;
+    bool filterPictureDrop(QEvent *event);
+    void pastePicture();
+    void takePictureOffer(const PictureOffer &offer);
+
     void initGraphicsView();
     void setPixmap(const QPixmap &pixmap);
     void adjustGraphicsView();
     // The crop window inside the view's side borders, in view pixels.
     QSizeF cropWindow() const;
     void frameFaces();
+    void fitAgain();
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &source, QSize size, double ratio);
     void showPreviews();

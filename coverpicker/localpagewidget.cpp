@@ -204,6 +204,15 @@ void LocalPageWidget::adjustGraphicsView()
     m_zoomSlider->setValue(m_zoomSlider->minimum());
 }
 
+void LocalPageWidget::fitAgain()
+{
+    // Back to the fitted scale, centred, with the crop and the preview following.
+    adjustGraphicsView();
+    takeCrop();
+    updatePreview();
+    m_graphicsView->viewport()->update();
+}
+
 void LocalPageWidget::onZoomSliderValueChanged(int value)
 {
     // The view's transformation anchor, under the mouse, decides which picture point stays.
@@ -398,12 +407,7 @@ void LocalPageWidget::setImageLoaded(bool loaded)
 bool LocalPageWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_graphicsView && m_isLoaded) {
-        return CropView::zoomByKey(event, m_zoomSlider, [this] {
-            adjustGraphicsView();
-            takeCrop();
-            updatePreview();
-            m_graphicsView->viewport()->update();
-        });
+        return CropView::zoomByKey(event, m_zoomSlider, [this] { fitAgain(); });
     }
     if (watched != m_graphicsView->viewport())
         return QWidget::eventFilter(watched, event);
@@ -421,6 +425,11 @@ bool LocalPageWidget::eventFilter(QObject *watched, QEvent *event)
         if (m_isLoaded)
             return false; // the view starts its hand drag
         onClickedReuploadButton();
+        return true;
+    case QEvent::MouseButtonDblClick:
+        if (!m_isLoaded || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        fitAgain();
         return true;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)

@@ -66,6 +66,7 @@ private:
     void initGraphicsView();
     void setPixmap(const QPixmap &pixmap);
     void adjustGraphicsView();
+    void fitAgain();
     void takeCrop();
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize size, double ratio);

@@ -68,6 +68,12 @@ int main(int argc, char *argv[])
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // As a host on a 1.5 or 1.25 screen would: its ratio as it is, not rounded to a whole one.
+    // Not on the offscreen platform, whose screen claims 100 dpi and would draw every picture
+    // at 1.04; QT_SCALE_FACTOR still gives it any ratio asked for.
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);

@@ -2,6 +2,8 @@
 
 #include "cropviewaccessible.h"
 #include "customgraphicspixmapitem.h"
+#include "finishedpicture.h"
+#include "lowresolutionhint.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -80,6 +82,13 @@ CustomGraphicsPixmapItem *CropView::setUp(QGraphicsView *view, AvatarType type,
     // The shade outside the crop window is laid in viewport coordinates; a scroll that blits the
     // viewport would drag it along with the picture.
     view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // The view takes no drops of its own (its scene has nothing that would): a drop over it is
+    // its panel's to take or refuse.
+    view->setAcceptDrops(false);
+    view->viewport()->setAcceptDrops(false);
+    const QSize finished =
+        type == WideCover ? FinishedPicture::wideSize() : FinishedPicture::squareSize();
+    new LowResolutionHint(view, finished.width());
     return item;
 }
 
@@ -88,7 +97,7 @@ double CropView::zoomTo(QGraphicsView *view, double fittedScale, int steps)
     const double scale = fittedScale + steps * kScalePerStep;
     view->resetTransform();
     view->scale(scale, scale);
-    CropViewAccessible::zoomChanged(view);
+    zoomChanged(view);
     return scale;
 }
 
@@ -138,13 +147,22 @@ double CropView::fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
                      const QSizeF &window)
 {
     const QRectF scene = view->sceneRect();
-    if (item->pixmap().isNull() || scene.width() <= 0 || scene.height() <= 0)
+    if (item->pixmap().isNull() || scene.width() <= 0 || scene.height() <= 0) {
+        // No picture left to warn about.
+        LowResolutionHint::refresh(view);
         return 0;
+    }
     const double scale = std::max(window.width() / scene.width(), window.height() / scene.height());
     view->setTransform(QTransform::fromScale(scale, scale));
     view->centerOn(scene.center());
-    CropViewAccessible::zoomChanged(view);
+    zoomChanged(view);
     return scale;
+}
+
+void CropView::zoomChanged(QGraphicsView *view)
+{
+    CropViewAccessible::zoomChanged(view);
+    LowResolutionHint::refresh(view);
 }
 
 QRect CropView::fittedWindow(const QGraphicsView *view, const QSize &viewport)

@@ -23,8 +23,9 @@ public:
     /**
      * Gives @p view a scene (owned by @p sceneParent) holding one picture item that shades
      * outside the window of @p type, and the crop view's behaviour: no scroll bars, hand-drag
-     * scrolling, zoom under the mouse, resizes about the middle and whole-viewport repaints.
-     * Returns the item, owned by the scene.
+     * scrolling, zoom under the mouse, resizes about the middle and whole-viewport repaints, no
+     * drops of its own (they reach the view's parents), and the low-resolution hint for the
+     * finished picture of @p type. Returns the item, owned by the scene.
      */
     static CustomGraphicsPixmapItem *setUp(QGraphicsView *view, AvatarType type,
                                            QObject *sceneParent);
@@ -37,6 +38,13 @@ public:
      * anchor, and returns that scale: the one way both panels turn a slider value into a zoom.
      */
     static double zoomTo(QGraphicsView *view, double fittedScale, int steps);
+
+    /**
+     * Tells what follows a crop view's zoom (a screen reader, the low-resolution hint) that the
+     * zoom of @p view changed; zoomTo() and fit() do so themselves, a caller that sets the
+     * view's transform otherwise calls it.
+     */
+    static void zoomChanged(QGraphicsView *view);
 
     /**
      * The slider steps one wheel event makes, whatever its size: +1 (enlarge) for a turn away

@@ -1,6 +1,7 @@
 #include "pictureopener.h"
 
 #include "pictureformats.h"
+#include "pictureoffer.h"
 
 #include <thememessagebox.h>
 #include <zibsettings.h>
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -36,16 +38,38 @@ QPixmap PictureOpener::open(QWidget *parent)
 
 QPixmap PictureOpener::choose()
 {
-    QWidget *parent = m_parent;
-    ZibSettings *settings = ZibSettings::instance(QString());
-    const QString path =
-        QFileDialog::getOpenFileName(parent, qtTrId("ID_OpenImage"), settings->getUploadFilesPath(),
-                                     PictureFormats::dialogFilter());
+    const QString path = QFileDialog::getOpenFileName(
+        m_parent, qtTrId("ID_OpenImage"), ZibSettings::instance(QString())->getUploadFilesPath(),
+        PictureFormats::dialogFilter());
     if (path.isEmpty())
         return QPixmap();
-    // Remembered before reading: the next dialog opens beside this file even if it is refused.
-    settings->setUploadFilesPath(path);
+    return openFile(path);
+}
 
+QPixmap PictureOpener::take(const PictureOffer &offer)
+{
+    if (offer.isEmpty())
+        return QPixmap();
+    if (!offer.filePath().isEmpty())
+        return openFile(offer.filePath());
+    // The loader reads files: the data goes through a private one, so that it meets the same
+    // limits and refusals as a file. An unwritable one is read as nothing, and refused.
+    QTemporaryFile file;
+    const QByteArray bytes = offer.fileBytes();
+    const bool written = file.open() && file.write(bytes) == bytes.size() && file.flush();
+    return loadOrWarn(written ? file.fileName() : QString());
+}
+
+QPixmap PictureOpener::openFile(const QString &path)
+{
+    // Remembered before reading: the next dialog opens beside this file even if it is refused.
+    ZibSettings::instance(QString())->setUploadFilesPath(path);
+    return loadOrWarn(path);
+}
+
+QPixmap PictureOpener::loadOrWarn(const QString &path)
+{
+    QWidget *parent = m_parent;
     QPixmap picture;
     {
         const BusyCursor busy;

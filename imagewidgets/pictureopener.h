@@ -2,10 +2,14 @@
 
 #include <QPixmap>
 
+class PictureOffer;
 class QString;
 class QWidget;
 
-/** The open-picture step both panels share: the file dialog, the upload folder and the loader. */
+/**
+ * The open-picture step both panels share: the file dialog, the upload folder and the loader;
+ * also the way in for a picture that is dropped or pasted.
+ */
 class PictureOpener
 {
 public:
@@ -28,10 +32,21 @@ public:
     /** choose() with an opener over @p parent. */
     static QPixmap open(QWidget *parent);
 
+    /**
+     * Loads what a drop or a paste offers as choose() loads a chosen file: the same loader,
+     * busy cursor and warning. An offered file is remembered as the upload folder, also when it
+     * is refused; picture data is not, and is never written anywhere the user would find it.
+     * A null pixmap for an empty offer (no warning) or one the loader refuses (warned).
+     */
+    QPixmap take(const PictureOffer &offer);
+
 protected:
     /** Reads the chosen file @p path: the host's loader; a null pixmap for no picture. */
     virtual QPixmap load(const QString &path) const;
 
 private:
+    QPixmap openFile(const QString &path);
+    QPixmap loadOrWarn(const QString &path);
+
     QWidget *m_parent;
 };

@@ -36,8 +36,8 @@
         <translation>Bildausschnitt</translation>
     </message>
     <message id="ID_CropView_PictureHint">
-        <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 fits it again</source>
-        <translation>Ziehen Sie das Bild oder verschieben Sie es mit den Pfeiltasten; + und − zoomen, 0 passt es wieder ein</translation>
+        <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</source>
+        <translation>Ziehen Sie das Bild oder verschieben Sie es mit den Pfeiltasten; + und − zoomen, 0 oder ein Doppelklick passt es wieder ein</translation>
     </message>
     <message id="ID_CropView_Zoom">
         <source>Zoom</source>
@@ -110,6 +110,10 @@
     <message id="ID_MakeAvatar_Local">
         <source>Open file</source>
         <translation>Öffnen</translation>
+    </message>
+    <message id="ID_MakeAvatar_LowResolution">
+        <source>Blurry: zoom out or choose a larger picture</source>
+        <translation>Unscharf: verkleinern oder größeres Bild wählen</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
         <source>Formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</source>

@@ -36,8 +36,8 @@
         <translation>Picture crop</translation>
     </message>
     <message id="ID_CropView_PictureHint">
-        <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 fits it again</source>
-        <translation>Drag the picture or move it with the arrow keys; + and − zoom, 0 fits it again</translation>
+        <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</source>
+        <translation>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</translation>
     </message>
     <message id="ID_CropView_Zoom">
         <source>Zoom</source>
@@ -110,6 +110,10 @@
     <message id="ID_MakeAvatar_Local">
         <source>Open file</source>
         <translation>Open file</translation>
+    </message>
+    <message id="ID_MakeAvatar_LowResolution">
+        <source>Blurry: zoom out or choose a larger picture</source>
+        <translation>Blurry: zoom out or choose a larger picture</translation>
     </message>
     <message id="ID_MakeAvatar_OnlySupport">
         <source>Formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</source>

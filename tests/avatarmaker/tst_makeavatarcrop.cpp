@@ -4,6 +4,7 @@
 #include "makeavatarwidget.h"
 
 #include "childprocess.h"
+#include "hidpiprobe.h"
 #include "modalanswers.h"
 #include "picturebytes.h"
 #include "pixelhelpers.h"
@@ -105,6 +106,7 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void runsAtTheAskedRatio();
     void fitAndCrop_data();
     void fitAndCrop();
     void zoomStepsAtBothEnds_data();
@@ -127,6 +129,8 @@ private slots:
     void hostReadsAfterClosingItsDialog();
     void libraryPickAcrossStepChanges();
     void squarePreviewsKeepAWidePick();
+    void sharpAndTrueAtTheScreensRatio_data();
+    void sharpAndTrueAtTheScreensRatio();
 
     void localPictureThroughDialog();
     void cancelledDialogKeepsCrop();
@@ -153,6 +157,11 @@ void TestMakeAvatarCrop::cleanup()
     ZibCamera::setVirtualDevices({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestMakeAvatarCrop::runsAtTheAskedRatio()
+{
+    QCOMPARE(HiDpiProbe::grabbedRatio(), HiDpiProbe::askedRatio());
 }
 
 void TestMakeAvatarCrop::fitAndCrop_data()
@@ -336,6 +345,10 @@ void TestMakeAvatarCrop::dragKeepsShadeOnWindow()
     QImage white(1200, 300, QImage::Format_RGB32);
     white.fill(Qt::white);
     openLocal(panel, savedPicture(m_dir, QStringLiteral("white.png"), white));
+    // What the screen holds is read back with the window grab, which the offscreen platform
+    // does not scale: its pixels do not match the window's on a HiDPI screen.
+    if (panel.devicePixelRatioF() != 1)
+        QSKIP("the offscreen platform's window grab ignores the device pixel ratio");
     QGraphicsView *view = cropView(panel);
     QWidget *viewport = view->viewport();
     // Under a host style that fills the viewport it is opaque, and Qt may then scroll it by
@@ -785,6 +798,90 @@ void TestMakeAvatarCrop::squarePreviewsKeepAWidePick()
     QUrl pickedUrl;
     QVERIFY(panel.getPixmapAndUrl(picked, pickedUrl));
     QCOMPARE(picked.size(), QSize(640, 360));
+}
+
+void TestMakeAvatarCrop::sharpAndTrueAtTheScreensRatio_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("finishedSize");
+
+    QTest::newRow("circle") << int(CircleAvatar) << QSize(300, 300);
+    QTest::newRow("rounded square") << int(SquareAvatar) << QSize(300, 300);
+    QTest::newRow("16:9 cover") << int(WideCover) << QSize(320, 180);
+}
+
+void TestMakeAvatarCrop::sharpAndTrueAtTheScreensRatio()
+{
+    QFETCH(int, type);
+    QFETCH(QSize, finishedSize);
+
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const qreal ratio = panel.devicePixelRatioF();
+    QCOMPARE(ratio, HiDpiProbe::askedRatio());
+    // White but for a black middle, so that the shade's edge runs over one colour.
+    QImage picture(1000, 1000, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(350, 350, 300, 300, Qt::black);
+    openLocal(panel, savedPicture(m_dir, QStringLiteral("sharp.png"), picture));
+
+    // The previews are drawn in device pixels, not stretched up from logical ones.
+    const auto deviceSize = [ratio](int w, int h) {
+        return QSize(qRound(w * ratio), qRound(h * ratio));
+    };
+    if (type == WideCover) {
+        QCOMPARE(labelPicture(panel, "label_preview_cover").size(), deviceSize(160, 90));
+    } else {
+        QCOMPARE(labelPicture(panel, "label_preview_small").size(), deviceSize(40, 40));
+        QCOMPARE(labelPicture(panel, "label_preview_large").size(), deviceSize(80, 80));
+    }
+
+    // The window, in device pixels: the shade's edge on the window's top row goes from shaded
+    // to clear through greys between them, as an antialiased edge does.
+    const QImage shown = cropViewShot(panel);
+    QCOMPARE(shown.devicePixelRatioF(), ratio);
+    QCOMPARE(shown.size(), deviceSize(cropView(panel)->viewport()->width(),
+                                      cropView(panel)->viewport()->height()));
+    const int row = type == CircleAvatar ? shown.height() / 8 : 1;
+    int shaded = 255;
+    int clear = 0;
+    for (int x = 0; x < shown.width() / 2; ++x) {
+        shaded = std::min(shaded, qGray(shown.pixel(x, row)));
+        clear = std::max(clear, qGray(shown.pixel(x, row)));
+    }
+    QVERIFY2(clear - shaded > 30, qPrintable(QStringLiteral("%1 to %2").arg(shaded).arg(clear)));
+    int between = 0;
+    for (int x = 0; x < shown.width() / 2; ++x) {
+        const int grey = qGray(shown.pixel(x, row));
+        between += grey > shaded + 4 && grey < clear - 4;
+    }
+    QVERIFY2(between > 0, "a hard shade edge");
+
+    // The host gets what the window shows, at the same size as on any screen: the black middle
+    // in the middle, as large as the window shows it.
+    const QImage finished = panel.getPixmap().toImage();
+    QCOMPARE(finished.size(), finishedSize);
+    QCOMPARE(finished.devicePixelRatioF(), 1.0);
+    const auto blackShare = [](const QImage &image, const QRect &area) {
+        int black = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                black += qGray(image.pixel(x, y)) < 128;
+        }
+        return double(black) / (area.width() * area.height());
+    };
+    // The crop spans the view's 1-pixel side borders as well as the window.
+    const double scaleX = double(shown.width()) / (shown.width() + 2 * ratio);
+    const QRect finishedMiddle(finished.width() / 4, finished.height() / 4, finished.width() / 2,
+                               finished.height() / 2);
+    const QRect shownMiddle(qRound(shown.width() / 2 - shown.width() * scaleX / 4),
+                            shown.height() / 4, qRound(shown.width() * scaleX / 2),
+                            shown.height() / 2);
+    const double inFinished = blackShare(finished, finishedMiddle);
+    const double inWindow = blackShare(shown, shownMiddle);
+    QVERIFY2(inFinished > 0.05 && qAbs(inFinished - inWindow) < 0.02,
+             qPrintable(QStringLiteral("%1 against %2").arg(inFinished).arg(inWindow)));
 }
 
 void TestMakeAvatarCrop::localPictureThroughDialog()

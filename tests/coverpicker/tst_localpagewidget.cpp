@@ -3,6 +3,7 @@
 
 #include "converlocalpagewidget.h"
 
+#include "hidpiprobe.h"
 #include "modalanswers.h"
 #include "pickerprobe.h"
 #include "pixelhelpers.h"
@@ -130,6 +131,7 @@ class TestLocalPageWidget : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void runsAtTheAskedRatio();
 
     void pressOpensDialogOnlyWhileEmpty_data();
     void pressOpensDialogOnlyWhileEmpty();
@@ -172,6 +174,11 @@ void TestLocalPageWidget::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestLocalPageWidget::runsAtTheAskedRatio()
+{
+    QCOMPARE(HiDpiProbe::grabbedRatio(), HiDpiProbe::askedRatio());
 }
 
 void TestLocalPageWidget::pressOpensDialogOnlyWhileEmpty_data()

@@ -1,13 +1,8 @@
-// The zoom keys of both crop views: each goes through the zoom slider, so that the scale, the
-// crop and the previews follow as they do for the slider itself.
+// The zoom keys and the double-click of both crop views: each key goes through the zoom
+// slider, so that the scale, the crop and the previews follow as they do for the slider itself,
+// and "0" and the double-click fit the picture again.
 
-#include "converlocalpagewidget.h"
-#include "imagepreviewlabel.h"
-#include "makeavatarwidget.h"
-
-#include "modalanswers.h"
-#include "testpictures.h"
-#include "widgetprobe.h"
+#include "croprig.h"
 
 #include <icongroupwidget.h>
 
@@ -26,54 +21,18 @@
 
 namespace {
 
-using WidgetProbe::child;
+using namespace CropRig;
 using namespace TestPictures;
 
-// One panel with a picture loaded, at the fitted scale of 0.5, and what the test reads of it.
-struct Rig
-{
-    std::unique_ptr<QWidget> panel;
-    QGraphicsView *view = nullptr;
-    QSlider *slider = nullptr;
-    QSize picture;
-    std::function<QImage()> crop;
-    std::function<QImage()> preview;
-};
-
+// The avatar maker fitted at 0.5 (296 ÷ 592), the cover picker too (337 ÷ 674).
 Rig avatarMaker(const QTemporaryDir &dir)
 {
-    Rig rig;
-    auto *panel = new MakeAvatarWidget(nullptr, SquareAvatar);
-    rig.panel.reset(panel);
-    panel->show();
-    rig.picture = QSize(800, 592); // 296 ÷ 592: fitted at 0.5
-    ModalAnswers::answerFileDialog(
-        savedPicture(dir, QStringLiteral("keys.png"), regionsPicture(rig.picture)));
-    child<QPushButton>(*panel, "pushButton_local")->click();
-    rig.view = child<QGraphicsView>(*panel, "graphicsView");
-    rig.slider = child<QSlider>(*panel, "horizontalSlider");
-    rig.crop = [panel] { return panel->getPixmap().toImage(); };
-    rig.preview = [panel] {
-        return child<QLabel>(*panel, "label_preview_large")->pixmap(Qt::ReturnByValue).toImage();
-    };
-    return rig;
+    return CropRig::avatarMaker(dir, QSize(800, 592));
 }
 
 Rig coverPicker()
 {
-    Rig rig;
-    auto *panel = new ConverLocalPageWidget(false);
-    rig.panel.reset(panel);
-    panel->show();
-    rig.picture = QSize(900, 674); // 337 ÷ 674: fitted at 0.5
-    panel->setLocalPixmal(QPixmap::fromImage(regionsPicture(rig.picture)));
-    rig.view = child<QGraphicsView>(*panel, "localPageView");
-    rig.slider = child<QSlider>(*panel, "zoomSlider");
-    rig.crop = [panel] { return panel->getPixmap().toImage(); };
-    rig.preview = [panel] {
-        return panel->findChild<ImagePreviewLabel *>()->pixmap(Qt::ReturnByValue).toImage();
-    };
-    return rig;
+    return CropRig::coverPicker(QSize(900, 674));
 }
 
 } // namespace
@@ -90,6 +49,8 @@ private slots:
     void keysZoomThroughTheSlider();
     void zoomKeysGoBeforeWindowShortcuts_data();
     void zoomKeysGoBeforeWindowShortcuts();
+    void doubleClickFitsAgain_data();
+    void doubleClickFitsAgain();
 
 private:
     QTemporaryDir m_dir;
@@ -225,6 +186,55 @@ void TestCropKeys::zoomKeysGoBeforeWindowShortcuts()
     QCOMPARE(rig.slider->value(), 4);
     QCOMPARE(minusSpy.count(), 0);
     QCOMPARE(letterSpy.count(), 1);
+}
+
+void TestCropKeys::doubleClickFitsAgain_data()
+{
+    QTest::addColumn<bool>("cover");
+    QTest::newRow("avatar maker") << false;
+    QTest::newRow("cover picker") << true;
+}
+
+void TestCropKeys::doubleClickFitsAgain()
+{
+    QFETCH(bool, cover);
+
+    Rig rig = cover ? coverPicker() : avatarMaker(m_dir);
+    QVERIFY(QTest::qWaitForWindowExposed(rig.panel.get()));
+    const QImage fitted = rig.crop();
+    QWidget *viewport = rig.view->viewport();
+
+    // Zoomed in and dragged off the middle by the mouse.
+    rig.slider->setValue(10);
+    QPoint at = viewport->rect().center();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    for (int i = 0; i < 4; ++i) {
+        at += QPoint(-20, -10);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    QVERIFY(maxDifference(rig.crop(), fitted) > 40);
+    const QImage previewBefore = rig.preview();
+
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+
+    // Back at the fit, centred, with the slider at its start and the crop and preview anew.
+    QCOMPARE(rig.slider->value(), 0);
+    QVERIFY2(qFuzzyCompare(rig.view->transform().m11(), 0.5),
+             qPrintable(QString::number(rig.view->transform().m11())));
+    const QPointF middle = rig.view->mapToScene(viewport->rect().center());
+    QVERIFY2(qAbs(middle.x() - rig.picture.width() / 2.0) <= 2 &&
+                 qAbs(middle.y() - rig.picture.height() / 2.0) <= 2,
+             qPrintable(QStringLiteral("%1, %2").arg(middle.x()).arg(middle.y())));
+    QVERIFY2(maxDifference(rig.crop(), fitted) <= 4,
+             qPrintable(QString::number(maxDifference(rig.crop(), fitted))));
+    QVERIFY(rig.preview() != previewBefore);
+    // The next step up starts from the fit.
+    QTest::keyClick(rig.view, Qt::Key_Plus);
+    QVERIFY(qFuzzyCompare(rig.view->transform().m11(), 0.55));
 }
 
 QTEST_MAIN(TestCropKeys)

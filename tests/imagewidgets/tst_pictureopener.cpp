@@ -1,13 +1,16 @@
-// The open-picture step of both panels: the busy cursor while the chosen file is read, the
-// window repainted without the dialog before that, and no cursor left over on any way out.
+// The open-picture step of both panels: the busy cursor while the chosen (or dropped or pasted)
+// file is read, the window repainted without the dialog before that, and no cursor left over on
+// any way out.
 #include "pictureopener.h"
 
 #include "converlocalpagewidget.h"
 #include "makeavatarwidget.h"
+#include "pictureoffer.h"
 
 #include <icongroupwidget.h>
 
 #include <QFileDialog>
+#include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
 
@@ -78,6 +81,22 @@ private:
     const PaintCounter &m_painted;
 };
 
+// The coming warning box's text and the cursor it shows with; it is answered.
+struct WarningWatch
+{
+    int shape = -2;
+    QString text;
+
+    void watch()
+    {
+        answerModal<ZibMessageBox>([this](ZibMessageBox *box) {
+            shape = overrideShape();
+            text = box->text();
+            box->reject();
+        });
+    }
+};
+
 } // namespace
 
 class TestPictureOpener : public QObject
@@ -127,14 +146,24 @@ void TestPictureOpener::cleanup()
 void TestPictureOpener::busyOnlyWhileReading_data()
 {
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("picture") << "picture";
-    QTest::newRow("refused file") << "refused";
-    QTest::newRow("cancelled dialog") << "cancelled";
+    QTest::addColumn<QString>("way"); // chosen in the dialog, or dropped or pasted
+    QTest::newRow("picture") << "picture"
+                             << "dialog";
+    QTest::newRow("refused file") << "refused"
+                                  << "dialog";
+    QTest::newRow("cancelled dialog") << "cancelled"
+                                      << "dialog";
+    // What is dropped or pasted is read as a chosen file is.
+    for (const char *way : {"file", "data"}) {
+        QTest::addRow("picture offered as %s", way) << "picture" << way;
+        QTest::addRow("refused %s offered", way) << "refused" << way;
+    }
 }
 
 void TestPictureOpener::busyOnlyWhileReading()
 {
     QFETCH(QString, outcome);
+    QFETCH(QString, way);
 
     const QString path = chosenFile(outcome);
 
@@ -144,26 +173,34 @@ void TestPictureOpener::busyOnlyWhileReading()
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     const PaintCounter painted(&panel);
     WatchedOpener opener(&panel, painted);
-    answerModal<QFileDialog>([&](QFileDialog *dialog) {
-        opener.paintsWhenAnswered = painted.paints;
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    int shapeAtWarning = -2;
-    WarningSeen warning;
-    if (outcome == QLatin1String("refused")) {
-        answerModal<ZibMessageBox>([&](ZibMessageBox *box) {
-            shapeAtWarning = overrideShape();
-            warning.text = box->text();
-            box->reject();
-        });
-    }
+    WarningWatch warning;
+    if (outcome == QLatin1String("refused"))
+        warning.watch();
 
-    const QPixmap picture = opener.choose();
+    QPixmap picture;
+    if (way == QLatin1String("dialog")) {
+        answerModal<QFileDialog>([&](QFileDialog *dialog) {
+            opener.paintsWhenAnswered = painted.paints;
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        picture = opener.choose();
+    } else {
+        QMimeData mime;
+        if (way == QLatin1String("data")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            mime.setData(QStringLiteral("image/png"), file.readAll());
+        } else {
+            mime.setUrls({QUrl::fromLocalFile(path)});
+        }
+        opener.paintsWhenAnswered = painted.paints;
+        picture = opener.take(PictureOffer::from(&mime));
+    }
     QCOMPARE(picture.isNull(), outcome != QLatin1String("picture"));
     QCOMPARE(opener.loads, outcome == QLatin1String("cancelled") ? 0 : 1);
     if (opener.loads) {
@@ -174,7 +211,7 @@ void TestPictureOpener::busyOnlyWhileReading()
     if (outcome == QLatin1String("refused")) {
         QCOMPARE(warning.text, qtTrId("ID_InvalidImage"));
         // The warning waits for an answer with the normal cursor.
-        QCOMPARE(shapeAtWarning, -1);
+        QCOMPARE(warning.shape, -1);
     }
     QCOMPARE(overrideShape(), -1);
 }

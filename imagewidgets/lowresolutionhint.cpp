@@ -1,0 +1,103 @@
+#include "lowresolutionhint.h"
+
+#include <QEvent>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+
+#include <algorithm>
+
+namespace {
+
+// A stretch this small softens nothing anyone sees, and without it every unzoomed camera
+// snapshot (296 window pixels of a 300-pixel frame) would be warned about.
+constexpr double kUnseenStretch = 0.98;
+
+} // namespace
+
+LowResolutionHint::LowResolutionHint(QGraphicsView *view, int finishedWidth)
+    : QLabel(view)
+    , m_view(view)
+    , m_viewport(view->viewport())
+    , m_finishedWidth(finishedWidth)
+{
+    setObjectName(QStringLiteral("label_lowResolution"));
+    setText(qtTrId("ID_MakeAvatar_LowResolution"));
+    setAlignment(Qt::AlignCenter);
+    // The catalogue's words may run long in some languages: wrap, never clip.
+    setWordWrap(true);
+    // Half see-through, so that the picture under the edge stays in sight; not opaque, so the
+    // view's visible region, which the crop is taken from, is the same with the hint shown.
+    setStyleSheet(QStringLiteral("QLabel#label_lowResolution { background-color: rgba(0, 0, 0, "
+                                 "150); color: white; font-size: 11px; padding: 3px 6px; }"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+    // The viewport, not the view: its place inside the view's frame is known only once the view
+    // has laid it out.
+    m_viewport->installEventFilter(this);
+    place();
+}
+
+// The viewport goes before its sibling the hint, and with it the filter.
+LowResolutionHint::~LowResolutionHint() = default;
+
+LowResolutionHint *LowResolutionHint::of(const QGraphicsView *view)
+{
+    return view->findChild<LowResolutionHint *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void LowResolutionHint::refresh(const QGraphicsView *view)
+{
+    if (LowResolutionHint *hint = of(view))
+        hint->refresh();
+}
+
+void LowResolutionHint::refresh()
+{
+    const double across = shownAcross();
+    setVisible(m_watching && across > 0 && across < m_finishedWidth * kUnseenStretch);
+}
+
+void LowResolutionHint::setWatching(bool watching)
+{
+    m_watching = watching;
+    refresh();
+}
+
+bool LowResolutionHint::eventFilter(QObject *watched, QEvent *event)
+{
+    // The type first, and the viewport as it was when the hint was made: the viewport's last
+    // events come while the view around it is already being destroyed.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        watched == m_viewport) {
+        place();
+        refresh();
+    }
+    return false;
+}
+
+double LowResolutionHint::shownAcross() const
+{
+    const QGraphicsScene *scene = m_view->scene();
+    const double scale = m_view->transform().m11();
+    if (!scene || scale <= 0)
+        return 0;
+    const QList<QGraphicsItem *> items = scene->items();
+    for (const QGraphicsItem *item : items) {
+        if (const auto *picture = qgraphicsitem_cast<const QGraphicsPixmapItem *>(item)) {
+            // In the picture's own pixels, which the crop is made of, whatever ratio it is
+            // tagged with.
+            const int width = picture->pixmap().width();
+            return width > 0 ? std::min(double(width), m_view->viewport()->width() / scale) : 0;
+        }
+    }
+    return 0;
+}
+
+void LowResolutionHint::place()
+{
+    const QRect window = m_view->viewport()->geometry();
+    const int height = heightForWidth(window.width());
+    setGeometry(window.left(), window.bottom() + 1 - height, window.width(), height);
+    raise();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QLabel>
+
+class QGraphicsView;
+
+/**
+ * A one-line warning that lies over the bottom edge of a crop view's window while the window
+ * shows too few picture pixels across for the finished picture, which would then be stretched
+ * and look blurry. It is a child of the view beside its viewport, so that nothing taken from
+ * the viewport or the picture (the crop, the previews, the finished picture) ever holds it, and
+ * it lets the mouse and the wheel through to the picture beneath.
+ */
+class LowResolutionHint : public QLabel
+{
+    Q_OBJECT
+
+public:
+    /**
+     * Lays a hidden hint over @p view for a finished picture @p finishedWidth pixels wide; the
+     * view owns it. The view's scene is expected to hold the picture as its one pixmap item.
+     */
+    LowResolutionHint(QGraphicsView *view, int finishedWidth);
+    ~LowResolutionHint() override;
+
+    /** The hint laid over @p view; null for a view without one. */
+    static LowResolutionHint *of(const QGraphicsView *view);
+    /** refresh() of the hint laid over @p view, if it has one. */
+    static void refresh(const QGraphicsView *view);
+
+    /**
+     * Shows the hint when the window, at the view's current scale, shows fewer picture pixels
+     * across than the finished picture has (a stretch below 2 % excepted); hides it otherwise,
+     * without a picture, and while not watching.
+     */
+    void refresh();
+    /** Whether the view's picture is the user's; a built-in picture gets no warning. */
+    void setWatching(bool watching);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    double shownAcross() const;
+    void place();
+
+    QGraphicsView *m_view;
+    QWidget *m_viewport;
+    int m_finishedWidth;
+    bool m_watching = true;
+};
