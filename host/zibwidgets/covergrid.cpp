@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -19,6 +20,9 @@ CoverGrid::CoverGrid(ThumbnailDecoder *decoder, QWidget *parent)
     , m_decoder(decoder)
 {
     connect(m_decoder, &ThumbnailDecoder::decoded, this, &CoverGrid::showThumbnails);
+    // Cells are made and reused as the grid scrolls, so the window's focus chain can't hold them
+    // in picture order: Tab stops at the grid, which hands the focus on to a picture in sight.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 CoverGrid::~CoverGrid() = default;
@@ -198,6 +202,18 @@ bool CoverGrid::focusNextPrevChild(bool next)
     }
     focusPicture(target, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+void CoverGrid::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_cells.isEmpty())
+        return;
+    const QList<int> shown = m_cells.keys();
+    if (event->reason() == Qt::TabFocusReason)
+        focusPicture(*std::min_element(shown.begin(), shown.end()), Qt::TabFocusReason);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        focusPicture(*std::max_element(shown.begin(), shown.end()), Qt::BacktabFocusReason);
 }
 
 void CoverGrid::focusPicture(int index, Qt::FocusReason reason)

@@ -47,6 +47,7 @@ signals:
 protected:
     void moveEvent(QMoveEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QRect cellRect(int index) const;

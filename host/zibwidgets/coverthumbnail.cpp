@@ -14,7 +14,7 @@ CoverThumbnail::CoverThumbnail(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::ClickFocus); // Tab reaches it through its grid
     setAttribute(Qt::WA_Hover);
 }
 

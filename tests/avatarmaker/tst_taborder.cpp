@@ -100,7 +100,6 @@ void TestTabOrder::avatarMakerSteps_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("reach"); // how the step is reached
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<bool>("knownFault");
 
     const QStringList cropBar = {
         QStringLiteral("pushButton_take"), QStringLiteral("pushButton_zoomin"),
@@ -111,39 +110,32 @@ void TestTabOrder::avatarMakerSteps_data()
     // OK is disabled where there is nothing to give, Back hidden on the start pages.
     QTest::newRow("start page") << int(SquareAvatar) << QString()
                                 << QStringList{QStringLiteral("pushButton_local"),
-                                               QStringLiteral("pushButton_camera"), cancel}
-                                << false;
+                                               QStringLiteral("pushButton_camera"), cancel};
     QTest::newRow("camera error") << int(SquareAvatar) << "no camera"
-                                  << QStringList{QStringLiteral("pushButton_error"), back, cancel}
-                                  << false;
+                                  << QStringList{QStringLiteral("pushButton_error"), back, cancel};
     QTest::newRow("live camera") << int(SquareAvatar) << "camera"
                                  << QStringList{QStringLiteral("comboBox_camera"),
-                                                QStringLiteral("pushButton_retake"), back, cancel}
-                                 << false;
+                                                QStringLiteral("pushButton_retake"), back, cancel};
     QTest::newRow("snapshot crop")
         << int(CircleAvatar) << "snapshot"
-        << QStringList{QStringLiteral("graphicsView")} + cropBar + QStringList{back, ok, cancel}
-        << false;
+        << QStringList{QStringLiteral("graphicsView")} + cropBar + QStringList{back, ok, cancel};
     QTest::newRow("local crop") << int(SquareAvatar) << "local"
                                 << QStringList{QStringLiteral("graphicsView")} + cropBar +
-                                       QStringList{back, ok, cancel}
-                                << false;
+                                       QStringList{back, ok, cancel};
     QTest::newRow("cover start page")
         << int(SquareCover) << QString()
         << QStringList{QStringLiteral("pushButton_LoadImage"),
                        QStringLiteral("pushButton_Autodyne"),
-                       QStringLiteral("pushButton_CoverLibrary"), cancel}
-        << false;
+                       QStringLiteral("pushButton_CoverLibrary"), cancel};
     QTest::newRow("16:9 cover crop")
         << int(WideCover) << QString()
-        << QStringList{QStringLiteral("graphicsView")} + cropBar + QStringList{ok, cancel} << false;
-    // The library's covers are made once it has loaded, after the panel's own buttons, and the
-    // library puts them at the end of the round.
+        << QStringList{QStringLiteral("graphicsView")} + cropBar + QStringList{ok, cancel};
+    // The library's covers are made once it has loaded, after the panel's own buttons, yet
+    // come where the grid stands.
     QTest::newRow("cover library")
         << int(SquareCover) << "library"
         << QStringList{QStringLiteral("QScrollArea"), QStringLiteral("cover_0"),
-                       QStringLiteral("cover_1"), back, cancel}
-        << true;
+                       QStringLiteral("cover_1"), back, cancel};
 }
 
 void TestTabOrder::avatarMakerSteps()
@@ -151,7 +143,6 @@ void TestTabOrder::avatarMakerSteps()
     QFETCH(int, type);
     QFETCH(QString, reach);
     QFETCH(QStringList, expected);
-    QFETCH(bool, knownFault);
 
     if (reach == QLatin1String("camera") || reach == QLatin1String("snapshot"))
         ZibCamera::setVirtualDevices({{QStringLiteral("cam"), QStringLiteral("Front")}});
@@ -175,8 +166,6 @@ void TestTabOrder::avatarMakerSteps()
     }
 
     const QStringList round = from(tabRound(panel), expected.first());
-    if (knownFault)
-        QEXPECT_FAIL("", "the cover library adds its covers at the end of the Tab round", Continue);
     QCOMPARE(round, expected);
 }
 
@@ -185,7 +174,6 @@ void TestTabOrder::coverPickerPages_data()
     QTest::addColumn<bool>("isCover");
     QTest::addColumn<bool>("loaded");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<bool>("knownFault");
 
     const QString cancel = QStringLiteral("IM_WhiteBgBlackText_Button");
     const QString ok = QStringLiteral("IM_GreenBgWhiteText_Button");
@@ -193,8 +181,7 @@ void TestTabOrder::coverPickerPages_data()
     QTest::newRow("empty local page")
         << false << false
         << QStringList{QStringLiteral("QTabBar"), QStringLiteral("localPageView"),
-                       QStringLiteral("uploadButton"), cancel, ok}
-        << false;
+                       QStringLiteral("uploadButton"), cancel, ok};
     QTest::newRow("local page with a picture") << false << true
                                                << QStringList{QStringLiteral("QTabBar"),
                                                               QStringLiteral("localPageView"),
@@ -203,16 +190,14 @@ void TestTabOrder::coverPickerPages_data()
                                                               QStringLiteral("zoomSlider"),
                                                               QStringLiteral("zoomOutButton"),
                                                               cancel,
-                                                              ok}
-                                               << false;
+                                                              ok};
     QTest::newRow("featured photos") << true << false
                                      << QStringList{QStringLiteral("QTabBar"),
                                                     QStringLiteral("QScrollArea"),
                                                     QStringLiteral("cover_0"),
                                                     QStringLiteral("cover_1"),
                                                     cancel,
-                                                    ok}
-                                     << true;
+                                                    ok};
 }
 
 void TestTabOrder::coverPickerPages()
@@ -220,7 +205,6 @@ void TestTabOrder::coverPickerPages()
     QFETCH(bool, isCover);
     QFETCH(bool, loaded);
     QFETCH(QStringList, expected);
-    QFETCH(bool, knownFault);
 
     ConverLocalPageWidget picker(isCover);
     picker.show();
@@ -231,8 +215,6 @@ void TestTabOrder::coverPickerPages()
         picker.setLocalPixmal(QPixmap::fromImage(TestPictures::regionsPicture(QSize(500, 500))));
 
     const QStringList round = from(tabRound(picker), expected.first());
-    if (knownFault)
-        QEXPECT_FAIL("", "the cover library adds its covers at the end of the Tab round", Continue);
     QCOMPARE(round, expected);
 }
 
