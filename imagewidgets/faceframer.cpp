@@ -177,6 +177,8 @@ void FaceFramer::watch(bool on)
     QWidget *viewport = m_view->viewport();
     m_view->removeEventFilter(this);
     viewport->removeEventFilter(this);
+    m_filteredView = on ? m_view.data() : nullptr;
+    m_filteredViewport = on ? viewport : nullptr;
     if (on) {
         // Installed anew at each picture, so that this filter runs before the owner's, which
         // takes zoom keys and wheel events for itself.
@@ -187,18 +189,18 @@ void FaceFramer::watch(bool on)
 
 bool FaceFramer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_watching || !m_view)
+    if (!m_watching)
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (watched == m_view)
+        if (watched == m_filteredView)
             touched();
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::TouchBegin:
-        if (watched == m_view->viewport())
+        if (watched == m_filteredViewport)
             touched();
         break;
     default:

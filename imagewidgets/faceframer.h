@@ -74,6 +74,10 @@ private:
     QPointer<QGraphicsView> m_view;
     const CustomGraphicsPixmapItem *m_item;
     QPointer<QSlider> m_slider;
+    // What the filter is on, only compared with: its events still come while the view is being
+    // destroyed, when it is no longer a graphics view.
+    const QObject *m_filteredView = nullptr;
+    const QObject *m_filteredViewport = nullptr;
     bool m_enabled = false;
     bool m_searching = false;
     // The user touched the view since the picture entered.
