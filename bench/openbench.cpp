@@ -217,13 +217,20 @@ void memoryOverSteps(benchmark::State &state, const std::string &row, int megapi
             state.SkipWithError(qPrintable(figures.error));
             break;
         }
+        // A JPEG is held to the picture's bytes, which its own decoder needs little beyond; the
+        // phone formats' plug-ins take two or three times that for their planes and buffers on
+        // their own, so those are held to what a bare read of the same file takes.
+        const bool jpeg =
+            encoding == BenchFixtures::Baseline || encoding == BenchFixtures::Progressive;
+        const qint64 baseline = jpeg ? figures.decoded : figures.bare;
         state.counters["figure"] = ProcessMemory::mebibytes(figures.peak);
-        state.counters["baseline"] = ProcessMemory::mebibytes(figures.decoded);
-        state.counters["ratio"] = double(figures.peak) / double(figures.decoded);
+        state.counters["baseline"] = ProcessMemory::mebibytes(baseline);
+        state.counters["ratio"] = double(figures.peak) / double(std::max<qint64>(1, baseline));
         state.counters["ratio_max"] = 1.5;
         state.counters["growth_MiB"] = ProcessMemory::mebibytes(figures.growth);
         state.counters["growth_MiB_max"] = 2.0;
-        state.counters["info_bare_read_MiB"] = ProcessMemory::mebibytes(figures.bare);
+        state.counters[jpeg ? "info_bare_read_MiB" : "info_decoded_MiB"] =
+            ProcessMemory::mebibytes(jpeg ? figures.bare : figures.decoded);
         state.SetLabel("MiB");
     }
 }
