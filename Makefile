@@ -29,14 +29,17 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
 # The benchmark suite in a release build of its own, headless; BENCH_ARGS passes options on
-# (e.g. BENCH_ARGS=--benchmark_filter=B2).
+# (e.g. BENCH_ARGS=--benchmark_filter=B2). BENCH_CPUS=N pins the run to CPUs 0 to N-1, the
+# machine a user with N cores has (e.g. BENCH_CPUS=2).
 BENCH_DIR ?= build-bench
 BENCH_ARGS ?=
+BENCH_CPUS ?=
+BENCH_PIN = $(if $(BENCH_CPUS),taskset -c 0-$(shell echo $$(($(BENCH_CPUS) - 1))))
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DAVATARKIT_BUILD_TESTS=OFF \
 	    -DAVATARKIT_BUILD_DEMO=OFF
 	cmake --build $(BENCH_DIR) -j$(JOBS) --target avatarkit-bench
-	QT_QPA_PLATFORM=offscreen $(BENCH_DIR)/bin/avatarkit-bench $(BENCH_ARGS)
+	QT_QPA_PLATFORM=offscreen $(BENCH_PIN) $(BENCH_DIR)/bin/avatarkit-bench $(BENCH_ARGS)
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

@@ -140,12 +140,12 @@ QPixmap MakeAvatarWidget::getPixmap() const
     switch (m_step) {
     case CameraCrop:
     case LocalCrop:
-        return FinishedPicture::render(currentCrop(), FinishedPicture::squareSize());
+        return finishedPicture(FinishedPicture::squareSize());
     case WideCoverCrop:
         // The built-in default cover is no choice of the user's.
         if (m_isDefaultCover)
             return QPixmap();
-        return FinishedPicture::render(currentCrop(), FinishedPicture::wideSize());
+        return finishedPicture(FinishedPicture::wideSize());
     default:
         return QPixmap();
     }
@@ -671,6 +671,12 @@ QPixmap MakeAvatarWidget::currentCrop() const
 {
     // The host may read right after a scroll, before the queued refresh has run.
     return m_cropFollower->currentCrop(m_pixmapItem->pixmap(), m_cropPixmap);
+}
+
+QPixmap MakeAvatarWidget::finishedPicture(const QSize &outputSize) const
+{
+    return FinishedPicture::render(currentCrop(), outputSize, m_pixmapItem->pyramid(),
+                                   m_cropFollower->currentRect(m_pixmapItem->pixmap()));
 }
 
 // ---- Camera ------------------------------------------------------------------------------------

@@ -140,6 +140,8 @@ private:
     bool isCropStep() const;
     void refreshChangedCrop();
     QPixmap currentCrop() const;
+    // The current crop rendered as the host gets it, at @p outputSize.
+    QPixmap finishedPicture(const QSize &outputSize) const;
 
     void initVideoStream();
     void initCameraErrorIcon();

@@ -36,6 +36,19 @@ QImage photoPixels(const QSize &size)
     return image;
 }
 
+// The image plug-in format that writes @p encoding.
+QByteArray writerFormat(BenchFixtures::Encoding encoding)
+{
+    switch (encoding) {
+    case BenchFixtures::Heic:
+        return "heif";
+    case BenchFixtures::Avif:
+        return "avif";
+    default:
+        return "jpeg";
+    }
+}
+
 QByteArray jpegBytes(const QImage &image, BenchFixtures::Encoding encoding)
 {
     QByteArray bytes;
@@ -99,25 +112,42 @@ QString BenchFixtures::path(const QString &name)
     return s_dir->filePath(name);
 }
 
-QString BenchFixtures::photo(int megapixels, Encoding encoding, int orientation)
+QString BenchFixtures::photo(int megapixels, Encoding encoding, int orientation, QString *why)
 {
     const auto key = std::make_tuple(megapixels, int(encoding), orientation);
     const auto found = s_photos.find(key);
     if (found != s_photos.end())
         return found->second;
 
-    // The pixels stored for orientation 6 lie on their side: 4:3 once turned upright.
-    QSize stored = photoSize(megapixels);
-    if (orientation == 6)
-        stored.transpose();
-    QByteArray bytes = jpegBytes(photoPixels(stored), encoding);
-    if (orientation != 1)
-        bytes = PictureBytes::withExifOrientation(bytes, quint16(orientation));
-    const QString file = path(QStringLiteral("photo-%1mp-%2-o%3.jpg")
+    const bool jpeg = encoding == Baseline || encoding == Progressive;
+    static const char *const kSuffixes[] = {"baseline.jpg", "progressive.jpg", "heic", "avif"};
+    const QString file = path(QStringLiteral("photo-%1mp-o%2-%3")
                                   .arg(megapixels)
-                                  .arg(encoding == Progressive ? "progressive" : "baseline")
-                                  .arg(orientation));
-    writeFile(file, bytes);
+                                  .arg(orientation)
+                                  .arg(QLatin1String(kSuffixes[encoding])));
+    if (jpeg) {
+        // The pixels stored for orientation 6 lie on their side: 4:3 once turned upright.
+        QSize stored = photoSize(megapixels);
+        if (orientation == 6)
+            stored.transpose();
+        QByteArray bytes = jpegBytes(photoPixels(stored), encoding);
+        if (orientation != 1)
+            bytes = PictureBytes::withExifOrientation(bytes, quint16(orientation));
+        writeFile(file, bytes);
+    } else {
+        const QByteArray format = writerFormat(encoding);
+        QImageWriter writer(file, format);
+        writer.setQuality(90);
+        if (orientation != 1 || !QImageWriter::supportedImageFormats().contains(format) ||
+            !writer.write(photoPixels(photoSize(megapixels)))) {
+            if (why)
+                *why = orientation != 1
+                           ? QStringLiteral("only upright %1 photos are written").arg(kSuffixes[encoding])
+                           : QStringLiteral("no image plug-in here writes %1: %2")
+                                 .arg(QLatin1String(format), writer.errorString());
+            return QString();
+        }
+    }
     s_photos.emplace(key, file);
     return file;
 }

@@ -12,17 +12,22 @@ class QTemporaryDir;
 /**
  * The picture files the benchmarks open, written on first use into a temporary folder that
  * lives until clear(): photos of 3, 12 and 48 megapixels in 4:3, as baseline or progressive
- * JPEG, with EXIF orientation 1 or 6, and files whose header lies about their size.
+ * JPEG with EXIF orientation 1 or 6, or as HEIC or AVIF (upright) written by the image plug-ins
+ * the system has, and files whose header lies about their size.
  */
 class BenchFixtures
 {
 public:
-    enum Encoding { Baseline, Progressive };
+    enum Encoding { Baseline, Progressive, Heic, Avif };
 
     /** The 4:3 size, in pixels, of a photo of @p megapixels (3, 12 or 48). */
     static QSize photoSize(int megapixels);
-    /** A JPEG photo of @p megapixels as a camera writes it; orientation 6 turns it upright. */
-    static QString photo(int megapixels, Encoding encoding, int orientation);
+    /**
+     * A photo of @p megapixels as a camera or phone writes it; orientation 6 (JPEG only) turns it
+     * upright. An empty path, with the reason in @p why, where no plug-in writes the encoding.
+     */
+    static QString photo(int megapixels, Encoding encoding, int orientation,
+                         QString *why = nullptr);
     /** A 1 KB file of @p format ("png" or "jpeg") whose header declares @p size. */
     static QString liar(const QByteArray &format, const QSize &size);
     /** A complete PNG of @p size black pixels: small, since black compresses to nothing. */

@@ -48,7 +48,28 @@ std::string BenchRows::sizeName(int megapixels)
 
 const char *BenchRows::encodingName(BenchFixtures::Encoding encoding)
 {
-    return encoding == BenchFixtures::Progressive ? "progressive" : "baseline";
+    switch (encoding) {
+    case BenchFixtures::Baseline:
+        return "baseline";
+    case BenchFixtures::Progressive:
+        return "progressive";
+    case BenchFixtures::Heic:
+        return "heic";
+    case BenchFixtures::Avif:
+        break;
+    }
+    return "avif";
+}
+
+std::vector<int> BenchRows::phoneSizes()
+{
+    return g_smoke ? std::vector<int>{3} : std::vector<int>{12, 48};
+}
+
+void BenchRows::skip(benchmark::State &state, const std::string &why)
+{
+    state.counters["skipped"] = 1;
+    state.SetLabel(why);
 }
 
 benchmark::internal::Benchmark *BenchRows::timed(benchmark::internal::Benchmark *row,

@@ -33,6 +33,13 @@ bool smoke();
 const std::vector<int> &sizes();
 std::string sizeName(int megapixels);
 const char *encodingName(BenchFixtures::Encoding encoding);
+/** The sizes of the HEIC and AVIF rows: what phones take, 12 and 48 MP. */
+std::vector<int> phoneSizes();
+/**
+ * Marks a row that cannot be measured on this system (no plug-in reads or writes its format):
+ * reported with @p why, neither met nor missed. Call before leaving the row's loop.
+ */
+void skip(benchmark::State &state, const std::string &why);
 
 /**
  * A row timed by hand, run @p iterations times (once in a smoke run): enough for a steady

@@ -1,27 +1,59 @@
 #include "benchrows.h"
 #include "samerunsamples.h"
 
-#include <framefitter.h>
 #include <zibcamera.h>
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QEventLoop>
-#include <QTest>
 #include <QTimer>
 
+#include <gst/gst.h>
+
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
 
-// ---- B4: one camera frame ------------------------------------------------------------------
+// ---- B4: one camera frame, against what GStreamer alone spends on it ------------------------
 
-double threadCpuSeconds(clockid_t clock)
+enum class Source { Bgrx, Yuy2, Mjpeg };
+
+const char *sourceName(Source source)
+{
+    switch (source) {
+    case Source::Bgrx:
+        return "BGRx";
+    case Source::Yuy2:
+        return "YUY2";
+    case Source::Mjpeg:
+        break;
+    }
+    return "MJPEG";
+}
+
+// A live test pattern at 30 frames a second as a webcam sends it: raw in its own format, or
+// JPEG-coded.
+QString sourceDescription(Source source, const QSize &size)
+{
+    const QString raw = QStringLiteral("videotestsrc is-live=true pattern=smpte ! "
+                                       "video/x-raw,%1width=%2,height=%3,framerate=30/1")
+                            .arg(source == Source::Bgrx   ? QStringLiteral("format=BGRx,")
+                                 : source == Source::Yuy2 ? QStringLiteral("format=YUY2,")
+                                                          : QString())
+                            .arg(size.width())
+                            .arg(size.height());
+    return source == Source::Mjpeg ? raw + QStringLiteral(" ! jpegenc ! image/jpeg") : raw;
+}
+
+double cpuSeconds(clockid_t clock)
 {
     timespec now{};
     clock_gettime(clock, &now);
-    return now.tv_sec + now.tv_nsec * 1e-9;
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // Lets the event loop run (and sleep) for @p ms, as the host's does between two frames.
@@ -30,6 +62,65 @@ void paced(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// CPU time of the whole process and of the GUI thread, and frames, over a span of wall time.
+struct Span
+{
+    double process = 0;
+    double gui = 0;
+    double wall = 0;
+    int frames = 0;
+
+    template<typename Frames>
+    static Span measure(int ms, const Frames &frames)
+    {
+        const int framesBefore = frames();
+        const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double gui = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const auto wall = std::chrono::steady_clock::now();
+        // The host's event loop sleeps until a frame or a repaint is due; a polling wait would
+        // wake the GUI thread every few ms and charge its polling to the frames.
+        paced(ms);
+        Span span;
+        span.process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process;
+        span.gui = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gui;
+        span.wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        span.frames = frames() - framesBefore;
+        return span;
+    }
+};
+
+// The same source through GStreamer alone: decoded where it is coded, converted, dropped. A raw
+// source's caps go straight to the converter, as decodebin would hand them on.
+Span pipelineAlone(Source source, const QSize &size, int warmUpMs, int ms)
+{
+    const QString line = sourceDescription(source, size) +
+                         (source == Source::Mjpeg ? QStringLiteral(" ! decodebin") : QString()) +
+                         QStringLiteral(" ! videoconvert ! fakesink name=sink signal-handoffs=true");
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(line.toUtf8().constData(), &error);
+    if (error || !pipeline) {
+        g_clear_error(&error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return Span();
+    }
+    std::atomic_int frames{0};
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    g_signal_connect(sink, "handoff",
+                     G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer counter) {
+                         ++*static_cast<std::atomic_int *>(counter);
+                     }),
+                     &frames);
+    gst_object_unref(sink);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    paced(warmUpMs);
+    const Span span = Span::measure(ms, [&frames] { return frames.load(); });
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return span;
 }
 
 // Counts the repaints of a widget: the live previews repaint once for every frame shown.
@@ -48,114 +139,81 @@ protected:
     }
 };
 
-// The live camera step fed by a test pattern of @p source through the real pipeline: the
-// backend crops and scales on its workers; the GUI thread shows the frame, refits the crop view
-// and redoes the crop and previews, ~30 times a second. The figure is the GUI thread's CPU time
-// per frame plus the backend's crop and scale of one frame, timed apart in the same run.
-void cameraFrame(benchmark::State &state, QSize source)
+// The live camera step fed by the source through the camera library's real pipeline: GStreamer
+// decodes and converts, the backend crops and scales on the streaming thread, the GUI thread
+// shows the frame, refits the crop view and redoes the crop and previews. Its CPU time per frame
+// shown, all threads of the process, against that of pipelineAlone() measured between its
+// spans; and the GUI thread's share of one core at 30 frames a second.
+void cameraFrame(benchmark::State &state, Source source, QSize size)
 {
+    gst_init(nullptr, nullptr);
+    const int warmUpMs = BenchRows::smoke() ? 300 : 700;
+    const int spanMs = BenchRows::smoke() ? 300 : 2000;
     ZibCamera::setPipelineDevices(
-        {{QStringLiteral("Bench pattern"),
-          QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,width=%1,height=%2")
-              .arg(source.width())
-              .arg(source.height())}});
-    // A frame as the camera delivers it, for the baseline.
-    QImage frame;
-    {
-        ZibCamera grabber(Channel(0), false);
-        grabber.setFrameSize(QSize(300, 300));
-        grabber.setCurrentDevice(QStringLiteral("Bench pattern"), false, false);
-        QObject::connect(&grabber, &ZibCameraBase::imageReady,
-                         [&frame](const QImage &image) { frame = image; });
-        grabber.startCapture(0);
-        for (int i = 0; i < 300 && frame.isNull(); ++i)
-            QTest::qWait(10);
-        grabber.stopCapture();
-    }
-    if (frame.isNull()) {
-        state.SkipWithError("the test pattern delivers no frame");
-        return;
-    }
-    PanelRig rig;
-    PaintCounter previews(rig.panel().findChild<QWidget *>(QStringLiteral("label_preview_large")));
-    static_cast<QAbstractButton *>(rig.button("pushButton_camera"))->click();
-    // The pipeline's first frames come late and in bursts; only the steady stream counts.
-    QTest::qWait(BenchRows::smoke() ? 300 : 700);
-    // The baseline's frame, and a camera picture of the source's size for the backend's fit.
-    const QImage own = frame.convertToFormat(QImage::Format_RGB888);
-    QImage picture(source, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    std::vector<double> baseline;
-    std::vector<double> hot;
-    std::vector<double> fits;
+        {{QStringLiteral("Bench pattern"), sourceDescription(source, size)}});
+    std::vector<double> path;
+    std::vector<double> alone;
+    std::vector<double> gui;
+    std::vector<double> fps;
     for (auto _ : state) {
-        const int framesBefore = previews.count;
-        const double gui = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        const double process = threadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        const auto wall = std::chrono::steady_clock::now();
-        // The host's event loop sleeps until a frame or a repaint is due; QTest::qWait would wake
-        // the GUI thread every 10 ms and charge its polling to the frames.
-        paced(BenchRows::smoke() ? 300 : 2000);
-        const double guiSeconds = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gui;
-        const double processSeconds = threadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process;
-        const double wallSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        const int frames = previews.count - framesBefore;
-        if (frames < 3) {
+        const Span baseline = pipelineAlone(source, size, warmUpMs, spanMs);
+        if (baseline.frames < 3) {
+            state.SkipWithError("the source alone delivers no frames");
+            break;
+        }
+        Span camera;
+        {
+            PanelRig rig;
+            PaintCounter previews(
+                rig.panel().findChild<QWidget *>(QStringLiteral("label_preview_large")));
+            static_cast<QAbstractButton *>(rig.button("pushButton_camera"))->click();
+            // The pipeline's first frames come late and in bursts; only the steady stream counts.
+            paced(warmUpMs);
+            camera = Span::measure(spanMs, [&previews] { return previews.count; });
+        }
+        if (camera.frames < 3) {
             state.SkipWithError("the camera step shows no frames");
             break;
         }
-        // The camera's frames are already in the pixmap's format, so converting one shares its
-        // pixels and costs next to nothing; the baseline is the conversion of a frame that must
-        // be copied, as one from a camera of another format is. It is timed as the frames are:
-        // one every 33 ms with the camera running, not back to back, where the frame would
-        // stay in the cache between conversions and look several times cheaper than it is.
-        for (int i = 0; i < (BenchRows::smoke() ? 3 : 30); ++i) {
-            paced(33);
-            baseline.push_back(SameRunSamples::seconds(
-                [&] { benchmark::DoNotOptimize(QPixmap::fromImage(own).cacheKey()); }));
-            hot.push_back(SameRunSamples::seconds(
-                [&] { benchmark::DoNotOptimize(QPixmap::fromImage(own).cacheKey()); }));
-            paced(33);
-            // The backend's share of a frame, done on its streaming thread: the same crop and
-            // scale of a picture of the source's size.
-            fits.push_back(SameRunSamples::seconds(
-                [&] { benchmark::DoNotOptimize(FrameFitter::fit(picture, frame.size(), false)); }));
-        }
-        const double guiMs = guiSeconds / frames * 1e3;
-        const double fitMs = SameRunSamples::median(fits) * 1e3;
-        const double figure = guiMs + fitMs;
-        state.SetIterationTime(figure / 1e3);
-        const double base = SameRunSamples::median(baseline) * 1e3;
-        state.counters["figure"] = figure;
-        state.counters["baseline"] = base;
-        state.counters["ratio"] = figure / base;
-        state.counters["ratio_max"] = 10.0;
-        // Busy share of one core at 30 frames a second.
-        state.counters["gui_core_at_30fps_pct"] = guiMs * 30 / 10;
-        state.counters["gui_core_at_30fps_pct_max"] = 50.0;
-        state.counters["info_gui_ms"] = guiMs;
-        state.counters["info_backend_fit_ms"] = fitMs;
-        state.counters["info_baseline_back_to_back_ms"] = SameRunSamples::median(hot) * 1e3;
-        state.counters["info_fps"] = frames / wallSeconds;
-        state.counters["info_process_cpu_ms_per_frame"] = processSeconds / frames * 1e3;
-        state.SetLabel("ms");
+        path.push_back(camera.process / camera.frames);
+        alone.push_back(baseline.process / baseline.frames);
+        gui.push_back(camera.gui / camera.frames);
+        fps.push_back(camera.frames / camera.wall);
+        state.SetIterationTime(path.back());
     }
     ZibCamera::setPipelineDevices({});
+    if (path.empty())
+        return;
+    const double figure = SameRunSamples::median(path) * 1e3;
+    const double base = SameRunSamples::median(alone) * 1e3;
+    const double guiMs = SameRunSamples::median(gui) * 1e3;
+    state.counters["figure"] = figure;
+    state.counters["baseline"] = base;
+    state.counters["ratio"] = figure / base;
+    state.counters["ratio_max"] = 1.5;
+    // Busy share of one core at 30 frames a second, in per cent.
+    state.counters["gui_core_at_30fps_pct"] = guiMs * 30 / 10;
+    state.counters["gui_core_at_30fps_pct_max"] = 5.0;
+    state.counters["info_gui_ms"] = guiMs;
+    state.counters["info_fps"] = SameRunSamples::median(fps);
+    state.SetLabel("ms");
 }
 
 } // namespace
 
 void BenchRows::registerCameraRows()
 {
-    for (const QSize &source : {QSize(640, 480), QSize(1280, 720)}) {
-        if (BenchRows::smoke() && source.width() > 640)
+    for (const QSize &size : {QSize(640, 480), QSize(1280, 720)}) {
+        if (BenchRows::smoke() && size.width() > 640)
             continue;
-        const std::string name = "B4_cameraFrame/" + std::to_string(source.width()) + "x" +
-                                 std::to_string(source.height());
-        benchmark::RegisterBenchmark(name.c_str(), cameraFrame, source)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(BenchRows::smoke() ? 1 : 3);
+        for (const Source source : {Source::Bgrx, Source::Yuy2, Source::Mjpeg}) {
+            const std::string name = std::string("B4_cameraFrame/") + sourceName(source) + "/" +
+                                     std::to_string(size.width()) + "x" +
+                                     std::to_string(size.height());
+            benchmark::RegisterBenchmark(name.c_str(), cameraFrame, source, size)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(BenchRows::smoke() ? 1 : 3);
+        }
     }
 }

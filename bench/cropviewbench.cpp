@@ -1,5 +1,6 @@
 #include "benchrows.h"
 #include "samerunsamples.h"
+#include "viewportblit.h"
 #include "windowdraw.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,24 @@
 namespace {
 
 constexpr int kWindow = 296;
+
+// A slider value as the scale it gives: the fitted scale plus 0.05 a step.
+std::string scaleName(int sliderValue)
+{
+    if (sliderValue == 0)
+        return "fitted";
+    return "fitted+" + QString::number(0.05 * sliderValue, 'g', 3).toStdString();
+}
+
+// Rows are named by the scale the slider's end gives; a panel whose slider ends elsewhere would
+// be timed at another scale than its name says.
+bool endsWhereNamed(benchmark::State &state, PanelRig &rig, PanelRig::Kind kind)
+{
+    if (rig.slider()->maximum() == PanelRig::sliderEnd(kind))
+        return true;
+    state.SkipWithError("the zoom slider does not end where the row's name says");
+    return false;
+}
 
 // ---- B2: one zoom step or drag release ----------------------------------------------------
 
@@ -37,12 +56,13 @@ const char *stepName(Step step)
 void zoomStep(benchmark::State &state, PanelRig::Kind kind, int megapixels, Step step, int from)
 {
     PanelRig &rig = BenchRows::rigWith(megapixels, kind);
-    if (from == BenchRows::kSliderEnd)
-        from = rig.slider()->maximum();
+    if (!endsWhereNamed(state, rig, kind))
+        return;
     rig.zoomTo(from);
     // At the slider's end the only step left is back.
     const bool enlarge = from < rig.slider()->maximum();
     const int to = enlarge ? from + 1 : from - 1;
+    ViewportBlit blit(*rig.view()->viewport());
     SameRunSamples samples;
     int direction = 1;
     for (auto _ : state) {
@@ -52,26 +72,33 @@ void zoomStep(benchmark::State &state, PanelRig::Kind kind, int megapixels, Step
             break;
         }
         const double baseline = SameRunSamples::seconds(draw);
-        double measured = 0;
-        switch (step) {
-        case Step::Slider:
-            measured = SameRunSamples::seconds([&] { rig.slider()->setValue(to); });
-            break;
-        case Step::Button: {
-            auto *button = static_cast<QAbstractButton *>(rig.zoomButton(enlarge));
-            measured = SameRunSamples::seconds([&] { button->click(); });
-            break;
-        }
-        case Step::Wheel:
-            measured = SameRunSamples::seconds([&] { rig.wheel(enlarge); });
-            break;
-        case Step::Release:
-            // Back and forth, so that the window stays over the middle of the picture.
+        samples.addLimit(SameRunSamples::seconds(blit));
+        if (step == Step::Release) {
+            // Back and forth, so that the window stays over the middle of the picture; the
+            // repaints of the drag itself are drawn before the release is timed.
             rig.dragBy(40 * direction);
             direction = -direction;
-            measured = SameRunSamples::seconds([&] { rig.release(); });
-            break;
+            PanelRig::settle();
         }
+        // The step and what it has drawn: the crop view and the previews repaint from the
+        // updates it posts.
+        const double measured = SameRunSamples::seconds([&] {
+            switch (step) {
+            case Step::Slider:
+                rig.slider()->setValue(to);
+                break;
+            case Step::Button:
+                static_cast<QAbstractButton *>(rig.zoomButton(enlarge))->click();
+                break;
+            case Step::Wheel:
+                rig.wheel(enlarge);
+                break;
+            case Step::Release:
+                rig.release();
+                break;
+            }
+            PanelRig::settle();
+        });
         samples.add(state, measured, baseline);
         if (step != Step::Release && rig.slider()->value() != to) {
             state.SkipWithError("the step did not move the slider");
@@ -90,35 +117,48 @@ void zoomStep(benchmark::State &state, PanelRig::Kind kind, int megapixels, Step
 
 // ---- B3: one repaint of the crop view -----------------------------------------------------
 
-// @p scrolled: the view moves by a pixel before each repaint, as in a drag, so that nothing
-// drawn for the last repaint can be reused.
+// @p moved: the view moves before each repaint, as in a drag, by one view pixel at a time until
+// the part of the picture the window shows changes, so that nothing drawn for the last repaint
+// can be reused. Zoomed in, a pixel's move may stay within the same picture pixels, and its
+// repaint rightly reuses the frame. Unmoved, the repaint shows what the cached frame holds.
 void repaint(benchmark::State &state, PanelRig::Kind kind, int megapixels, int sliderValue,
-             bool scrolled)
+             bool moved)
 {
     PanelRig &rig = BenchRows::rigWith(megapixels, kind);
-    rig.zoomTo(sliderValue == BenchRows::kSliderEnd ? rig.slider()->maximum() : sliderValue);
+    if (!endsWhereNamed(state, rig, kind))
+        return;
+    rig.zoomTo(sliderValue);
     QWidget *viewport = rig.view()->viewport();
     QScrollBar *scroll = rig.view()->horizontalScrollBar();
+    ViewportBlit blit(*viewport);
     SameRunSamples samples;
     int direction = 1;
     for (auto _ : state) {
-        if (scrolled) {
-            if (scroll->value() + direction > scroll->maximum() ||
-                scroll->value() + direction < scroll->minimum())
-                direction = -direction;
-            // Not settled before the repaint: the update that the scroll posts would draw the
-            // new frame outside the timed repaint.
-            scroll->setValue(scroll->value() + direction);
+        if (moved) {
+            const QRect before = rig.sourceRect();
+            for (int i = 0; i < 64 && rig.sourceRect() == before; ++i) {
+                if (scroll->value() + direction > scroll->maximum() ||
+                    scroll->value() + direction < scroll->minimum())
+                    direction = -direction;
+                // Not settled before the repaint: the update that the scroll posts would draw
+                // the new frame outside the timed repaint.
+                scroll->setValue(scroll->value() + direction);
+            }
+            if (rig.sourceRect() == before) {
+                state.SkipWithError("moving the view does not change what the window shows");
+                break;
+            }
         }
         WindowDraw draw(rig);
         const double baseline = SameRunSamples::seconds(draw);
+        samples.addLimit(SameRunSamples::seconds(blit));
         samples.add(state, SameRunSamples::seconds([&] { viewport->repaint(); }), baseline);
-        if (scrolled)
+        if (moved)
             PanelRig::settle();
     }
-    // A repaint after a move draws the picture as the baseline does and lays the shade on it, so
-    // it cannot come in under the baseline; it is shown beside the target row, not held to it.
-    samples.report(state, scrolled ? 0 : 1.0);
+    // The repaint of an unchanged view puts the frame drawn last back on screen: shown for
+    // information, the repaint after a move is what a drag feels.
+    samples.report(state, moved ? 1.5 : 0);
 }
 
 // The two ways to draw the picture layer: copy the window's part out first, or draw the source
@@ -157,9 +197,11 @@ void finishedPicture(benchmark::State &state, int megapixels)
     PanelRig &rig = BenchRows::rigWith(megapixels);
     rig.zoomTo(0);
     WindowDraw draw(rig);
+    ViewportBlit blit(*rig.view()->viewport());
     SameRunSamples samples;
     for (auto _ : state) {
         const double baseline = SameRunSamples::seconds(draw);
+        samples.addLimit(SameRunSamples::seconds(blit));
         QPixmap finished;
         samples.add(state, SameRunSamples::seconds([&] { finished = rig.finishedPicture(); }),
                     baseline);
@@ -168,46 +210,46 @@ void finishedPicture(benchmark::State &state, int megapixels)
             break;
         }
     }
-    samples.report(state, 40.0);
+    samples.report(state, 8.0);
 }
 
 } // namespace
 
 void BenchRows::registerCropViewRows()
 {
-    const std::vector<std::pair<int, std::string>> scales = {
-        {0, "fitted"}, {10, "fitted+0.5"}, {BenchRows::kSliderEnd, "end"}};
     const PanelRig::Kind panels[] = {PanelRig::AvatarMaker, PanelRig::CoverPicker};
     for (const PanelRig::Kind kind : panels) {
         for (const int mp : BenchRows::sizes()) {
             for (const Step step : {Step::Slider, Step::Button, Step::Wheel, Step::Release}) {
-                for (const auto &scale : scales) {
+                for (const int value : {0, 10, PanelRig::sliderEnd(kind)}) {
                     const std::string name = std::string("B2_step/") + PanelRig::kindName(kind) +
                                              "/" + stepName(step) + "/" + BenchRows::sizeName(mp) +
-                                             "/" + scale.second;
+                                             "/" + scaleName(value);
                     BenchRows::timed(benchmark::RegisterBenchmark(name.c_str(), zoomStep, kind, mp,
-                                                                  step, scale.first),
+                                                                  step, value),
                                      200);
                 }
             }
         }
     }
     for (const int mp : BenchRows::sizes()) {
-        for (const int value : {0, BenchRows::kSliderEnd}) {
-            const std::string where = value ? "zoomed+1.0" : "fitted";
+        for (const bool zoomed : {false, true}) {
             for (const PanelRig::Kind kind : panels) {
-                for (const bool scrolled : {false, true}) {
+                const int value = zoomed ? PanelRig::sliderEnd(kind) : 0;
+                for (const bool moved : {true, false}) {
                     const std::string name =
-                        std::string(scrolled ? "B3_repaintScrolled/" : "B3_repaint/") +
-                        PanelRig::kindName(kind) + "/" + BenchRows::sizeName(mp) + "/" + where;
+                        std::string(moved ? "B3_repaintMoved/" : "B3_repaintUnchanged/") +
+                        PanelRig::kindName(kind) + "/" + BenchRows::sizeName(mp) + "/" +
+                        scaleName(value);
                     BenchRows::timed(benchmark::RegisterBenchmark(name.c_str(), repaint, kind, mp,
-                                                                  value, scrolled),
+                                                                  value, moved),
                                      500);
                 }
             }
+            const int value = zoomed ? PanelRig::sliderEnd(PanelRig::AvatarMaker) : 0;
             for (const bool copyFirst : {true, false}) {
                 const std::string name = "B3_pictureLayer/" + BenchRows::sizeName(mp) + "/" +
-                                         where + "/" +
+                                         scaleName(value) + "/" +
                                          (copyFirst ? "copy-then-draw" : "draw-source");
                 BenchRows::timed(
                     benchmark::RegisterBenchmark(name.c_str(), pictureLayer, mp, value, copyFirst),

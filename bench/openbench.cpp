@@ -11,6 +11,9 @@
 #include <QSlider>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <chrono>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,29 +24,65 @@ constexpr int kSteps = 50;
 
 // ---- B1: open a local file to the first previews ------------------------------------------
 
+// Openings of one row: until their spread is within kSteadySpread of the median, from
+// kLeastOpens on, and at most kMostOpens or as many as fit in kOpenBudget seconds.
+constexpr int kLeastOpens = 5;
+constexpr int kMostOpens = 30;
+constexpr double kSteadySpread = 0.05;
+constexpr double kOpenBudget = 60;
+
+// What a user waits for from a reader: the picture decoded and, for a camera's JPEG, turned
+// upright as its EXIF orientation says. The phone formats' plug-ins turn theirs as they decode.
+QImage bareRead(const QString &path, bool upright)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(upright);
+    return reader.read();
+}
+
 void openPhoto(benchmark::State &state, PanelRig::Kind kind, int megapixels,
                BenchFixtures::Encoding encoding, int orientation)
 {
-    const QString path = BenchFixtures::photo(megapixels, encoding, orientation);
+    QString why;
+    const QString path = BenchFixtures::photo(megapixels, encoding, orientation, &why);
+    const bool jpeg = encoding == BenchFixtures::Baseline || encoding == BenchFixtures::Progressive;
+    if (path.isEmpty() || bareRead(path, jpeg).size() != BenchFixtures::photoSize(megapixels)) {
+        if (why.isEmpty())
+            why = QStringLiteral("this system's reader does not read the file its writer wrote");
+        for (auto _ : state)
+            BenchRows::skip(state, why.toStdString());
+        return;
+    }
     PanelRig *openRig = &BenchRows::openRig(kind);
     SameRunSamples samples;
     std::vector<double> dialog;
     for (auto _ : state) {
-        QImage bare;
-        const double baseline = SameRunSamples::seconds([&] { bare = QImageReader(path).read(); });
-        bare = QImage();
-        // From the moment the file dialog is gone: what the panel does with the file.
-        const PanelRig::OpenTimes times = openRig->open(path);
-        samples.add(state, times.picture, baseline);
-        dialog.push_back(times.dialog);
-        if (openRig->picture().size() != BenchFixtures::photoSize(megapixels)) {
-            state.SkipWithError("the panel does not show the upright photo");
-            break;
-        }
-        PanelRig::settle();
+        const auto start = std::chrono::steady_clock::now();
+        const auto spent = [&start] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        do {
+            QImage bare;
+            const double baseline = SameRunSamples::seconds([&] { bare = bareRead(path, jpeg); });
+            bare = QImage();
+            // From the moment the file dialog is gone: what the panel does with the file.
+            const PanelRig::OpenTimes times = openRig->open(path);
+            samples.add(times.picture, baseline);
+            dialog.push_back(times.dialog);
+            if (openRig->picture().size() != BenchFixtures::photoSize(megapixels)) {
+                state.SkipWithError("the panel does not show the upright photo");
+                return;
+            }
+            PanelRig::settle();
+        } while (!BenchRows::smoke() && samples.count() < kMostOpens &&
+                 (samples.count() < kLeastOpens ||
+                  (samples.spread() > kSteadySpread && spent() < kOpenBudget)));
+        samples.report(state, 1.15);
+        state.SetIterationTime(state.counters["figure"] / 1e3);
     }
-    samples.report(state, 1.15);
     state.counters["info_dialog_ms"] = SameRunSamples::median(dialog) * 1e3;
+    state.counters["info_opens"] = samples.count();
+    state.counters["info_spread_pct"] = samples.spread() * 100;
 }
 
 // ---- B5: memory over an open and 50 zoom steps --------------------------------------------
@@ -57,6 +96,7 @@ struct MemoryFigures
     qint64 peak = 0;    // bytes over the resident size before the opening
     qint64 decoded = 0; // the picture's bytes
     qint64 growth = 0;  // bytes added from the first step to the last
+    qint64 bare = 0;    // bytes over the resident size at the peak of a bare read of the file
     QString error;
 };
 
@@ -98,6 +138,12 @@ MemoryFigures measureMemory(const QString &path)
     }
     figures.growth = ProcessMemory::resident() - afterFirstStep;
     figures.peak = ProcessMemory::peak() - before;
+    // What the system's reader alone takes for the same file, for comparison.
+    ProcessMemory::releaseFreed();
+    const qint64 beforeBare = ProcessMemory::resident();
+    ProcessMemory::resetPeak();
+    benchmark::DoNotOptimize(QImageReader(path).read().constBits());
+    figures.bare = ProcessMemory::peak() - beforeBare;
     if (figures.decoded <= 0 || rig.slider()->value() != kSteps - 2 * BenchRows::kSliderEnd)
         figures.error = QStringLiteral("the photo did not open or the steps did not zoom");
     return figures;
@@ -126,11 +172,12 @@ MemoryFigures measureMemoryApart(const std::string &row)
     }
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.size() == 5 && fields.at(0) == kMemoryRowLine) {
+        if (fields.size() == 6 && fields.at(0) == kMemoryRowLine) {
             figures.peak = fields.at(1).toLongLong();
             figures.decoded = fields.at(2).toLongLong();
             figures.growth = fields.at(3).toLongLong();
-            if (fields.at(4) != "ok")
+            figures.bare = fields.at(4).toLongLong();
+            if (fields.at(5) != "ok")
                 figures.error = QStringLiteral("the measuring process reported an error");
             return figures;
         }
@@ -143,14 +190,25 @@ void memoryOverSteps(benchmark::State &state, const std::string &row, int megapi
                      BenchFixtures::Encoding encoding, int orientation)
 {
     const bool measuringHere = qEnvironmentVariableIsSet(kMemoryRowVariable);
+    if (!measuringHere) {
+        QString why;
+        const QString path = BenchFixtures::photo(megapixels, encoding, orientation, &why);
+        if (path.isEmpty() || QImageReader(path).read().isNull()) {
+            if (why.isEmpty())
+                why = QStringLiteral("this system's reader does not read the file its writer wrote");
+            for (auto _ : state)
+                BenchRows::skip(state, why.toStdString());
+            return;
+        }
+    }
     for (auto _ : state) {
         MemoryFigures figures;
         if (measuringHere) {
             BenchRows::release();
             figures = measureMemory(BenchFixtures::photo(megapixels, encoding, orientation));
-            std::printf("%s %lld %lld %lld %s\n", kMemoryRowLine, qlonglong(figures.peak),
+            std::printf("%s %lld %lld %lld %lld %s\n", kMemoryRowLine, qlonglong(figures.peak),
                         qlonglong(figures.decoded), qlonglong(figures.growth),
-                        figures.error.isEmpty() ? "ok" : "error");
+                        qlonglong(figures.bare), figures.error.isEmpty() ? "ok" : "error");
             std::fflush(stdout);
         } else {
             figures = measureMemoryApart(row);
@@ -159,12 +217,20 @@ void memoryOverSteps(benchmark::State &state, const std::string &row, int megapi
             state.SkipWithError(qPrintable(figures.error));
             break;
         }
+        // A JPEG is held to the picture's bytes, which its own decoder needs little beyond; the
+        // phone formats' plug-ins take two or three times that for their planes and buffers on
+        // their own, so those are held to what a bare read of the same file takes.
+        const bool jpeg =
+            encoding == BenchFixtures::Baseline || encoding == BenchFixtures::Progressive;
+        const qint64 baseline = jpeg ? figures.decoded : figures.bare;
         state.counters["figure"] = ProcessMemory::mebibytes(figures.peak);
-        state.counters["baseline"] = ProcessMemory::mebibytes(figures.decoded);
-        state.counters["ratio"] = double(figures.peak) / double(figures.decoded);
+        state.counters["baseline"] = ProcessMemory::mebibytes(baseline);
+        state.counters["ratio"] = double(figures.peak) / double(std::max<qint64>(1, baseline));
         state.counters["ratio_max"] = 1.5;
         state.counters["growth_MiB"] = ProcessMemory::mebibytes(figures.growth);
         state.counters["growth_MiB_max"] = 2.0;
+        state.counters[jpeg ? "info_bare_read_MiB" : "info_decoded_MiB"] =
+            ProcessMemory::mebibytes(jpeg ? figures.bare : figures.decoded);
         state.SetLabel("MiB");
     }
 }
@@ -206,19 +272,27 @@ void refuseLiar(benchmark::State &state, const QString &path, const QSize &decla
 void BenchRows::registerOpenRows()
 {
     const PanelRig::Kind panels[] = {PanelRig::AvatarMaker, PanelRig::CoverPicker};
+    const auto add = [](PanelRig::Kind kind, int mp, BenchFixtures::Encoding encoding,
+                        int orientation) {
+        const std::string name = std::string("B1_open/") + PanelRig::kindName(kind) + "/" +
+                                 BenchRows::sizeName(mp) + "/" +
+                                 BenchRows::encodingName(encoding) + "/o" +
+                                 std::to_string(orientation);
+        // One iteration that opens the photo as often as its spread needs.
+        BenchRows::timed(benchmark::RegisterBenchmark(name.c_str(), openPhoto, kind, mp, encoding,
+                                                      orientation),
+                         1);
+    };
     for (const PanelRig::Kind kind : panels) {
         for (const int mp : BenchRows::sizes()) {
             for (const auto encoding : {BenchFixtures::Baseline, BenchFixtures::Progressive}) {
-                for (const int orientation : {1, 6}) {
-                    const std::string name = std::string("B1_open/") + PanelRig::kindName(kind) +
-                                             "/" + BenchRows::sizeName(mp) + "/" +
-                                             BenchRows::encodingName(encoding) + "/o" +
-                                             std::to_string(orientation);
-                    BenchRows::timed(benchmark::RegisterBenchmark(name.c_str(), openPhoto, kind, mp,
-                                                                  encoding, orientation),
-                                     mp >= 48 ? 5 : 15);
-                }
+                for (const int orientation : {1, 6})
+                    add(kind, mp, encoding, orientation);
             }
+        }
+        for (const int mp : BenchRows::phoneSizes()) {
+            for (const auto encoding : {BenchFixtures::Heic, BenchFixtures::Avif})
+                add(kind, mp, encoding, 1);
         }
     }
 }
@@ -230,7 +304,11 @@ void BenchRows::registerMemoryRows()
             {BenchFixtures::Baseline, 1},
             {BenchFixtures::Baseline, 6},
             {BenchFixtures::Progressive, 1}};
-        for (const auto &kind : kinds) {
+        std::vector<std::pair<BenchFixtures::Encoding, int>> rows = kinds;
+        const std::vector<int> phones = BenchRows::phoneSizes();
+        if (std::find(phones.begin(), phones.end(), mp) != phones.end())
+            rows.insert(rows.end(), {{BenchFixtures::Heic, 1}, {BenchFixtures::Avif, 1}});
+        for (const auto &kind : rows) {
             const std::string name = "B5_memory/" + BenchRows::sizeName(mp) + "/" +
                                      BenchRows::encodingName(kind.first) + "/o" +
                                      std::to_string(kind.second);

@@ -29,6 +29,9 @@ public:
         return kind == AvatarMaker ? "avatarMaker" : "coverPicker";
     }
 
+    /** The slider's end in each panel: 20 steps in the avatar maker, Qt's default 99 on the page. */
+    static int sliderEnd(Kind kind) { return kind == AvatarMaker ? 20 : 99; }
+
     struct OpenTimes
     {
         double dialog = 0;  ///< seconds from the dialog's acceptance until it is gone

@@ -2,11 +2,41 @@
 
 #include <algorithm>
 
+namespace {
+
+// The value below which @p share of @p values lie.
+double quantile(std::vector<double> values, double share)
+{
+    const auto at = values.begin() + std::ptrdiff_t(share * double(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+} // namespace
+
 void SameRunSamples::add(benchmark::State &state, double measuredSeconds, double baselineSeconds)
 {
     state.SetIterationTime(measuredSeconds);
+    add(measuredSeconds, baselineSeconds);
+}
+
+void SameRunSamples::add(double measuredSeconds, double baselineSeconds)
+{
     m_measured.push_back(measuredSeconds);
     m_baseline.push_back(baselineSeconds);
+}
+
+void SameRunSamples::addLimit(double seconds)
+{
+    m_limit.push_back(seconds);
+}
+
+double SameRunSamples::spread() const
+{
+    const double middle = median(m_measured);
+    if (m_measured.size() < 4 || middle <= 0)
+        return 0;
+    return (quantile(m_measured, 0.75) - quantile(m_measured, 0.25)) / middle;
 }
 
 void SameRunSamples::report(benchmark::State &state, double ratioLimit) const
@@ -18,6 +48,9 @@ void SameRunSamples::report(benchmark::State &state, double ratioLimit) const
     state.counters["ratio"] = baseline > 0 ? figure / baseline : 0;
     if (ratioLimit > 0)
         state.counters["ratio_max"] = ratioLimit;
+    const double limit = median(m_limit) * 1e3;
+    if (limit > 0)
+        state.counters["info_x_blit"] = figure / limit;
     state.SetLabel("ms");
 }
 

@@ -29,10 +29,21 @@ public:
      * (manual) time.
      */
     void add(benchmark::State &state, double measuredSeconds, double baselineSeconds);
+    /** Adds one sample of a row that runs its samples within a single iteration. */
+    void add(double measuredSeconds, double baselineSeconds);
+    /**
+     * Adds the time of the physical limit of what was measured (one blit of a ready window),
+     * reported as information beside the ratio to the baseline.
+     */
+    void addLimit(double seconds);
+
+    int count() const { return int(m_measured.size()); }
+    /** The measured times' interquartile range over their median; 0 for fewer than 4. */
+    double spread() const;
 
     /**
      * Sets the row's counters: "figure" and "baseline" (ms), "ratio" and, when @p ratioLimit is
-     * above zero, "ratio_max" as the row's target.
+     * above zero, "ratio_max" as the row's target; "info_x_blit" when limits were added.
      */
     void report(benchmark::State &state, double ratioLimit) const;
 
@@ -42,4 +53,5 @@ public:
 private:
     std::vector<double> m_measured;
     std::vector<double> m_baseline;
+    std::vector<double> m_limit;
 };

@@ -1,5 +1,7 @@
 #include "targetreporter.h"
 
+#include "workerpool.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -21,9 +23,10 @@ double counter(const benchmark::UserCounters &counters, const std::string &name,
 bool TargetReporter::ReportContext(const Context &context)
 {
     m_nameWidth = std::max<size_t>(context.name_field_width, 40);
-    std::printf("AvatarKit benchmarks: %u cores; figures are medians, ratios are to the baseline "
-                "measured beside them in the same run\n\n",
-                std::thread::hardware_concurrency());
+    // What the process may run on, which a pinned run (taskset) makes fewer than the machine's.
+    std::printf("AvatarKit benchmarks: %d CPUs for this process (of %u online); figures are "
+                "medians, ratios are to the baseline measured beside them in the same run\n\n",
+                WorkerPool::usableCpuCount(), std::thread::hardware_concurrency());
     std::printf("%-*s %12s %12s %9s %9s\n", int(m_nameWidth), "row", "figure", "baseline", "ratio",
                 "target");
     std::fflush(stdout);
@@ -42,6 +45,12 @@ void TargetReporter::ReportRuns(const std::vector<Run> &reports)
             continue;
         }
         const benchmark::UserCounters &c = run.counters;
+        if (c.count("skipped")) {
+            std::printf("%-*s skipped: %s\n", int(m_nameWidth), name.c_str(),
+                        run.report_label.c_str());
+            m_skipped.push_back(name + ": " + run.report_label);
+            continue;
+        }
         const double limit = counter(c, "ratio_max", 0);
         char target[32] = "";
         if (limit > 0)
@@ -113,6 +122,9 @@ void TargetReporter::Finalize()
             check("B2 " + entry.first.first + " worst step 48 MP / worst step 12 MP",
                   entry.second.second / step12->second.second, 1.5, "x");
     }
-    std::printf("\n%d targets met, %d missed, %d rows in error\n", m_met, m_failed, m_errors);
+    for (const std::string &skipped : m_skipped)
+        std::printf("  skip %s\n", skipped.c_str());
+    std::printf("\n%d targets met, %d missed, %d rows in error, %d rows skipped\n", m_met, m_failed,
+                m_errors, int(m_skipped.size()));
     std::fflush(stdout);
 }

@@ -13,6 +13,8 @@
  * X / X_max for each limit (ratio_max, peak_MiB_max, growth_MiB_max, ...), and "info_" figures
  * shown beside them. Rows named "B2_<what>/<panel>/<action>/<N>MP/..." are also judged together:
  * the worst step of each panel and size, and its worst step of 48 MP against that of 12 MP.
+ * Rows with a "skipped" counter are listed with the reason in their label, neither met nor
+ * missed.
  */
 class TargetReporter : public benchmark::BenchmarkReporter
 {
@@ -33,6 +35,8 @@ private:
     void check(const std::string &what, double value, double limit, const char *unit);
 
     std::vector<Row> m_rows;
+    // Rows this system cannot measure, with the reason.
+    std::vector<std::string> m_skipped;
     size_t m_nameWidth = 40;
     int m_failed = 0;
     int m_met = 0;

@@ -63,6 +63,12 @@ QPixmap CropFollower::currentCrop(const QPixmap &picture, const QPixmap &lastTak
     return CropGeometry::sharedPart(picture, shown);
 }
 
+QRect CropFollower::currentRect(const QPixmap &picture) const
+{
+    const QRect shown = shownRect(picture);
+    return shown.isEmpty() ? m_takenRect : shown;
+}
+
 QPixmap CropFollower::takeCrop(const QPixmap &picture, const QPixmap &lastTaken)
 {
     const QRect shown = shownRect(picture);

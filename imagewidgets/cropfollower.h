@@ -52,6 +52,8 @@ public:
      * hidden since; @p lastTaken while that is still the rectangle the owner took.
      */
     QPixmap currentCrop(const QPixmap &picture, const QPixmap &lastTaken) const;
+    /** Where currentCrop() lies in @p picture, in picture pixels: shown now, or takenRect(). */
+    QRect currentRect(const QPixmap &picture) const;
     /** currentCrop(), taken by the owner: later movements are measured from it. */
     QPixmap takeCrop(const QPixmap &picture, const QPixmap &lastTaken);
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
+
+class PicturePyramid;
 
 /** The picture a panel hands to its host once the user is done. */
 class FinishedPicture
@@ -18,4 +21,16 @@ public:
      * A null pixmap for a null crop or an empty size.
      */
     static QPixmap render(const QPixmap &crop, const QSize &outputSize);
+
+    /**
+     * As render(@p crop, @p outputSize), read from the reduced copy of @p pyramid's picture just
+     * above the output size where the crop spans at least twice it, at a cost that does not grow
+     * with the picture: @p source is where @p crop lies in that picture, in picture pixels. An
+     * empty @p source, or one whose size is not the crop's, renders @p crop itself.
+     */
+    static QPixmap render(const QPixmap &crop, const QSize &outputSize,
+                          const PicturePyramid &pyramid, const QRect &source);
+
+private:
+    static QPixmap overWhite(const QPixmap &scaled);
 };

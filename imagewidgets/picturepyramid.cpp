@@ -3,7 +3,9 @@
 #include "cropgeometry.h"
 #include "workerpool.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -80,6 +82,41 @@ void halveRows(const QImage &whole, QImage &half, int first, int last)
     }
 }
 
+// For each of @p count output pixels over [@p from, @p from + @p count · @p step) of a line of
+// level pixels: the first level pixel it covers and how much of each it covers, up to its end.
+struct Spans
+{
+    QVector<int> first;
+    QVector<int> end;
+    QVector<float> weights; // per output pixel, the level pixels [first, first + end - first)
+    QVector<int> offset;    // where each output pixel's weights start
+};
+
+Spans spansOf(double from, double step, int count, int levelSize)
+{
+    Spans spans;
+    spans.first.resize(count);
+    spans.end.resize(count);
+    spans.offset.resize(count);
+    for (int i = 0; i < count; ++i) {
+        const double left = from + i * step;
+        const double right = std::min(double(levelSize), left + step);
+        const int first = std::max(0, int(std::floor(left)));
+        const int end = std::max(first + 1, std::min(levelSize, int(std::ceil(right))));
+        spans.first[i] = first;
+        spans.end[i] = end;
+        spans.offset[i] = spans.weights.size();
+        double total = 0;
+        for (int p = first; p < end; ++p)
+            total += std::max(0.0, std::min(right, p + 1.0) - std::max(left, double(p)));
+        for (int p = first; p < end; ++p) {
+            const double cover = std::max(0.0, std::min(right, p + 1.0) - std::max(left, double(p)));
+            spans.weights.append(float(total > 0 ? cover / total : 1.0 / (end - first)));
+        }
+    }
+    return spans;
+}
+
 bool is32BitFormat(QImage::Format format)
 {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
@@ -148,4 +185,65 @@ QImage PicturePyramid::reduced(const QRect &source, const QSize &size) const
         return QImage();
     return CropGeometry::sharedPart(m_levels.at(index), part)
         .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage PicturePyramid::averaged(const QRect &source, const QSize &size) const
+{
+    if (isNull() || size.isEmpty())
+        return QImage();
+    const QRect inside = source.intersected(m_levels.first().rect());
+    if (inside.isEmpty())
+        return QImage();
+    const int index = levelFor(inside.size(), QSizeF(size));
+    const QImage &level = m_levels.at(index);
+    if (index == 0 && !is32BitFormat(level.format()))
+        return CropGeometry::sharedPart(level, inside)
+            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A level's pixel k covers picture pixels [k·2^k, (k+1)·2^k): the source in level pixels
+    // has fractional edges, which a scale of whole level pixels would round off and shift the
+    // result by up to half a level pixel.
+    const double scale = 1.0 / (1 << index);
+    const Spans columns = spansOf(inside.x() * scale, inside.width() * scale / size.width(),
+                                  size.width(), level.width());
+    const Spans rows = spansOf(inside.y() * scale, inside.height() * scale / size.height(),
+                               size.height(), level.height());
+    QImage result(size, level.format());
+    if (result.isNull())
+        return result;
+    // Across first, into one line of channel sums per level row under the result, then down.
+    const int top = rows.first.first();
+    const int bottom = rows.end.last();
+    std::vector<float> across(size_t(bottom - top) * size_t(size.width()) * 4);
+    for (int y = top; y < bottom; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(level.constScanLine(y));
+        float *out = across.data() + size_t(y - top) * size_t(size.width()) * 4;
+        for (int x = 0; x < size.width(); ++x, out += 4) {
+            const float *weight = columns.weights.constData() + columns.offset[x];
+            float sums[4] = {0, 0, 0, 0};
+            for (int p = columns.first[x]; p < columns.end[x]; ++p, ++weight) {
+                const QRgb pixel = line[p];
+                sums[0] += *weight * float(qRed(pixel));
+                sums[1] += *weight * float(qGreen(pixel));
+                sums[2] += *weight * float(qBlue(pixel));
+                sums[3] += *weight * float(qAlpha(pixel));
+            }
+            std::copy(sums, sums + 4, out);
+        }
+    }
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        const float *weight = rows.weights.constData() + rows.offset[y];
+        std::vector<float> sums(size_t(size.width()) * 4, 0.0f);
+        for (int p = rows.first[y]; p < rows.end[y]; ++p, ++weight) {
+            const float *in = across.data() + size_t(p - top) * size_t(size.width()) * 4;
+            for (size_t i = 0; i < sums.size(); ++i)
+                sums[i] += *weight * in[i];
+        }
+        for (int x = 0; x < size.width(); ++x) {
+            const float *s = sums.data() + size_t(x) * 4;
+            const auto channel = [](float value) { return qBound(0, int(value + 0.5f), 255); };
+            line[x] = qRgba(channel(s[0]), channel(s[1]), channel(s[2]), channel(s[3]));
+        }
+    }
+    return result;
 }

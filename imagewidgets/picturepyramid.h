@@ -44,6 +44,15 @@ public:
      */
     QImage reduced(const QRect &source, const QSize &size) const;
 
+    /**
+     * @p source (picture pixels) scaled to exactly @p size by area averaging, read from the
+     * deepest level on which it still spans at least @p size: each pixel of the result is the
+     * mean of the picture's pixels under it, the source's edges counted to the fraction of a
+     * level pixel, so it stays within a grey level or two of averaging the picture itself
+     * wherever the source lies. A null image as for reduced().
+     */
+    QImage averaged(const QRect &source, const QSize &size) const;
+
 private:
     QVector<QImage> m_levels;
 };

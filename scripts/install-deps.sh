@@ -9,6 +9,8 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools libqt5x11extras5-dev
     fonts-dejavu-core libbenchmark-dev
     libjpeg62-turbo-dev
+    # Qt's WebP and TIFF readers; HEIC and AVIF readers and writers (the phone photos the
+    # loader accepts, and the benchmarks' fixtures of them), through libheif and libavif.
     qt5-image-formats-plugins kimageformat-plugins
     # Cameras: GStreamer to build against, the sources, converters and decoders it runs, and its
     # command-line tools for trying a source description by hand.

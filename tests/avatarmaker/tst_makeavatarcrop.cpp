@@ -126,6 +126,7 @@ private slots:
     void startStepsPreviewCurrentAvatar();
     void liveCameraPreviewsFollowFrames();
     void setCoverBeforeShown();
+    void hostReadsAfterClosingItsDialog_data();
     void hostReadsAfterClosingItsDialog();
     void libraryPickAcrossStepChanges();
     void squarePreviewsKeepAWidePick();
@@ -667,8 +668,20 @@ void TestMakeAvatarCrop::setCoverBeforeShown()
     QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
 }
 
+void TestMakeAvatarCrop::hostReadsAfterClosingItsDialog_data()
+{
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QRect>("kept");
+    QTest::newRow("small picture") << QSize(600, 400) << QRect(200, 0, 400, 400);
+    // Six times the finished size: rendered from a reduced copy of the picture. The scroll bar
+    // stops on whole view pixels, two picture pixels short of the picture's last 1800.
+    QTest::newRow("large picture") << QSize(2400, 1800) << QRect(602, 0, 1798, 1800);
+}
+
 void TestMakeAvatarCrop::hostReadsAfterClosingItsDialog()
 {
+    QFETCH(QSize, pictureSize);
+    QFETCH(QRect, kept);
     // A host closes its dialog on OK and reads afterwards, from a hidden panel.
     QDialog dialog;
     auto *panel = new MakeAvatarWidget(nullptr, SquareAvatar);
@@ -677,7 +690,7 @@ void TestMakeAvatarCrop::hostReadsAfterClosingItsDialog()
     connect(panel, &MakeAvatarWidget::clickBtnOk, &dialog, &QDialog::accept);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    const QImage picture = regionsPicture(QSize(600, 400));
+    const QImage picture = regionsPicture(pictureSize);
     openLocal(*panel, savedPicture(m_dir, QStringLiteral("host.png"), picture));
     QGraphicsView *view = cropView(*panel);
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
@@ -687,7 +700,7 @@ void TestMakeAvatarCrop::hostReadsAfterClosingItsDialog()
     // The window last showed the right end of the picture; the host gets that, not the whole.
     const int difference =
         maxDifference(panel->getPixmap().toImage(),
-                      expectedFinished(picture, QRect(200, 0, 400, 400), QSize(300, 300)));
+                      expectedFinished(picture, kept, QSize(300, 300)));
     QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
 }
 

@@ -1,4 +1,5 @@
 #include "finishedpicture.h"
+#include "picturepyramid.h"
 #include "pixelhelpers.h"
 
 #include <QtTest>
@@ -15,7 +16,41 @@ private slots:
     void transparentBecomesWhite_data();
     void transparentBecomesWhite();
     void nothingToRender();
+    void fromReducedCopy_data();
+    void fromReducedCopy();
+    void cropOfAnotherPictureRendersItself_data();
+    void cropOfAnotherPictureRendersItself();
 };
+
+namespace {
+
+// Red rising to the right, green rising downwards: a crop from the wrong place, or stretched
+// from the wrong part, is off by many grey levels.
+QImage gradient(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(255 * x / size.width(), 255 * y / size.height(), 90));
+    }
+    return image;
+}
+
+int maxDifference(const QImage &a, const QImage &b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return most;
+}
+
+} // namespace
 
 void TestFinishedPicture::stretchedOverWhite_data()
 {
@@ -90,6 +125,61 @@ void TestFinishedPicture::nothingToRender()
     QPixmap crop(10, 10);
     crop.fill(Qt::red);
     QVERIFY(FinishedPicture::render(crop, QSize()).isNull());
+}
+
+void TestFinishedPicture::fromReducedCopy_data()
+{
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QRect>("source");
+    QTest::addColumn<QSize>("outputSize");
+    QTest::newRow("fitted 4:3 photo") << QSize(2400, 1800) << QRect(300, 0, 1800, 1800)
+                                      << FinishedPicture::squareSize();
+    QTest::newRow("whole wide cover") << QSize(3200, 1800) << QRect(0, 0, 3200, 1800)
+                                      << FinishedPicture::wideSize();
+    QTest::newRow("odd part off the grid") << QSize(2400, 1800) << QRect(333, 77, 1501, 1499)
+                                           << FinishedPicture::squareSize();
+    QTest::newRow("just twice the output") << QSize(700, 700) << QRect(50, 50, 600, 600)
+                                           << FinishedPicture::squareSize();
+}
+
+void TestFinishedPicture::fromReducedCopy()
+{
+    QFETCH(QSize, pictureSize);
+    QFETCH(QRect, source);
+    QFETCH(QSize, outputSize);
+    const QImage picture = gradient(pictureSize);
+    const PicturePyramid pyramid(picture);
+    const QPixmap crop = QPixmap::fromImage(picture.copy(source));
+
+    const QImage reduced = FinishedPicture::render(crop, outputSize, pyramid, source).toImage();
+    QCOMPARE(reduced.size(), outputSize);
+    // What averaging the crop itself gives, within the rounding of its edges to the pixels of
+    // the reduced copy.
+    const QImage whole = FinishedPicture::render(crop, outputSize).toImage();
+    const int difference = maxDifference(reduced, whole);
+    QVERIFY2(difference <= 2, qPrintable(QString::number(difference)));
+}
+
+void TestFinishedPicture::cropOfAnotherPictureRendersItself_data()
+{
+    QTest::addColumn<QRect>("source");
+    QTest::newRow("no place given") << QRect();
+    QTest::newRow("place of another size") << QRect(0, 0, 1200, 1200);
+    QTest::newRow("place outside the picture") << QRect(1000, 0, 1600, 1600);
+}
+
+void TestFinishedPicture::cropOfAnotherPictureRendersItself()
+{
+    QFETCH(QRect, source);
+    const PicturePyramid pyramid(gradient(QSize(2400, 1800)));
+    QPixmap crop(1600, 1600);
+    crop.fill(Qt::red);
+
+    const QImage image =
+        FinishedPicture::render(crop, FinishedPicture::squareSize(), pyramid, source).toImage();
+    QCOMPARE(image.size(), FinishedPicture::squareSize());
+    QVERIFY(near(image.pixel(150, 150), Qt::red, 0));
+    QVERIFY(near(image.pixel(299, 0), Qt::red, 0));
 }
 
 QTEST_MAIN(TestFinishedPicture)
