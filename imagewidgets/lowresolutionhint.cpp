@@ -4,6 +4,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -12,6 +13,9 @@ namespace {
 // A stretch this small softens nothing anyone sees, and without it every unzoomed camera
 // snapshot (296 window pixels of a 300-pixel frame) would be warned about.
 constexpr double kUnseenStretch = 0.98;
+
+// Half see-through, so that the picture under the edge stays in sight.
+const QColor kBackdrop(0, 0, 0, 150);
 
 } // namespace
 
@@ -26,10 +30,12 @@ LowResolutionHint::LowResolutionHint(QGraphicsView *view, int finishedWidth)
     setAlignment(Qt::AlignCenter);
     // The catalogue's words may run long in some languages: wrap, never clip.
     setWordWrap(true);
-    // Half see-through, so that the picture under the edge stays in sight; not opaque, so the
-    // view's visible region, which the crop is taken from, is the same with the hint shown.
-    setStyleSheet(QStringLiteral("QLabel#label_lowResolution { background-color: rgba(0, 0, 0, "
-                                 "150); color: white; font-size: 11px; padding: 3px 6px; }"));
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    setContentsMargins(6, 3, 6, 3);
+    // Drawn by paintEvent, not opaque, so the view's visible region, which the crop is taken
+    // from, is the same with the hint shown.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     // The viewport, not the view: its place inside the view's frame is known only once the view
@@ -92,6 +98,35 @@ double LowResolutionHint::shownAcross() const
         }
     }
     return 0;
+}
+
+void LowResolutionHint::paintEvent(QPaintEvent *)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize device = (QSizeF(size()) * ratio).toSize();
+    if (m_drawn.size() != device || m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap(device);
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(kBackdrop);
+        QPainter painter(&m_drawn);
+        painter.setFont(font());
+        painter.setPen(Qt::white);
+        painter.drawText(contentsRect(), int(alignment()) | Qt::TextWordWrap, text());
+    }
+    QPainter(this).drawPixmap(0, 0, m_drawn);
+}
+
+void LowResolutionHint::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    m_drawn = QPixmap();
+}
+
+void LowResolutionHint::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_drawn = QPixmap();
 }
 
 void LowResolutionHint::place()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 
 class QGraphicsView;
 
@@ -39,6 +40,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     double shownAcross() const;
     void place();
@@ -47,4 +53,7 @@ private:
     QWidget *m_viewport;
     int m_finishedWidth;
     bool m_watching = true;
+    // The hint as last drawn: it lies over a view that repaints at every move of the picture,
+    // and laying its words out again each time would cost more than the picture's own repaint.
+    QPixmap m_drawn;
 };
