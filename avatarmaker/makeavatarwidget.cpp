@@ -460,9 +460,11 @@ bool MakeAvatarWidget::filterPictureDrop(QEvent *event)
 void MakeAvatarWidget::pastePicture()
 {
     // A clipboard without a picture (a text, say) pastes nothing, and says nothing either.
-    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
-    if (takesLocalPictures() && PictureOffer::isOffered(clipboard))
-        takePictureOffer(PictureOffer::from(clipboard));
+    if (!takesLocalPictures())
+        return;
+    const PictureOffer offer = PictureOffer::from(QGuiApplication::clipboard()->mimeData());
+    if (!offer.isEmpty())
+        takePictureOffer(offer);
 }
 
 void MakeAvatarWidget::takePictureOffer(const PictureOffer &offer)

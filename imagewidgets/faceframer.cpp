@@ -107,7 +107,6 @@ void FaceFramer::pictureEntered(const QSizeF &window, double fittedScale)
 
 void FaceFramer::cancel()
 {
-    ++m_generation;
     *m_dropped = true;
     m_dropped = std::make_shared<std::atomic_bool>(false);
     if (m_watcher) {

@@ -87,8 +87,6 @@ private:
     QSizeF m_window;
     double m_fittedScale = 0;
     qint64 m_pictureKey = 0;
-    // Counts pictures: a start or an answer for an earlier one is dropped.
-    quint64 m_generation = 0;
     QFutureWatcher<QVector<QRectF>> *m_watcher = nullptr;
     // Read by the search before it begins, so that a search still queued for a dropped picture
     // is skipped.

@@ -94,7 +94,7 @@ double LowResolutionHint::shownAcross() const
             // In the picture's own pixels, which the crop is made of, whatever ratio it is
             // tagged with.
             const int width = picture->pixmap().width();
-            return width > 0 ? std::min(double(width), m_view->viewport()->width() / scale) : 0;
+            return width > 0 ? std::min(double(width), m_viewport->width() / scale) : 0;
         }
     }
     return 0;

@@ -106,13 +106,14 @@ Spans spansOf(double from, double step, int count, int levelSize)
         spans.first[i] = first;
         spans.end[i] = end;
         spans.offset[i] = spans.weights.size();
+        const auto cover = [left, right](int p) {
+            return std::max(0.0, std::min(right, p + 1.0) - std::max(left, double(p)));
+        };
         double total = 0;
         for (int p = first; p < end; ++p)
-            total += std::max(0.0, std::min(right, p + 1.0) - std::max(left, double(p)));
-        for (int p = first; p < end; ++p) {
-            const double cover = std::max(0.0, std::min(right, p + 1.0) - std::max(left, double(p)));
-            spans.weights.append(float(total > 0 ? cover / total : 1.0 / (end - first)));
-        }
+            total += cover(p);
+        for (int p = first; p < end; ++p)
+            spans.weights.append(float(total > 0 ? cover(p) / total : 1.0 / (end - first)));
     }
     return spans;
 }

@@ -181,8 +181,7 @@ bool CoverGrid::focusNextPrevChild(bool next)
     // Only the cells in sight exist, so the tab order over the pictures is kept here, by index.
     if (QApplication::focusWidget() == this && !m_cells.isEmpty()) {
         // The focus fell back here when its cell scrolled away: on to the pictures in sight.
-        const QList<int> shown = m_cells.keys();
-        focusPicture(*std::min_element(shown.begin(), shown.end()), Qt::TabFocusReason);
+        focusPicture(firstInSight(), Qt::TabFocusReason);
         return true;
     }
     auto *focused = dynamic_cast<CoverThumbnail *>(QApplication::focusWidget());
@@ -209,11 +208,22 @@ void CoverGrid::focusInEvent(QFocusEvent *event)
     QWidget::focusInEvent(event);
     if (m_cells.isEmpty())
         return;
-    const QList<int> shown = m_cells.keys();
     if (event->reason() == Qt::TabFocusReason)
-        focusPicture(*std::min_element(shown.begin(), shown.end()), Qt::TabFocusReason);
+        focusPicture(firstInSight(), Qt::TabFocusReason);
     else if (event->reason() == Qt::BacktabFocusReason)
-        focusPicture(*std::max_element(shown.begin(), shown.end()), Qt::BacktabFocusReason);
+        focusPicture(lastInSight(), Qt::BacktabFocusReason);
+}
+
+int CoverGrid::firstInSight() const
+{
+    const QList<int> shown = m_cells.keys();
+    return *std::min_element(shown.begin(), shown.end());
+}
+
+int CoverGrid::lastInSight() const
+{
+    const QList<int> shown = m_cells.keys();
+    return *std::max_element(shown.begin(), shown.end());
 }
 
 void CoverGrid::focusPicture(int index, Qt::FocusReason reason)

@@ -57,6 +57,9 @@ private:
     /** Hides @p cell and keeps it for another picture. */
     void retire(CoverThumbnail *cell);
     void showThumbnails(const QStringList &paths);
+    // The first and last picture with a cell; only while there are cells.
+    int firstInSight() const;
+    int lastInSight() const;
     void focusPicture(int index, Qt::FocusReason reason);
 
     ThumbnailDecoder *m_decoder;
