@@ -1,5 +1,6 @@
 #include "benchrows.h"
 #include "processmemory.h"
+#include "rowapart.h"
 #include "samerunsamples.h"
 
 #include <zibutils.h>
@@ -7,14 +8,12 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QImageReader>
-#include <QProcess>
 #include <QSlider>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -87,10 +86,6 @@ void openPhoto(benchmark::State &state, PanelRig::Kind kind, int megapixels,
 
 // ---- B5: memory over an open and 50 zoom steps --------------------------------------------
 
-// Set in the process that measures one memory row for the suite.
-const char kMemoryRowVariable[] = "AVATARKIT_BENCH_MEMORY_ROW";
-const char kMemoryRowLine[] = "memory-row";
-
 struct MemoryFigures
 {
     qint64 peak = 0;    // bytes over the resident size before the opening
@@ -149,47 +144,10 @@ MemoryFigures measureMemory(const QString &path)
     return figures;
 }
 
-// The row measured in a fresh process of this program: in this one, the heap that earlier rows
-// leave behind (fragments the C library cannot give back) changes what an opening adds.
-MemoryFigures measureMemoryApart(const std::string &row)
-{
-    MemoryFigures figures;
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kMemoryRowVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The library adds the row's settings to its name ("/iterations:1").
-    QStringList arguments{
-        QStringLiteral("--benchmark_filter=^%1(/|$)").arg(QString::fromStdString(row))};
-    if (BenchRows::smoke())
-        arguments << QStringLiteral("--smoke");
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(10 * 60 * 1000) || child.exitStatus() != QProcess::NormalExit) {
-        child.kill();
-        figures.error = QStringLiteral("the measuring process did not finish");
-        return figures;
-    }
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.size() == 6 && fields.at(0) == kMemoryRowLine) {
-            figures.peak = fields.at(1).toLongLong();
-            figures.decoded = fields.at(2).toLongLong();
-            figures.growth = fields.at(3).toLongLong();
-            figures.bare = fields.at(4).toLongLong();
-            if (fields.at(5) != "ok")
-                figures.error = QStringLiteral("the measuring process reported an error");
-            return figures;
-        }
-    }
-    figures.error = QStringLiteral("the measuring process printed no figures");
-    return figures;
-}
-
 void memoryOverSteps(benchmark::State &state, const std::string &row, int megapixels,
                      BenchFixtures::Encoding encoding, int orientation)
 {
-    const bool measuringHere = qEnvironmentVariableIsSet(kMemoryRowVariable);
+    const bool measuringHere = RowApart::measuringHere();
     if (!measuringHere) {
         QString why;
         const QString path = BenchFixtures::photo(megapixels, encoding, orientation, &why);
@@ -204,14 +162,21 @@ void memoryOverSteps(benchmark::State &state, const std::string &row, int megapi
     for (auto _ : state) {
         MemoryFigures figures;
         if (measuringHere) {
+            // In a fresh process: in the suite's, the heap that earlier rows leave behind would
+            // change what an opening adds.
             BenchRows::release();
             figures = measureMemory(BenchFixtures::photo(megapixels, encoding, orientation));
-            std::printf("%s %lld %lld %lld %lld %s\n", kMemoryRowLine, qlonglong(figures.peak),
-                        qlonglong(figures.decoded), qlonglong(figures.growth),
-                        qlonglong(figures.bare), figures.error.isEmpty() ? "ok" : "error");
-            std::fflush(stdout);
+            RowApart::print({double(figures.peak), double(figures.decoded),
+                             double(figures.growth), double(figures.bare)},
+                            figures.error.isEmpty());
         } else {
-            figures = measureMemoryApart(row);
+            const std::vector<double> apart = RowApart::run(row, 4, &figures.error);
+            if (!apart.empty()) {
+                figures.peak = qint64(apart[0]);
+                figures.decoded = qint64(apart[1]);
+                figures.growth = qint64(apart[2]);
+                figures.bare = qint64(apart[3]);
+            }
         }
         if (!figures.error.isEmpty()) {
             state.SkipWithError(qPrintable(figures.error));

@@ -31,3 +31,13 @@ void ProcessMemory::releaseFreed()
     malloc_trim(0);
 #endif
 }
+
+qint64 ProcessMemory::heapInUse()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#else
+    return -1;
+#endif
+}

@@ -20,6 +20,12 @@ public:
      * what an operation then allocates shows in the resident size instead of reusing it.
      */
     static void releaseFreed();
+    /**
+     * Bytes the C library has handed out and not yet been given back, in its heaps and its own
+     * mappings: what the program holds, whatever the allocator keeps resident beside it. -1 where
+     * the C library does not tell.
+     */
+    static qint64 heapInUse();
     /** @p bytes in MiB. */
     static double mebibytes(qint64 bytes) { return bytes / (1024.0 * 1024.0); }
 };
