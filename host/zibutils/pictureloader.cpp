@@ -341,12 +341,11 @@ bool isCoverSize(const QSize &coverSize)
 // whose header claims a huge picture gets a plain image, whose pages its failed decode never
 // touches.
 QImage decodeBuffer(const QSize &size, QImage::Format format, const QIODevice *device,
-                    Unwritten unwritten,
-                    PictureMemory::Pages pages = PictureMemory::Pages::Beforehand)
+                    Unwritten unwritten)
 {
     constexpr qint64 kMostPixelsPerByte = 64;
     if (pixelCount(size) <= device->size() * kMostPixelsPerByte) {
-        QImage image = PictureMemory::image(size, format, pages);
+        QImage image = PictureMemory::image(size, format);
         if (!image.isNull())
             return image;
     }
@@ -454,15 +453,16 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
             decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), turn);
     } else {
         // A multi-scan file's coefficients give their memory back as the picture's rows come
-        // in: pages faulted in beforehand would have both whole at once. A quarter turn writes
-        // each band down every row of the picture, touching all its pages at the first band, so
+        // in, so its pages must not come in beforehand: both would be whole at once. Faulted in
+        // as the decoder writes them, the heap's small pages are faster than huge ones, each
+        // zeroed just before it is written and still in the cache. A quarter turn writes each
+        // band down every row of the picture, touching all its pages at the first band, so
         // there they may as well come in beforehand, in parallel.
-        const bool fillsInOrder = decoder.hasMultipleScans() && !quarter;
+        const QSize size = quarter ? target.transposed() : target;
         // The decoder writes every pixel or fails.
-        image = decodeBuffer(quarter ? target.transposed() : target, format, device,
-                             Unwritten::None,
-                             fillsInOrder ? PictureMemory::Pages::AsWritten
-                                          : PictureMemory::Pages::Beforehand);
+        image = decoder.hasMultipleScans() && !quarter
+                    ? plainImage(size, format, Unwritten::None)
+                    : decodeBuffer(size, format, device, Unwritten::None);
         if (image.isNull() || !decoder.decode(eighths, turn, &image))
             return {};
     }

@@ -12,16 +12,10 @@
 class PictureMemory
 {
 public:
-    /** When a picture's memory becomes resident. */
-    enum class Pages {
-        Beforehand, // all of it before the decode starts
-        AsWritten,  // page by page as the decoder writes the picture
-    };
-
     /**
      * An image of @p size and @p format in zero-filled memory of its own; a null image for a
      * picture too small to gain from it (a freed one's heap memory comes back already faulted
      * in), or where the system has no such memory.
      */
-    static QImage image(const QSize &size, QImage::Format format, Pages pages);
+    static QImage image(const QSize &size, QImage::Format format);
 };

@@ -23,7 +23,7 @@ void unmapPicture(void *info)
 
 } // namespace
 
-QImage PictureMemory::image(const QSize &size, QImage::Format format, Pages pages)
+QImage PictureMemory::image(const QSize &size, QImage::Format format)
 {
     // Faulting in a 48 MP picture 4 KiB at a time, zeroing each page on the decoding thread,
     // costs as long as a good part of decoding it.
@@ -39,12 +39,10 @@ QImage PictureMemory::image(const QSize &size, QImage::Format format, Pages page
         return {};
     madvise(memory, mapped, MADV_HUGEPAGE);
     auto *first = static_cast<uchar *>(memory);
-    if (pages == Pages::Beforehand) {
-        WorkerPool::forRanges(int(mapped / kHugePage), 1, [first](int from, int to) {
-            for (int page = from; page < to; ++page)
-                first[size_t(page) * kHugePage] = 0;
-        });
-    }
+    WorkerPool::forRanges(int(mapped / kHugePage), 1, [first](int from, int to) {
+        for (int page = from; page < to; ++page)
+            first[size_t(page) * kHugePage] = 0;
+    });
     return QImage(first, size.width(), size.height(), line, format, unmapPicture,
                   new std::pair<void *, size_t>(memory, mapped));
 }
