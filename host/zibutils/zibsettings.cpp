@@ -8,16 +8,19 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtDebug>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,12 +36,9 @@ const QString kLockSuffix = QStringLiteral(".lock");
 // the GUI thread.
 constexpr qint64 kMaxStoreBytes = 16 * 1024 * 1024;
 constexpr int kLeftoverAgeSeconds = 60;
-// A writer holds the lock for the milliseconds of one write; a lock this old belongs to a writer
-// that hung, or died with its process id since taken by another, and is taken over (one of a
-// writer that is gone is taken over at once). Waiting a little longer than that, a write waits
-// for a hung writer at most this long, never for good.
-constexpr int kLockStaleMs = 5000;
-constexpr int kLockWaitMs = kLockStaleMs + 1000;
+// A writer holds the lock for the milliseconds of one write (one that ends, however it ends, gives
+// it back at once); a write waits for a hung one at most this long, never for good.
+constexpr int kLockWaitMs = 5000;
 constexpr int kLockRetryMs = 1;
 
 // A store name becomes a file name in the config folder. Everything but letters, digits, '-' and
@@ -116,18 +116,42 @@ void removeLeftoverTemporaries(const QString &path)
     }
 }
 
-// QLockFile's own wait sleeps 100 ms and then ever longer between tries: a writer that writes
-// again at once would keep a waiting one out for seconds.
-bool takeLock(QLockFile &lock)
+// The store's lock, an advisory lock on a file of its own beside it. The system gives it back when
+// its holder closes it or ends, however it ends, so none is ever left behind; and taking it
+// writes nothing, where a lock file naming its owner is forced to the disk each time it is taken,
+// a stall of the GUI thread for as long as the disk takes. The file itself stays.
+class StoreLock
 {
-    const QDeadlineTimer deadline(kLockWaitMs);
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
-            return false;
-        QThread::msleep(kLockRetryMs);
+public:
+    explicit StoreLock(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {}
+    ~StoreLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    return true;
-}
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
+
+    // Tried every few milliseconds: a writer that writes again at once must not keep a waiting
+    // one out for long.
+    bool take()
+    {
+        if (m_fd < 0)
+            return false;
+        const QDeadlineTimer deadline(kLockWaitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+                return false;
+            QThread::msleep(kLockRetryMs);
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
 
 qint64 nanoseconds(const timespec &time)
 {
@@ -232,10 +256,9 @@ bool ZibSettings::load() const
 
 void ZibSettings::update(const std::function<bool(QJsonObject &)> &change)
 {
-    QLockFile lock(m_fileName + kLockSuffix);
-    lock.setStaleLockTime(kLockStaleMs);
+    StoreLock lock(m_fileName + kLockSuffix);
     // Without the lock a value of another process may be lost, but this one is written.
-    if (!takeLock(lock))
+    if (!lock.take())
         qWarning() << "ZibSettings: writing" << m_fileName << "without its lock";
     if (!load()) {
         if (!moveAside(m_fileName)) {

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -15,6 +14,9 @@
 #include "childprocess.h"
 
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -398,11 +400,10 @@ void TstZibSettings::lockOfAKilledWriterIsTakenOver()
     QCOMPARE(child.exitCode, kCrashExitCode);
     QVERIFY(QFileInfo::exists(lock));
 
-    // Written under the lock, which is then given back: no write without it.
+    // Written under the lock, which the crash gave back: no write without it.
     WarningCounter warnings;
     store->setSetting(QStringLiteral("key"), QStringLiteral("after the crash"));
     QCOMPARE(warnings.count(), 0);
-    QVERIFY(!QFileInfo::exists(lock));
     const ChildProcess::Result reader =
         ChildProcess::runSelf({QString::fromLatin1(kRead), name, QStringLiteral("key")});
     QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("=after the crash"));
@@ -556,8 +557,9 @@ int runAsChild(const QStringList &args)
         return 0;
     }
     if (args.size() == 3 && mode == QLatin1String(kLockAndCrash)) {
-        QLockFile lock(store->fileName() + QStringLiteral(".lock"));
-        if (!lock.lock())
+        const int lock = ::open(QFile::encodeName(store->fileName() + QStringLiteral(".lock")),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
             return 1;
         std::_Exit(kCrashExitCode);
     }
