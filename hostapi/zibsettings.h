@@ -18,12 +18,13 @@ struct stat;
  * default store. Every write is in the store's file before setSetting returns, so a value
  * survives the process being killed right after it was set and is seen by later processes.
  *
- * Several processes may use one store at once: each write rereads the file under a lock file
- * beside it (`<file>.lock`, taken over when its process has died) and changes only its own key,
- * so values written by another process are kept. Values written by another process appear here
- * from the next call on. A file that holds no store (no JSON object, or over 16 MB) reads as
- * empty and is moved aside to `<file>.damaged` by the next write, never overwritten. What a
- * killed writer left (`<file>.new-<pid>`) is removed when a store opens, once a minute old.
+ * Several processes may use one store at once: each write rereads the file under an advisory
+ * lock on a file beside it (`<file>.lock`, given back when its process ends) and changes only
+ * its own key, so values written by another process are kept. Values written by another
+ * process appear here from the next call on. A file that holds no store (no JSON object, or over
+ * 16 MB) reads as empty and is moved aside to `<file>.damaged` by the next write, never
+ * overwritten. What a killed writer left (`<file>.new-<pid>`) is removed when a store opens,
+ * once a minute old.
  */
 class ZIBUTILS_EXPORT ZibSettings
 {
