@@ -427,8 +427,14 @@ bool MakeAvatarWidget::filterPictureDrop(QEvent *event)
         // Refused, the drag shows the forbidden cursor. Accepted only as a copy: a move would
         // let the source delete what the panel merely reads.
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (takesLocalPictures() && (drag->possibleActions() & Qt::CopyAction) &&
-            PictureOffer::isOffered(drag->mimeData())) {
+        if (event->type() == QEvent::DragEnter) {
+            // What a drag offers is looked at once as it comes in, not at every move of the
+            // pointer: each look may fetch the data from the application it comes from, and
+            // check a file on disk.
+            m_dragOffersPicture = (drag->possibleActions() & Qt::CopyAction) &&
+                                  PictureOffer::isOffered(drag->mimeData());
+        }
+        if (takesLocalPictures() && m_dragOffersPicture) {
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
         } else {

@@ -166,6 +166,8 @@ private:
     bool m_cameraOpened = false;
     // The error page's retry is looking for a camera.
     bool m_cameraSearching = false;
+    // The drag over the panel, as it came in, offers a picture to copy.
+    bool m_dragOffersPicture = false;
     ZibCamera m_camera;
     QString m_cameraTakeText;
     QString m_localTakeText;
