@@ -1,62 +1,53 @@
 #include "thumbnailcache.h"
 
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+int cost(qint64 bytes)
+{
+    return int(std::min<qint64>(bytes, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 ThumbnailCache::ThumbnailCache(qint64 budgetBytes)
-    : m_budget(budgetBytes)
+    : m_images(cost(budgetBytes))
 {}
 
 QImage ThumbnailCache::find(const QString &path)
 {
-    const auto found = m_index.constFind(path);
-    if (found == m_index.constEnd())
-        return QImage();
-    m_items.splice(m_items.begin(), m_items, found.value());
-    return m_items.front().image;
+    const QImage *image = m_images.object(path);
+    return image ? *image : QImage();
 }
 
 bool ThumbnailCache::contains(const QString &path) const
 {
-    return m_index.contains(path);
+    return m_images.contains(path);
 }
 
 void ThumbnailCache::insert(const QString &path, const QImage &image)
 {
-    const auto found = m_index.find(path);
-    if (found != m_index.end()) {
-        m_bytes -= found.value()->image.sizeInBytes();
-        m_items.erase(found.value());
-        m_index.erase(found);
-    }
-    if (image.isNull())
+    if (image.isNull()) {
+        m_images.remove(path);
         return;
-    m_items.push_front({path, image});
-    m_index.insert(path, m_items.begin());
-    m_bytes += image.sizeInBytes();
-    evict();
+    }
+    // Replaces the earlier one; one larger than the whole budget is not kept at all.
+    m_images.insert(path, new QImage(image), cost(image.sizeInBytes()));
 }
 
 void ThumbnailCache::clear()
 {
-    m_items.clear();
-    m_index.clear();
-    m_bytes = 0;
+    m_images.clear();
 }
 
 qint64 ThumbnailCache::bytes() const
 {
-    return m_bytes;
+    return m_images.totalCost();
 }
 
 int ThumbnailCache::count() const
 {
-    return int(m_items.size());
-}
-
-void ThumbnailCache::evict()
-{
-    while (m_bytes > m_budget && !m_items.empty()) {
-        const Item &last = m_items.back();
-        m_bytes -= last.image.sizeInBytes();
-        m_index.remove(last.path);
-        m_items.pop_back();
-    }
+    return m_images.count();
 }

@@ -2,11 +2,9 @@
 
 #include <zibwidgets_export.h>
 
-#include <QHash>
+#include <QCache>
 #include <QImage>
 #include <QString>
-
-#include <list>
 
 /**
  * Decoded thumbnails by file path, holding at most a byte budget of pixels: inserting past it
@@ -16,6 +14,7 @@
 class ZIBWIDGETS_EXPORT ThumbnailCache
 {
 public:
+    /** @p budgetBytes up to what an int holds: a few screens of thumbnails, never gigabytes. */
     explicit ThumbnailCache(qint64 budgetBytes);
 
     /** The thumbnail of @p path, null when it is not held; a hit counts as a use. */
@@ -31,17 +30,6 @@ public:
     int count() const;
 
 private:
-    struct Item
-    {
-        QString path;
-        QImage image;
-    };
-    using Items = std::list<Item>; // most recently used first
-
-    void evict();
-
-    qint64 m_budget;
-    qint64 m_bytes = 0;
-    Items m_items;
-    QHash<QString, Items::iterator> m_index;
+    // Costs are the images' bytes.
+    QCache<QString, QImage> m_images;
 };
