@@ -231,10 +231,11 @@ QImage PicturePyramid::averaged(const QRect &source, const QSize &size) const
             std::copy(sums, sums + 4, out);
         }
     }
+    std::vector<float> sums(size_t(size.width()) * 4);
     for (int y = 0; y < size.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
         const float *weight = rows.weights.constData() + rows.offset[y];
-        std::vector<float> sums(size_t(size.width()) * 4, 0.0f);
+        std::fill(sums.begin(), sums.end(), 0.0f);
         for (int p = rows.first[y]; p < rows.end[y]; ++p, ++weight) {
             const float *in = across.data() + size_t(p - top) * size_t(size.width()) * 4;
             for (size_t i = 0; i < sums.size(); ++i)
