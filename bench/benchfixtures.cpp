@@ -102,6 +102,21 @@ QSize BenchFixtures::photoSize(int megapixels)
     }
 }
 
+const char *BenchFixtures::encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Baseline:
+        return "baseline";
+    case Progressive:
+        return "progressive";
+    case Heic:
+        return "heic";
+    case Avif:
+        break;
+    }
+    return "avif";
+}
+
 QString BenchFixtures::path(const QString &name)
 {
     if (!s_dir) {
@@ -120,11 +135,11 @@ QString BenchFixtures::photo(int megapixels, Encoding encoding, int orientation,
         return found->second;
 
     const bool jpeg = encoding == Baseline || encoding == Progressive;
-    static const char *const kSuffixes[] = {"baseline.jpg", "progressive.jpg", "heic", "avif"};
-    const QString file = path(QStringLiteral("photo-%1mp-o%2-%3")
+    const QString file = path(QStringLiteral("photo-%1mp-o%2-%3%4")
                                   .arg(megapixels)
                                   .arg(orientation)
-                                  .arg(QLatin1String(kSuffixes[encoding])));
+                                  .arg(QLatin1String(encodingName(encoding)))
+                                  .arg(jpeg ? QStringLiteral(".jpg") : QString()));
     if (jpeg) {
         // The pixels stored for orientation 6 lie on their side: 4:3 once turned upright.
         QSize stored = photoSize(megapixels);
@@ -141,10 +156,10 @@ QString BenchFixtures::photo(int megapixels, Encoding encoding, int orientation,
         if (orientation != 1 || !QImageWriter::supportedImageFormats().contains(format) ||
             !writer.write(photoPixels(photoSize(megapixels)))) {
             if (why)
-                *why = orientation != 1
-                           ? QStringLiteral("only upright %1 photos are written").arg(kSuffixes[encoding])
-                           : QStringLiteral("no image plug-in here writes %1: %2")
-                                 .arg(QLatin1String(format), writer.errorString());
+                *why = orientation != 1 ? QStringLiteral("only upright %1 photos are written")
+                                              .arg(encodingName(encoding))
+                                        : QStringLiteral("no image plug-in here writes %1: %2")
+                                              .arg(QLatin1String(format), writer.errorString());
             return QString();
         }
     }
@@ -184,8 +199,8 @@ QString BenchFixtures::blackPng(const QSize &size)
     return file;
 }
 
-QString BenchFixtures::inflatedPhoto(const QSize &stored, Encoding encoding,
-                                     const QSize &declared, int padding)
+QString BenchFixtures::inflatedPhoto(const QSize &stored, Encoding encoding, const QSize &declared,
+                                     int padding)
 {
     QByteArray bytes = jpegBytes(photoPixels(stored), encoding);
     const int scan = bytes.indexOf("\xFF\xDA");

@@ -20,6 +20,9 @@ class BenchFixtures
 public:
     enum Encoding { Baseline, Progressive, Heic, Avif };
 
+    /** The name of @p encoding in rows and file names: "baseline", "progressive", ... */
+    static const char *encodingName(Encoding encoding);
+
     /** The 4:3 size, in pixels, of a photo of @p megapixels (3, 12 or 48). */
     static QSize photoSize(int megapixels);
     /**

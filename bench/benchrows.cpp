@@ -46,21 +46,6 @@ std::string BenchRows::sizeName(int megapixels)
     return std::to_string(megapixels) + "MP";
 }
 
-const char *BenchRows::encodingName(BenchFixtures::Encoding encoding)
-{
-    switch (encoding) {
-    case BenchFixtures::Baseline:
-        return "baseline";
-    case BenchFixtures::Progressive:
-        return "progressive";
-    case BenchFixtures::Heic:
-        return "heic";
-    case BenchFixtures::Avif:
-        break;
-    }
-    return "avif";
-}
-
 std::vector<int> BenchRows::phoneSizes()
 {
     return g_smoke ? std::vector<int>{3} : std::vector<int>{12, 48};

@@ -32,7 +32,6 @@ bool smoke();
 /** The photo sizes of the tables, in megapixels. */
 const std::vector<int> &sizes();
 std::string sizeName(int megapixels);
-const char *encodingName(BenchFixtures::Encoding encoding);
 /** The sizes of the HEIC and AVIF rows: what phones take, 12 and 48 MP. */
 std::vector<int> phoneSizes();
 /**

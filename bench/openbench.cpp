@@ -241,7 +241,7 @@ void BenchRows::registerOpenRows()
                         int orientation) {
         const std::string name = std::string("B1_open/") + PanelRig::kindName(kind) + "/" +
                                  BenchRows::sizeName(mp) + "/" +
-                                 BenchRows::encodingName(encoding) + "/o" +
+                                 BenchFixtures::encodingName(encoding) + "/o" +
                                  std::to_string(orientation);
         // One iteration that opens the photo as often as its spread needs.
         BenchRows::timed(benchmark::RegisterBenchmark(name.c_str(), openPhoto, kind, mp, encoding,
@@ -275,7 +275,7 @@ void BenchRows::registerMemoryRows()
             rows.insert(rows.end(), {{BenchFixtures::Heic, 1}, {BenchFixtures::Avif, 1}});
         for (const auto &kind : rows) {
             const std::string name = "B5_memory/" + BenchRows::sizeName(mp) + "/" +
-                                     BenchRows::encodingName(kind.first) + "/o" +
+                                     BenchFixtures::encodingName(kind.first) + "/o" +
                                      std::to_string(kind.second);
             benchmark::RegisterBenchmark(name.c_str(), memoryOverSteps, name, mp, kind.first,
                                          kind.second)
