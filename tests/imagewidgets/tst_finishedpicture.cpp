@@ -20,6 +20,8 @@ private slots:
     void fromReducedCopy();
     void cropOfAnotherPictureRendersItself_data();
     void cropOfAnotherPictureRendersItself();
+    void readsTheReducedCopyOnlyWhereItHoldsEnough_data();
+    void readsTheReducedCopyOnlyWhereItHoldsEnough();
 };
 
 namespace {
@@ -180,6 +182,34 @@ void TestFinishedPicture::cropOfAnotherPictureRendersItself()
     QCOMPARE(image.size(), FinishedPicture::squareSize());
     QVERIFY(near(image.pixel(150, 150), Qt::red, 0));
     QVERIFY(near(image.pixel(299, 0), Qt::red, 0));
+}
+
+void TestFinishedPicture::readsTheReducedCopyOnlyWhereItHoldsEnough_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("fromPyramid");
+    // The reduced copy a level down holds half the side: enough from twice the output on.
+    QTest::newRow("fitted photo") << 1800 << true;
+    QTest::newRow("twice the output") << 600 << true;
+    QTest::newRow("just under twice") << 599 << false;
+}
+
+void TestFinishedPicture::readsTheReducedCopyOnlyWhereItHoldsEnough()
+{
+    QFETCH(int, side);
+    QFETCH(bool, fromPyramid);
+    // The pyramid's picture and the crop differ on purpose, so the colour tells which was read.
+    QImage blue(2400, 1800, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const PicturePyramid pyramid(blue);
+    QPixmap crop(side, side);
+    crop.fill(Qt::red);
+
+    const QImage image = FinishedPicture::render(crop, FinishedPicture::squareSize(), pyramid,
+                                                 QRect(0, 0, side, side))
+                             .toImage();
+    QCOMPARE(image.size(), FinishedPicture::squareSize());
+    QVERIFY(near(image.pixel(150, 150), fromPyramid ? QColor(Qt::blue) : QColor(Qt::red), 0));
 }
 
 QTEST_MAIN(TestFinishedPicture)
