@@ -179,6 +179,7 @@ private slots:
     void destroyingWhileLoadingIsSafe();
     void nothingIsReadUntilShown();
     void scrolledThumbnailAppearsFarOnesAreNotDecoded();
+    void tallerGridShowsTheRowsItGains();
     void tabWalksThePicturesInOrder();
     void loaderStopsOnceCancelled();
     void installedSampleCoversAreTheFallback();
@@ -536,6 +537,24 @@ void TestIconGroupWidget::scrolledThumbnailAppearsFarOnesAreNotDecoded()
     QVERIFY2(read.size() >= 20 && read.size() <= 60, qPrintable(QString::number(read.size())));
     for (int i = 60; i < 200; ++i)
         QVERIFY2(!read.contains(QString("%1.png").arg(i)), qPrintable(QString::number(i)));
+}
+
+void TestIconGroupWidget::tallerGridShowsTheRowsItGains()
+{
+    // Four columns of 153 x 86: five rows in sight at 400 high, about nine at 800, at the same
+    // width.
+    QTemporaryDir dir;
+    QVERIFY(writeNumberedPictures(dir.filePath("p"), 120));
+    LoadedGrid grid(dir.path());
+    QVERIFY(grid.loaded);
+    QTRY_VERIFY(grid.thumbnail(19));
+    QVERIFY(!grid.thumbnail(35));
+
+    grid.widget->resize(656, 800);
+    QTRY_VERIFY(grid.thumbnail(35));
+    QTRY_VERIFY(near(grid.thumbnail(35)->grab().toImage().pixelColor(
+                         grid.thumbnail(35)->rect().center()),
+                     QColor::fromHsv(35 * 7 % 360, 255, 230)));
 }
 
 void TestIconGroupWidget::tabWalksThePicturesInOrder()
