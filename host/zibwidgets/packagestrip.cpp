@@ -21,6 +21,10 @@ PackageStrip::PackageStrip()
 void PackageStrip::setChips(const QVector<PackageChip *> &chips)
 {
     m_chips = chips;
+    // A child made under a strip that is already shown stays hidden until it is shown itself;
+    // under a hidden strip this only lets it appear with the strip.
+    for (PackageChip *chip : chips)
+        chip->show();
     updateGeometry();
     place(width());
 }

@@ -11,7 +11,10 @@ class PackageStrip : public QWidget
 public:
     PackageStrip();
 
-    /** Places @p chips, which are children of this strip, in their order. */
+    /**
+     * Places @p chips, which are children of this strip, in their order, and shows them with
+     * the strip, whenever they were made.
+     */
     void setChips(const QVector<PackageChip *> &chips);
 
     bool hasHeightForWidth() const override;

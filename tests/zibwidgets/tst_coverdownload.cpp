@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "coverlibraryprobe.h"
@@ -219,17 +220,21 @@ private:
     int m_peak = 0;
 };
 
-// A grid over a package index, shown at the cover picker's size.
+// A grid over a package index, in a host's window at the cover picker's size.
 class DownloadedGrid
 {
 public:
     explicit DownloadedGrid(const QUrl &index, int waitMs = 10000)
+        : window(new QWidget)
     {
         IconGroupWidget::setPackageIndexUrl(index);
-        widget.reset(new IconGroupWidget);
-        finished.reset(new QSignalSpy(widget.data(), &IconGroupWidget::packagesLoadedFinished));
-        widget->resize(656, 400);
-        widget->show();
+        widget = new IconGroupWidget;
+        auto *layout = new QVBoxLayout(window.data());
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->addWidget(widget);
+        finished.reset(new QSignalSpy(widget, &IconGroupWidget::packagesLoadedFinished));
+        window->resize(656 + 32, 400 + 32);
+        window->show();
         if (waitMs > 0)
             finished->wait(waitMs);
     }
@@ -239,6 +244,17 @@ public:
         return CoverLibraryProbe::button(*widget, name, index);
     }
     int count(const char *name) const { return CoverLibraryProbe::count(*widget, name); }
+    // Clicks @p button where it shows; false, failing the test with the button's name, when
+    // that click reaches anything else.
+    static bool reach(QAbstractButton *button)
+    {
+        if (CoverLibraryProbe::clickAtPlace(button))
+            return true;
+        QTest::qFail(qPrintable(QStringLiteral("%1 cannot be reached by a click")
+                                    .arg(button ? button->objectName() : QStringLiteral("null"))),
+                     __FILE__, __LINE__);
+        return false;
+    }
     QStringList packageNames() const
     {
         QStringList names;
@@ -251,11 +267,17 @@ public:
     // Clicks every thumbnail of package @p package; the addresses and pictures it delivers.
     QList<QPair<QUrl, QImage>> pickAll(int package = 0) const
     {
-        if (QAbstractButton *chip = button("package_%1", package))
-            QTest::mouseClick(chip, Qt::LeftButton);
-        QSignalSpy picked(widget.data(), &IconGroupWidget::currentSelectedImageChanged);
-        for (int i = 0; i < count("cover_%1"); ++i)
-            QTest::mouseClick(button("cover_%1", i), Qt::LeftButton);
+        // A user picks the package unless it shows already (a lone package has no strip).
+        int current = -1;
+        int picture = -1;
+        widget->getCurrentSelected(current, picture);
+        if (current >= 0 && current != package && !reach(button("package_%1", package)))
+            return {};
+        QSignalSpy picked(widget, &IconGroupWidget::currentSelectedImageChanged);
+        for (int i = 0; i < count("cover_%1"); ++i) {
+            if (!reach(button("cover_%1", i)))
+                return {};
+        }
         QList<QPair<QUrl, QImage>> picks;
         for (const QList<QVariant> &arguments : picked)
             picks.append({arguments.at(1).toUrl(), arguments.at(0).value<QPixmap>().toImage()});
@@ -269,7 +291,8 @@ public:
         return urls;
     }
 
-    QScopedPointer<IconGroupWidget> widget;
+    QScopedPointer<QWidget> window;
+    IconGroupWidget *widget = nullptr; // the window's
     QScopedPointer<QSignalSpy> finished;
 };
 
@@ -284,6 +307,8 @@ private slots:
     void cleanup();
 
     void picturesAppearInIndexOrder();
+    void everyPackageIsReachableHoweverItArrives_data();
+    void everyPackageIsReachableHoweverItArrives();
     void faultyPictureIsDroppedAlone_data();
     void faultyPictureIsDroppedAlone();
     void acceptedAddresses_data();
@@ -348,7 +373,7 @@ void TestCoverDownload::picturesAppearInIndexOrder()
     QCOMPARE(grid.finished->count(), 1);
     QCOMPARE(grid.packageNames(), (QStringList{"ZETA", "ALPHA"}));
     // Cells of the pictures' 5:3 shape, each showing its own picture once decoded from the cache.
-    QTest::mouseClick(grid.button("package_%1", 0), Qt::LeftButton);
+    QVERIFY(CoverLibraryProbe::clickAtPlace(grid.button("package_%1", 0)));
     for (int i = 0; i < 3; ++i) {
         QAbstractButton *cell = grid.button("cover_%1", i);
         QVERIFY(cell);
@@ -364,6 +389,57 @@ void TestCoverDownload::picturesAppearInIndexOrder()
         QCOMPARE(picks.at(i).second.pixelColor(100, 60), colours.at(i));
     }
     QCOMPARE(grid.pickedUrls(1), (QStringList{m_server->url("p3.png"), m_server->url("p4.png")}));
+}
+
+void TestCoverDownload::everyPackageIsReachableHoweverItArrives_data()
+{
+    QTest::addColumn<QVector<int>>("delays"); // ms before each package's pictures are answered
+
+    QTest::newRow("one after another") << QVector<int>{0, 250, 500};
+    QTest::newRow("last first") << QVector<int>{500, 250, 0};
+    QTest::newRow("middle last") << QVector<int>{0, 500, 250};
+    QTest::newRow("all at once") << QVector<int>{0, 0, 0};
+}
+
+void TestCoverDownload::everyPackageIsReachableHoweverItArrives()
+{
+    QFETCH(QVector<int>, delays);
+    IconGroupWidget::setTransferTimeout(10000);
+    // Two pictures a package, each package in its own colours.
+    const QList<QList<QColor>> colours{
+        {Qt::red, Qt::darkRed}, {Qt::green, Qt::darkGreen}, {Qt::blue, Qt::darkBlue}};
+    const QStringList ids{"a", "b", "c"};
+    QJsonArray packages;
+    for (int p = 0; p < ids.size(); ++p) {
+        QJsonArray images;
+        for (int i = 0; i < 2; ++i) {
+            const QString name = QStringLiteral("%1%2.png").arg(ids.at(p)).arg(i);
+            PictureServer::Route route{png(colours.at(p).at(i))};
+            route.delayMs = delays.at(p);
+            m_server->route(name, route);
+            images.append(entry(name, route.body));
+        }
+        packages.append(package(ids.at(p), "1", images));
+    }
+    m_server->route("index.json", {index(packages)});
+
+    DownloadedGrid grid(m_server->url("index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    QCOMPARE(grid.packageNames(), (QStringList{"A", "B", "C"}));
+    // Each click changes what shows, whichever package the grid began with.
+    for (int p : {1, 2, 0}) {
+        QAbstractButton *chip = grid.button("package_%1", p);
+        QVERIFY(chip->isVisible());
+        QVERIFY(CoverLibraryProbe::clickAtPlace(chip));
+        QVERIFY(chip->isChecked());
+        QCOMPARE(grid.widget->getCurrentName(), ids.at(p).toUpper());
+        QCOMPARE(grid.count("cover_%1"), 2);
+        for (int i = 0; i < 2; ++i) {
+            QAbstractButton *cell = grid.button("cover_%1", i);
+            QTRY_COMPARE(cell->grab().toImage().pixelColor(cell->rect().center()),
+                         colours.at(p).at(i));
+        }
+    }
 }
 
 void TestCoverDownload::faultyPictureIsDroppedAlone_data()

@@ -135,12 +135,15 @@ public:
     QAbstractButton *thumbnail(int index) const { return button("cover_%1", index); }
     int packageCount() const { return count("package_%1"); }
     int thumbnailCount() const { return count("cover_%1"); }
-    // Clicks every thumbnail of the current package; the file names of the addresses it emits.
+    // Clicks every thumbnail of the current package; the file names of the addresses it emits,
+    // and "unreachable" for a thumbnail that a click at its place does not reach.
     QStringList pickAll() const
     {
         QSignalSpy picked(widget.data(), &IconGroupWidget::currentSelectedImageChanged);
-        for (int i = 0; i < thumbnailCount(); ++i)
-            QTest::mouseClick(thumbnail(i), Qt::LeftButton);
+        for (int i = 0; i < thumbnailCount(); ++i) {
+            if (!CoverLibraryProbe::clickAtPlace(thumbnail(i)))
+                return {QStringLiteral("unreachable")};
+        }
         QStringList names;
         for (const QList<QVariant> &arguments : picked)
             names << QFileInfo(arguments.at(1).toUrl().toLocalFile()).fileName();
@@ -243,7 +246,7 @@ void TestIconGroupWidget::packagesAndPicturesInOrder()
     QCOMPARE(grid.package(0)->isVisible(), names.size() > 1);
     for (int i = 0; i < names.size(); ++i) {
         if (i > 0)
-            QTest::mouseClick(grid.package(i), Qt::LeftButton);
+            QVERIFY(CoverLibraryProbe::clickAtPlace(grid.package(i)));
         QVERIFY(grid.package(i)->isChecked());
         QCOMPARE(grid.widget->getCurrentName(), names.at(i));
         QCOMPARE(grid.pickAll(), order.at(i).split(','));
@@ -379,7 +382,7 @@ void TestIconGroupWidget::pickDeliversFullPictureAndAddress()
     QTRY_COMPARE(grid.thumbnailCount(), 2);
     QSignalSpy picked(grid.widget.data(), &IconGroupWidget::currentSelectedImageChanged);
 
-    QTest::mouseClick(grid.thumbnail(1), Qt::LeftButton);
+    QVERIFY(CoverLibraryProbe::clickAtPlace(grid.thumbnail(1)));
     QCOMPARE(picked.count(), 1);
     const QPixmap pixmap = picked.at(0).at(0).value<QPixmap>();
     QCOMPARE(pixmap.size(), QSize(600, 600));
