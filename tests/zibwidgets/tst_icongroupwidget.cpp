@@ -1,6 +1,7 @@
 #include <icongroupwidget.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -117,6 +118,27 @@ bool writeNumberedPictures(const QString &folder, int count)
     return true;
 }
 
+// The picture cells a screen reader finds under @p root: the buttons it is told are on screen,
+// each with the name it reads and the cell's place in the grid (column, row) from where the
+// cell is, four columns of 153 x 86 pixels 12 apart.
+QVector<QPair<QPoint, QString>> namedCells(QAccessibleInterface *root)
+{
+    QVector<QPair<QPoint, QString>> cells;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface *child = root->child(i);
+        if (!child)
+            continue;
+        cells += namedCells(child);
+        auto *cell = qobject_cast<QAbstractButton *>(child->object());
+        if (child->role() != QAccessible::Button || child->state().invisible || !cell ||
+            cell->isCheckable()) // the package chips
+            continue;
+        const QPoint place(cell->x() / (153 + 12), cell->y() / (86 + 12));
+        cells.append({place, child->text(QAccessible::Name)});
+    }
+    return cells;
+}
+
 // A grid over one package directory, shown at the cover picker's size and fully loaded.
 class LoadedGrid
 {
@@ -184,6 +206,7 @@ private slots:
     void scrolledThumbnailAppearsFarOnesAreNotDecoded();
     void tallerGridShowsTheRowsItGains();
     void tabWalksThePicturesInOrder();
+    void picturesInSightAreNamedForScreenReaders();
     void loaderStopsOnceCancelled();
     void installedSampleCoversAreTheFallback();
 };
@@ -604,6 +627,39 @@ void TestIconGroupWidget::tabWalksThePicturesInOrder()
     const QString name = QApplication::focusWidget()->objectName();
     QVERIFY2(name.startsWith("cover_") && name.mid(6).toInt() >= 100, qPrintable(name));
     QVERIFY(QApplication::focusWidget()->isVisible());
+}
+
+void TestIconGroupWidget::picturesInSightAreNamedForScreenReaders()
+{
+    // A screen reader finds every picture in sight by its name ("<i>.png" is read as "<i>"), at
+    // the top and where reused cells show other pictures after scrolling.
+    QTemporaryDir dir;
+    QVERIFY(writeNumberedPictures(dir.filePath("p"), 120));
+    LoadedGrid grid(dir.path());
+    QVERIFY(grid.loaded);
+    QTRY_VERIFY(grid.thumbnail(0));
+    auto *area = grid.widget->findChild<QScrollArea *>();
+    QScrollBar *bar = area->verticalScrollBar();
+    QAccessibleInterface *library = QAccessible::queryAccessibleInterface(grid.widget.data());
+    QVERIFY(library);
+    for (const int scroll : {0, bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(scroll);
+        // The rows of 86 pixels, 98 apart, that the viewport shows some of.
+        QSet<QString> inSight;
+        const int shown = area->viewport()->height();
+        for (int row = 0; row < 30; ++row) {
+            if (row * 98 < scroll + shown && row * 98 + 86 > scroll) {
+                for (int column = 0; column < 4; ++column)
+                    inSight.insert(QString::number(row * 4 + column));
+            }
+        }
+        QSet<QString> read;
+        for (const auto &cell : namedCells(library)) {
+            QCOMPARE(cell.second, QString::number(cell.first.y() * 4 + cell.first.x()));
+            read.insert(cell.second);
+        }
+        QCOMPARE(read, inSight);
+    }
 }
 
 void TestIconGroupWidget::loaderStopsOnceCancelled()
