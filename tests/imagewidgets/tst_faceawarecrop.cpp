@@ -1,7 +1,7 @@
 // Faces in the first crop, in both panels: a portrait pasted off-centre into a larger picture
-// opens with the face in the window; a picture without a face opens exactly as with the
-// feature off; a touch before the answer, or a newer picture, keeps the answer from moving
-// anything.
+// opens with the face in the window, unless the host turned the feature off or never turned
+// it on; a picture without a face opens exactly as with the feature off; a touch before the
+// answer, or a newer picture, keeps the answer from moving anything.
 
 #include "converlocalpagewidget.h"
 #include "cropgeometry.h"
@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -69,15 +70,17 @@ QImage pasted(const QSize &size, const QPoint &at)
     return canvas;
 }
 
-// One shown panel of a kind, with what the tests reach of it.
+// One shown panel of a kind, with what the tests reach of it. Without @p faces, the host never
+// calls the face setter.
 struct Panel
 {
-    explicit Panel(Kind kind, bool faces = true)
+    explicit Panel(Kind kind, std::optional<bool> faces = true)
         : kind(kind)
     {
         if (kind == Kind::LocalPage) {
             auto *picker = new ConverLocalPageWidget(true);
-            picker->setFaceAwareFirstCrop(faces);
+            if (faces)
+                picker->setFaceAwareFirstCrop(*faces);
             widget.reset(picker);
             widget->show();
             PickerProbe::clickTab(*picker, 1);
@@ -88,7 +91,8 @@ struct Panel
                                     : kind == Kind::SquareCover ? SquareCover
                                                                 : WideCover;
             auto *maker = new MakeAvatarWidget(nullptr, type);
-            maker->setFaceAwareFirstCrop(faces);
+            if (faces)
+                maker->setFaceAwareFirstCrop(*faces);
             widget.reset(maker);
             widget->show();
             view = PanelProbe::cropView(*maker);
@@ -188,6 +192,7 @@ struct ViewState
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(std::optional<bool>)
 
 class TestFaceAwareCrop : public QObject
 {
@@ -198,6 +203,8 @@ private slots:
     void init();
     void faceOpensInWindow_data();
     void faceOpensInWindow();
+    void faceOpensFittedAndCentredUnlessTurnedOn_data();
+    void faceOpensFittedAndCentredUnlessTurnedOn();
     void noFaceOpensAsWithFeatureOff_data();
     void noFaceOpensAsWithFeatureOff();
     void touchBeforeAnswerMovesNothing_data();
@@ -297,6 +304,58 @@ void TestFaceAwareCrop::faceOpensInWindow()
         1000);
     // So do the previews.
     QTRY_VERIFY_WITH_TIMEOUT(middleMatches(panel.preview(), picture.copy(cropped), 24), 1000);
+}
+
+void TestFaceAwareCrop::faceOpensFittedAndCentredUnlessTurnedOn_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<std::optional<bool>>("faces"); // empty: the host never calls the setter
+    QTest::addColumn<double>("fittedScale");        // of the 1400 x 900 picture
+
+    const struct
+    {
+        const char *name;
+        Kind kind;
+        double fittedScale;
+    } kinds[] = {{"square avatar", Kind::Square, 296.0 / 900},
+                 {"16:9 cover", Kind::WideCover, 296.0 / 1400},
+                 {"local page", Kind::LocalPage, 337.0 / 900}};
+    for (const auto &kind : kinds) {
+        QTest::addRow("%s, never set", kind.name)
+            << kind.kind << std::optional<bool>() << kind.fittedScale;
+        QTest::addRow("%s, turned off", kind.name)
+            << kind.kind << std::optional<bool>(false) << kind.fittedScale;
+    }
+}
+
+void TestFaceAwareCrop::faceOpensFittedAndCentredUnlessTurnedOn()
+{
+    QFETCH(Kind, kind);
+    QFETCH(std::optional<bool>, faces);
+    QFETCH(double, fittedScale);
+
+    Panel panel(kind, faces);
+    // A panel turned on, loaded afterwards: searches take turns on one thread, so once its
+    // answer is in, any search the first panel began has answered too.
+    Panel later(kind);
+    QSignalSpy answered(later.framer, &FaceFramer::answered);
+    const QImage picture = pasted(QSize(1400, 900), QPoint(60, 200));
+    panel.load(picture, m_dir);
+    later.load(picture, m_dir);
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.first().at(0).toBool(), true);
+    QCoreApplication::processEvents();
+
+    // Fitted: at the slider's start, at the scale that fits the window, the middle of the
+    // picture in the middle of the window to within two view pixels.
+    QCOMPARE(panel.slider()->value(), panel.slider()->minimum());
+    QVERIFY2(qAbs(panel.view->transform().m11() - fittedScale) < 1e-6,
+             qPrintable(QString::number(panel.view->transform().m11())));
+    const QPointF middle =
+        panel.view->mapToScene(QRectF(panel.view->viewport()->rect()).center().toPoint());
+    const double near = 2 / fittedScale;
+    QVERIFY2(qAbs(middle.x() - 700) <= near && qAbs(middle.y() - 450) <= near,
+             qPrintable(QStringLiteral("(%1, %2)").arg(middle.x()).arg(middle.y())));
 }
 
 void TestFaceAwareCrop::noFaceOpensAsWithFeatureOff_data()
