@@ -9,6 +9,7 @@
 #include "faceframer.h"
 #include "finishedpicture.h"
 #include "lowresolutionhint.h"
+#include "modulecatalogue.h"
 #include "pictureoffer.h"
 #include "pictureopener.h"
 #include "previewscaler.h"
@@ -93,9 +94,9 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     initPictureDrops();
 
     // The take button offers what starts the crop over: another snapshot, file or cover.
-    m_cameraTakeText = qtTrId("ID_MakeAvatar_Retake");
-    m_localTakeText = qtTrId("ID_MakeAvatar_ChooseAgain");
-    m_coverTakeText = qtTrId("ID_MakeAvatar_ChangeCover");
+    m_cameraTakeText = ModuleCatalogue::text("ID_MakeAvatar_Retake");
+    m_localTakeText = ModuleCatalogue::text("ID_MakeAvatar_ChooseAgain");
+    m_coverTakeText = ModuleCatalogue::text("ID_MakeAvatar_ChangeCover");
 
     switch (m_avatarType) {
     case SquareCover:
@@ -224,7 +225,7 @@ void MakeAvatarWidget::initDisplay()
     cameras->setPopupWidth(kCameraPopupWidth);
     cameras->setPopupOffset(QPoint(0, 0));
 
-    cameras->setAccessibleName(qtTrId("ID_MakeAvatar_CameraList"));
+    cameras->setAccessibleName(ModuleCatalogue::text("ID_MakeAvatar_CameraList"));
     ui->pIconGroupWidget->setAccessibleName(qtTrId("ID_CoverLocalPage_FeaturedPhotos"));
     CropView::nameZoomControls(ui->graphicsView, ui->pushButton_zoomin, ui->horizontalSlider,
                                ui->pushButton_zoomout);
@@ -780,8 +781,9 @@ void MakeAvatarWidget::showCameraSearch(bool searching)
 {
     m_cameraSearching = searching;
     ui->pushButton_error->setEnabled(!searching);
-    ui->label_error_desc1->setText(
-        qtTrId(searching ? "ID_MakeAvatar_SearchingCamera" : "ID_MakeAvatar_CameraOpenFailed"));
+    ui->label_error_desc1->setText(searching
+                                       ? ModuleCatalogue::text("ID_MakeAvatar_SearchingCamera")
+                                       : qtTrId("ID_MakeAvatar_CameraOpenFailed"));
     ui->label_error_desc2->setText(searching ? QString() : qtTrId("ID_MakeAvatar_CheckYouDevic"));
     m_errorIconLabel->setVisible(!searching);
     placeCameraErrorIcon();

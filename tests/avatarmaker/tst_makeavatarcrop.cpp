@@ -919,8 +919,7 @@ void TestMakeAvatarCrop::localPictureThroughDialog()
     QCOMPARE(centrePage(panel), int(CropPage));
     QVERIFY(child<QPushButton>(panel, "pushButton_ok")->isEnabled());
     // The take button offers another file, not another snapshot.
-    QCOMPARE(child<QPushButton>(panel, "pushButton_take")->text(),
-             qtTrId("ID_MakeAvatar_ChooseAgain"));
+    QCOMPARE(child<QPushButton>(panel, "pushButton_take")->text(), QStringLiteral("Other file"));
 
     // A second picture from the crop step gets a fit of its own and the zoom starts again.
     child<QSlider>(panel, "horizontalSlider")->setValue(7);
