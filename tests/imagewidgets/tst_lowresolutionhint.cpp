@@ -224,7 +224,9 @@ void TestLowResolutionHint::neverInCropOrPreviews()
     QVERIFY(hint->isVisible());
     const QImage onScreen = rig.view->grab().toImage();
     const double ratio = onScreen.devicePixelRatio();
-    const QPoint underHint = (QPointF(hint->geometry().center()) * ratio).toPoint();
+    // In the hint's margin, where none of its words lie, whichever it shows.
+    const QPoint underHint =
+        (QPointF(hint->geometry().left() + 2, hint->geometry().center().y()) * ratio).toPoint();
     QVERIFY2(onScreen.pixelColor(underHint).green() < 150,
              qPrintable(onScreen.pixelColor(underHint).name()));
 
