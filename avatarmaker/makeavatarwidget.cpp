@@ -548,6 +548,7 @@ void MakeAvatarWidget::adjustGraphicsView()
     ui->horizontalSlider->setValue(0);
 }
 
+// The crop window inside the view's side borders, in view pixels.
 QSizeF MakeAvatarWidget::cropWindow() const
 {
     return QSizeF(ui->graphicsView->width() - kViewBorders,
@@ -572,6 +573,8 @@ void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)
     updatePreview();
 }
 
+// The form's names are the reverse of what the buttons do: zoomin lowers the scale (its icon is
+// the minus), zoomout raises it.
 void MakeAvatarWidget::on_pushButton_zoomin_clicked()
 {
     ui->horizontalSlider->setValue(ui->horizontalSlider->value() - 1);
@@ -626,6 +629,7 @@ void MakeAvatarWidget::showPreviews()
     }
 }
 
+// @p sourceRect: where @p source lies in the crop view's picture; empty for any other picture.
 void MakeAvatarWidget::showSquarePreviews(const QPixmap &source, const QRect &sourceRect)
 {
     QLabel *small = ui->label_preview_small;
@@ -682,6 +686,7 @@ QPixmap MakeAvatarWidget::currentCrop() const
     return m_cropFollower->currentCrop(m_pixmapItem->pixmap(), m_cropPixmap);
 }
 
+// The current crop rendered as the host gets it, at @p outputSize.
 QPixmap MakeAvatarWidget::finishedPicture(const QSize &outputSize) const
 {
     return FinishedPicture::render(currentCrop(), outputSize, m_pixmapItem->pyramid(),
@@ -777,6 +782,7 @@ void MakeAvatarWidget::on_pushButton_error_clicked()
     QTimer::singleShot(kCameraSearchMs, this, &MakeAvatarWidget::endCameraSearch);
 }
 
+// While the error page's retry looks for a camera, it says so and takes no second press.
 void MakeAvatarWidget::showCameraSearch(bool searching)
 {
     m_cameraSearching = searching;
@@ -863,6 +869,8 @@ void MakeAvatarWidget::onCameraImage(const QImage &image)
     updatePreview();
 }
 
+// pushButton_retake is the button captioned "take" that takes the snapshot; pushButton_take
+// retakes it (or picks another file).
 void MakeAvatarWidget::on_pushButton_retake_clicked()
 {
     gotoStep(CameraCrop);
