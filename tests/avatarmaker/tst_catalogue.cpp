@@ -25,9 +25,9 @@ private slots:
 
 private:
     QString m_sourceDir;
-    QSet<QString> m_identifiers;       // the host's: looked up with qtTrId
-    QSet<QString> m_added;             // the module's own: looked up through ModuleCatalogue
-    QMap<QString, QString> m_english;  // identifier -> English text
+    QSet<QString> m_identifiers;      // the host's: looked up with qtTrId
+    QSet<QString> m_added;            // the module's own: looked up through ModuleCatalogue
+    QMap<QString, QString> m_english; // identifier -> English text
 };
 
 namespace {

@@ -92,7 +92,8 @@ private:
 class InstalledCatalogue
 {
 public:
-    explicit InstalledCatalogue(const QLocale &language, const QHash<QByteArray, QString> &extra = {})
+    explicit InstalledCatalogue(const QLocale &language,
+                                const QHash<QByteArray, QString> &extra = {})
         : m_catalogue(extra)
     {
         QLocale::setDefault(language);
@@ -302,8 +303,7 @@ void TestClientCatalogue::avatarMakerShowsNoIdentifier_data()
     for (const auto &type : types) {
         for (const auto &path : paths) {
             // The 16:9 cover is one crop step; only square covers have a library.
-            if ((type.type == WideCover &&
-                 path.path != Start && path.path != SmallPictureFitted &&
+            if ((type.type == WideCover && path.path != Start && path.path != SmallPictureFitted &&
                  path.path != SmallPictureZoomed) ||
                 (path.path == Library && type.type != SquareCover))
                 continue;
@@ -378,19 +378,25 @@ void TestClientCatalogue::addedWordsFollowTheHost_data()
     QTest::addColumn<QString>("atFit");    // the blur warning at the fitted scale
     QTest::addColumn<QString>("zoomedIn"); // and zoomed in
 
-    QTest::newRow("English") << QLocale(QLocale::English) << false << "Zoom out" << "Zoom in"
-                             << "Other file" << "Blurry: choose a larger picture"
+    QTest::newRow("English") << QLocale(QLocale::English) << false << "Zoom out"
+                             << "Zoom in"
+                             << "Other file"
+                             << "Blurry: choose a larger picture"
                              << "Blurry: zoom out or choose a larger picture";
-    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Austria) << false
-                            << "Verkleinern" << "Vergrößern" << "Ändern"
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Austria) << false << "Verkleinern"
+                            << "Vergrößern"
+                            << "Ändern"
                             << "Unscharf: größeres Bild wählen"
                             << "Unscharf: verkleinern oder größeres Bild wählen";
     // A language the module has no words in gets its English ones.
-    QTest::newRow("French") << QLocale(QLocale::French) << false << "Zoom out" << "Zoom in"
-                            << "Other file" << "Blurry: choose a larger picture"
+    QTest::newRow("French") << QLocale(QLocale::French) << false << "Zoom out"
+                            << "Zoom in"
+                            << "Other file"
+                            << "Blurry: choose a larger picture"
                             << "Blurry: zoom out or choose a larger picture";
     QTest::newRow("host's words win") << QLocale(QLocale::German) << true << "Client: smaller"
-                                      << "Vergrößern" << "Client: another"
+                                      << "Vergrößern"
+                                      << "Client: another"
                                       << "Unscharf: größeres Bild wählen"
                                       << "Unscharf: verkleinern oder größeres Bild wählen";
 }
@@ -411,7 +417,9 @@ void TestClientCatalogue::addedWordsFollowTheHost()
         extra.insert("ID_MakeAvatar_ChooseAgain", QStringLiteral("Client: another"));
     }
     // Built once in English first: the module's words are read anew in the host's language.
-    { MakeAvatarWidget before(nullptr, SquareAvatar); }
+    {
+        MakeAvatarWidget before(nullptr, SquareAvatar);
+    }
     const InstalledCatalogue catalogue(language, extra);
     MakeAvatarWidget panel(nullptr, SquareAvatar);
     panel.show();
