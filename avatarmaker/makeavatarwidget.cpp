@@ -9,6 +9,7 @@
 #include "faceframer.h"
 #include "finishedpicture.h"
 #include "lowresolutionhint.h"
+#include "modulecatalogue.h"
 #include "pictureoffer.h"
 #include "pictureopener.h"
 #include "previewscaler.h"
@@ -93,9 +94,9 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     initPictureDrops();
 
     // The take button offers what starts the crop over: another snapshot, file or cover.
-    m_cameraTakeText = qtTrId("ID_MakeAvatar_Retake");
-    m_localTakeText = qtTrId("ID_MakeAvatar_ChooseAgain");
-    m_coverTakeText = qtTrId("ID_MakeAvatar_ChangeCover");
+    m_cameraTakeText = ModuleCatalogue::text("ID_MakeAvatar_Retake");
+    m_localTakeText = ModuleCatalogue::text("ID_MakeAvatar_ChooseAgain");
+    m_coverTakeText = ModuleCatalogue::text("ID_MakeAvatar_ChangeCover");
 
     switch (m_avatarType) {
     case SquareCover:
@@ -224,7 +225,7 @@ void MakeAvatarWidget::initDisplay()
     cameras->setPopupWidth(kCameraPopupWidth);
     cameras->setPopupOffset(QPoint(0, 0));
 
-    cameras->setAccessibleName(qtTrId("ID_MakeAvatar_CameraList"));
+    cameras->setAccessibleName(ModuleCatalogue::text("ID_MakeAvatar_CameraList"));
     ui->pIconGroupWidget->setAccessibleName(qtTrId("ID_CoverLocalPage_FeaturedPhotos"));
     CropView::nameZoomControls(ui->graphicsView, ui->pushButton_zoomin, ui->horizontalSlider,
                                ui->pushButton_zoomout);
@@ -547,6 +548,7 @@ void MakeAvatarWidget::adjustGraphicsView()
     ui->horizontalSlider->setValue(0);
 }
 
+// The crop window inside the view's side borders, in view pixels.
 QSizeF MakeAvatarWidget::cropWindow() const
 {
     return QSizeF(ui->graphicsView->width() - kViewBorders,
@@ -571,6 +573,8 @@ void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)
     updatePreview();
 }
 
+// The form's names are the reverse of what the buttons do: zoomin lowers the scale (its icon is
+// the minus), zoomout raises it.
 void MakeAvatarWidget::on_pushButton_zoomin_clicked()
 {
     ui->horizontalSlider->setValue(ui->horizontalSlider->value() - 1);
@@ -625,6 +629,7 @@ void MakeAvatarWidget::showPreviews()
     }
 }
 
+// @p sourceRect: where @p source lies in the crop view's picture; empty for any other picture.
 void MakeAvatarWidget::showSquarePreviews(const QPixmap &source, const QRect &sourceRect)
 {
     QLabel *small = ui->label_preview_small;
@@ -681,6 +686,7 @@ QPixmap MakeAvatarWidget::currentCrop() const
     return m_cropFollower->currentCrop(m_pixmapItem->pixmap(), m_cropPixmap);
 }
 
+// The current crop rendered as the host gets it, at @p outputSize.
 QPixmap MakeAvatarWidget::finishedPicture(const QSize &outputSize) const
 {
     return FinishedPicture::render(currentCrop(), outputSize, m_pixmapItem->pyramid(),
@@ -776,12 +782,14 @@ void MakeAvatarWidget::on_pushButton_error_clicked()
     QTimer::singleShot(kCameraSearchMs, this, &MakeAvatarWidget::endCameraSearch);
 }
 
+// While the error page's retry looks for a camera, it says so and takes no second press.
 void MakeAvatarWidget::showCameraSearch(bool searching)
 {
     m_cameraSearching = searching;
     ui->pushButton_error->setEnabled(!searching);
-    ui->label_error_desc1->setText(
-        qtTrId(searching ? "ID_MakeAvatar_SearchingCamera" : "ID_MakeAvatar_CameraOpenFailed"));
+    ui->label_error_desc1->setText(searching
+                                       ? ModuleCatalogue::text("ID_MakeAvatar_SearchingCamera")
+                                       : qtTrId("ID_MakeAvatar_CameraOpenFailed"));
     ui->label_error_desc2->setText(searching ? QString() : qtTrId("ID_MakeAvatar_CheckYouDevic"));
     m_errorIconLabel->setVisible(!searching);
     placeCameraErrorIcon();
@@ -861,6 +869,8 @@ void MakeAvatarWidget::onCameraImage(const QImage &image)
     updatePreview();
 }
 
+// pushButton_retake is the button captioned "take" that takes the snapshot; pushButton_take
+// retakes it (or picks another file).
 void MakeAvatarWidget::on_pushButton_retake_clicked()
 {
     gotoStep(CameraCrop);

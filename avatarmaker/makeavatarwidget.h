@@ -30,6 +30,22 @@ class Widget;
  * clickBtnCancel. The panel never closes, hides or resets itself: OK and Cancel only emit, and
  * the host closes its dialog and destroys the panel when it wants. The camera runs only while the
  * live camera image is shown, and stops at the latest when the panel is destroyed.
+ *
+ * Texts: the host installs its translation catalogue into the application
+ * (QCoreApplication::installTranslator) before it builds the panel, which reads its texts when it
+ * is built or when they first show. The catalogue is looked up by identifier (qtTrId) and words
+ * these: ID_MakeAvatar_Local, ID_Camera_Selfie, ID_MakeAvatar_ChooseLocalOrCameraTake,
+ * ID_MakeAvatar_CameraOpenFailed, ID_MakeAvatar_CheckYouDevic, ID_MakeAvatar_AvatarPreview,
+ * ID_MakeAvatar_OnlySupport, ID_MakeAvatar_Carema, ID_MakeAvatar_Take, ID_back, ID_ok, ID_cancel,
+ * ID_CoverLocalPage_FeaturedPhotos, ID_OpenImage, ID_OpenImage_FilterJpgGifPng (the file dialog's
+ * filter, offered as written, each pattern also in capitals), ID_InvalidImage and
+ * ID_NoCoverLibrary. The panel's few other texts (the zoom controls' names and tooltips, the take
+ * button's captions in the crop steps, the camera search, the blur warning) come with the module,
+ * in English and German: the host calls QLocale::setDefault with its catalogue's language before it
+ * builds the panel, and gets English for a language the module does not have. Where the host's
+ * catalogue words one of those identifiers too, its words are shown. The form's own captions (the
+ * cover start page's buttons, the 16:9 preview's caption) are English source texts under the
+ * context "Widget", for a catalogue that translates source texts.
  */
 class AVATARKIT_EXPORT MakeAvatarWidget : public QWidget
 {
@@ -96,13 +112,9 @@ private slots:
     void on_pushButton_CoverLibrary_clicked();
     void on_pushButton_take_clicked();
     void on_horizontalSlider_valueChanged(int value);
-    // The form's names are the reverse of what the buttons do: zoomin lowers the scale (its
-    // icon is the minus), zoomout raises it.
     void on_pushButton_zoomin_clicked();
     void on_pushButton_zoomout_clicked();
     void onCameraImage(const QImage &image);
-    // pushButton_retake is the button captioned "take" that takes the snapshot; pushButton_take
-    // retakes it (or picks another file).
     void on_pushButton_retake_clicked();
     void onCurrentIndexChanged(int index);
     void onCameraListChanged();
@@ -127,20 +139,17 @@ private:
     void initGraphicsView();
     void setPixmap(const QPixmap &pixmap);
     void adjustGraphicsView();
-    // The crop window inside the view's side borders, in view pixels.
     QSizeF cropWindow() const;
     void frameFaces();
     void fitAgain();
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &source, QSize size, double ratio);
     void showPreviews();
-    // @p sourceRect: where @p source lies in the crop view's picture; empty for any other picture.
     void showSquarePreviews(const QPixmap &source, const QRect &sourceRect);
     void clearPicture();
     bool isCropStep() const;
     void refreshChangedCrop();
     QPixmap currentCrop() const;
-    // The current crop rendered as the host gets it, at @p outputSize.
     QPixmap finishedPicture(const QSize &outputSize) const;
 
     void initVideoStream();
@@ -164,15 +173,12 @@ private:
     QUrl m_selectUrl;
     bool m_isDefaultCover = true;
     bool m_cameraOpened = false;
-    // The error page's retry is looking for a camera.
     bool m_cameraSearching = false;
-    // The drag over the panel, as it came in, offers a picture to copy.
     bool m_dragOffersPicture = false;
     ZibCamera m_camera;
     QString m_cameraTakeText;
     QString m_localTakeText;
     QString m_coverTakeText;
-    // Tells when the view moves the picture under the window by any other way than a zoom step.
     CropFollower *m_cropFollower = nullptr;
     FaceFramer *m_faceFramer = nullptr;
 };

@@ -88,6 +88,8 @@ void ConverLocalPageWidget::setFaceAwareFirstCrop(bool on)
     m_localPageWidget->setFaceAwareFirstCrop(on);
 }
 
+// m_source says which page supplies the result; the local page sets it, and the OK button's
+// state, itself.
 QPixmap ConverLocalPageWidget::getPixmap() const
 {
     if (m_source != LocalSource)

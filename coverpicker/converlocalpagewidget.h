@@ -22,6 +22,19 @@ class ZibTabWidget;
  * local upload tab only and crops circular avatars. The host puts the panel into a dialog of its
  * own and listens for clickBtnOk and clickBtnCancel; the panel never closes or resets itself.
  * After OK the host asks getPixmapAndUrl first and falls back to getPixmap.
+ *
+ * Texts: the host installs its translation catalogue into the application
+ * (QCoreApplication::installTranslator) before it builds the panel, which reads its texts when
+ * it is built or its local page changes state. The catalogue is looked up by identifier (qtTrId)
+ * and words these: ID_CoverLocalPage_FeaturedPhotos, ID_CoverLocalPageWidget_LocalUpload,
+ * ID_CoverLocalPageWidget_Preview, ID_Cannel_Cancel, ID_OK, ID_LocalPage_UploadPicture,
+ * ID_Upload_Image, ID_UploadAgain, ID_LocalPageWidget_OnlySomeImageSupported, ID_OpenImage,
+ * ID_OpenImage_FilterJpgGifPng (the file dialog's filter, offered as written, each pattern also
+ * in capitals) and ID_InvalidImage. The panel's few other texts (the zoom controls' names and
+ * tooltips, the blur warning) come with the module, in English and German: the host calls
+ * QLocale::setDefault with its catalogue's language before it builds the panel, and gets English
+ * for a language the module does not have. Where the host's catalogue words one of those
+ * identifiers too, its words are shown.
  */
 class AVATARKIT_EXPORT ConverLocalPageWidget : public QWidget
 {
@@ -81,10 +94,8 @@ private slots:
     void onPackagesLoadedFinished();
 
 private:
-    // The local page sets the OK button's state and the result source itself.
     friend class LocalPageWidget;
 
-    /** Which page supplies the result. */
     enum Source { NoSource = 0, FeaturedSource = 1, LocalSource = 2 };
 
     QWidget *createLeftWidget();

@@ -59,8 +59,9 @@ public:
     /**
      * Installs the module's catalogues (the texts behind its identifiers, and the captions of its
      * form and of the host widgets) for @p locale into the application, replacing any installed
-     * by an earlier call. The catalogues are compiled into this library, so nothing is looked up
-     * on disk. A locale whose language is not shipped gets English. Returns whether the
+     * by an earlier call, and makes @p locale the application's default locale, whose language
+     * the module's own words follow. The catalogues are compiled into this library, so nothing is
+     * looked up on disk. A locale whose language is not shipped gets English. Returns whether the
      * requested language was found (the C locale counts as English); false as well when no
      * application object exists yet, in which case nothing is installed.
      */

@@ -4,6 +4,7 @@
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
 #include "lowresolutionhint.h"
+#include "modulecatalogue.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -131,16 +132,16 @@ bool CropView::zoomByKey(QEvent *event, QSlider *slider, const std::function<voi
 void CropView::nameZoomControls(QGraphicsView *view, QWidget *smaller, QSlider *slider,
                                 QWidget *larger)
 {
-    view->setAccessibleName(qtTrId("ID_CropView_Picture"));
-    view->setAccessibleDescription(qtTrId("ID_CropView_PictureHint"));
-    slider->setAccessibleName(qtTrId("ID_CropView_Zoom"));
+    view->setAccessibleName(ModuleCatalogue::text("ID_CropView_Picture"));
+    view->setAccessibleDescription(ModuleCatalogue::text("ID_CropView_PictureHint"));
+    slider->setAccessibleName(ModuleCatalogue::text("ID_CropView_Zoom"));
     // The buttons show only a minus or a plus: the tooltip says it in words for mouse users.
-    smaller->setAccessibleName(qtTrId("ID_CropView_ZoomOut"));
-    smaller->setToolTip(qtTrId("ID_CropView_ZoomOut"));
-    smaller->setAccessibleDescription(qtTrId("ID_CropView_ZoomOutHint"));
-    larger->setAccessibleName(qtTrId("ID_CropView_ZoomIn"));
-    larger->setToolTip(qtTrId("ID_CropView_ZoomIn"));
-    larger->setAccessibleDescription(qtTrId("ID_CropView_ZoomInHint"));
+    smaller->setAccessibleName(ModuleCatalogue::text("ID_CropView_ZoomOut"));
+    smaller->setToolTip(ModuleCatalogue::text("ID_CropView_ZoomOut"));
+    smaller->setAccessibleDescription(ModuleCatalogue::text("ID_CropView_ZoomOutHint"));
+    larger->setAccessibleName(ModuleCatalogue::text("ID_CropView_ZoomIn"));
+    larger->setToolTip(ModuleCatalogue::text("ID_CropView_ZoomIn"));
+    larger->setAccessibleDescription(ModuleCatalogue::text("ID_CropView_ZoomInHint"));
 }
 
 double CropView::fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
@@ -155,6 +156,7 @@ double CropView::fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
     const double scale = std::max(window.width() / scene.width(), window.height() / scene.height());
     view->setTransform(QTransform::fromScale(scale, scale));
     view->centerOn(scene.center());
+    LowResolutionHint::fitted(view, scale);
     zoomChanged(view);
     return scale;
 }

@@ -65,10 +65,10 @@ public:
     static bool zoomByKey(QEvent *event, QSlider *slider, const std::function<void()> &fitAgain);
 
     /**
-     * Names a crop view's zoom controls from the catalogue, for screen readers: @p view (with a
-     * description of how to move and zoom it), @p slider, and the icon-only buttons @p smaller
-     * and @p larger, which step the slider down and up and also get a tooltip and a
-     * description. Texts are read once, as the panels read their captions.
+     * Names a crop view's zoom controls in the module's own words (ModuleCatalogue), for screen
+     * readers: @p view (with a description of how to move and zoom it), @p slider, and the
+     * icon-only buttons @p smaller and @p larger, which step the slider down and up and also get
+     * a tooltip and a description. Texts are read once, as the panels read their captions.
      */
     static void nameZoomControls(QGraphicsView *view, QWidget *smaller, QSlider *slider,
                                  QWidget *larger);

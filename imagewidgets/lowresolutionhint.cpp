@@ -1,5 +1,7 @@
 #include "lowresolutionhint.h"
 
+#include "modulecatalogue.h"
+
 #include <QEvent>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -17,6 +19,14 @@ constexpr double kUnseenStretch = 0.98;
 // Half see-through, so that the picture under the edge stays in sight.
 const QColor kBackdrop(0, 0, 0, 150);
 
+// How far above the fitted scale a zoom counts as zoomed in: beyond rounding, below any step.
+constexpr double kAboveFit = 1e-6;
+
+// The words for a picture at its fit, which only a larger picture helps, and for one zoomed in,
+// which zooming out helps too.
+const char kAtFitWords[] = "ID_MakeAvatar_LowResolutionFitted";
+const char kZoomedInWords[] = "ID_MakeAvatar_LowResolution";
+
 } // namespace
 
 LowResolutionHint::LowResolutionHint(QGraphicsView *view, int finishedWidth)
@@ -26,7 +36,6 @@ LowResolutionHint::LowResolutionHint(QGraphicsView *view, int finishedWidth)
     , m_finishedWidth(finishedWidth)
 {
     setObjectName(QStringLiteral("label_lowResolution"));
-    setText(qtTrId("ID_MakeAvatar_LowResolution"));
     setAlignment(Qt::AlignCenter);
     // The catalogue's words may run long in some languages: wrap, never clip.
     setWordWrap(true);
@@ -41,7 +50,7 @@ LowResolutionHint::LowResolutionHint(QGraphicsView *view, int finishedWidth)
     // The viewport, not the view: its place inside the view's frame is known only once the view
     // has laid it out.
     m_viewport->installEventFilter(this);
-    place();
+    showWords(kAtFitWords);
 }
 
 // The viewport goes before its sibling the hint, and with it the filter.
@@ -58,10 +67,21 @@ void LowResolutionHint::refresh(const QGraphicsView *view)
         hint->refresh();
 }
 
+void LowResolutionHint::fitted(const QGraphicsView *view, double scale)
+{
+    if (LowResolutionHint *hint = of(view))
+        hint->m_fittedScale = scale;
+}
+
 void LowResolutionHint::refresh()
 {
     const double across = shownAcross();
-    setVisible(m_watching && across > 0 && across < m_finishedWidth * kUnseenStretch);
+    const bool blurred = m_watching && across > 0 && across < m_finishedWidth * kUnseenStretch;
+    if (blurred) {
+        const bool zoomedIn = m_view->transform().m11() > m_fittedScale * (1 + kAboveFit);
+        showWords(zoomedIn ? kZoomedInWords : kAtFitWords);
+    }
+    setVisible(blurred);
 }
 
 void LowResolutionHint::setWatching(bool watching)
@@ -127,6 +147,22 @@ void LowResolutionHint::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         m_drawn = QPixmap();
+    if (event->type() == QEvent::LanguageChange) {
+        const char *words = m_words;
+        m_words = nullptr;
+        showWords(words);
+    }
+}
+
+void LowResolutionHint::showWords(const char *id)
+{
+    if (id == m_words)
+        return;
+    m_words = id;
+    setText(ModuleCatalogue::text(id));
+    m_drawn = QPixmap();
+    // Other words may take another number of lines.
+    place();
 }
 
 void LowResolutionHint::place()

@@ -10,7 +10,8 @@ class QGraphicsView;
  * shows too few picture pixels across for the finished picture, which would then be stretched
  * and look blurry. It is a child of the view beside its viewport, so that nothing taken from
  * the viewport or the picture (the crop, the previews, the finished picture) ever holds it, and
- * it lets the mouse and the wheel through to the picture beneath.
+ * it lets the mouse and the wheel through to the picture beneath. Its words say what can help:
+ * a larger picture, and zooming out where the picture is zoomed in beyond its fit.
  */
 class LowResolutionHint : public QLabel
 {
@@ -28,6 +29,11 @@ public:
     static LowResolutionHint *of(const QGraphicsView *view);
     /** refresh() of the hint laid over @p view, if it has one. */
     static void refresh(const QGraphicsView *view);
+    /**
+     * Tells the hint laid over @p view, if it has one, that the view's picture was fitted at
+     * @p scale, the smallest scale its zoom goes to; the next refresh() words the hint by it.
+     */
+    static void fitted(const QGraphicsView *view, double scale);
 
     /**
      * Shows the hint when the window, at the view's current scale, shows fewer picture pixels
@@ -47,12 +53,17 @@ protected:
 
 private:
     double shownAcross() const;
+    void showWords(const char *id);
     void place();
 
     QGraphicsView *m_view;
     QWidget *m_viewport;
     int m_finishedWidth;
     bool m_watching = true;
+    // The scale the view's picture was last fitted at; 0 before the first fit.
+    double m_fittedScale = 0;
+    // The identifier of the words shown.
+    const char *m_words = nullptr;
     // The hint as last drawn: it lies over a view that repaints at every move of the picture,
     // and laying its words out again each time would cost more than the picture's own repaint.
     QPixmap m_drawn;

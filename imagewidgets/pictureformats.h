@@ -3,19 +3,17 @@
 #include <QString>
 
 /**
- * The picture formats both panels offer in their open-picture dialogs. The host's catalogue
- * writes the filter; this process offers from it only the formats that the module knows as
- * pictures and that an image plugin present here reads, so that no dialog offers a file the
- * loader would then refuse.
+ * The file types both panels offer in their open-picture dialogs: the host's catalogue writes
+ * them, and they are offered as written.
  */
 class PictureFormats
 {
 public:
     /**
-     * The QFileDialog filter: the catalogue's text for "ID_OpenImage_FilterJpgGifPng" as it
-     * stands, except that from each "Caption (*.a *.b)" entry the patterns of formats this
-     * process cannot read are left out, and each kept pattern is offered in both spellings
-     * ("*.jpg *.JPG"). A text without a pattern list stays as the catalogue wrote it.
+     * The QFileDialog filter: the catalogue's text for "ID_OpenImage_FilterJpgGifPng", every
+     * entry and pattern kept as written ("All files (*)" too), with the upper-case spelling of
+     * each pattern that has one added beside it ("*.jpg *.JPG") unless the entry already lists
+     * it.
      */
     static QString dialogFilter();
     /** The same for a catalogue text @p text. */

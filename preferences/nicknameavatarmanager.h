@@ -9,7 +9,9 @@
 /**
  * Whether an avatar is made automatically for the signed-in user. The choice is kept per user in
  * the host's default settings store, so it holds across runs; nothing is cached in memory.
- * Use from one thread (the GUI thread) or serialise the calls.
+ * The signed-in user is the one the host's core engine reports at each call, so the host needs
+ * no call of its own when users change. It shows no text and needs nothing of the host's
+ * catalogue. Use from one thread (the GUI thread) or serialise the calls.
  */
 class AVATARKIT_EXPORT NickNameAvatarManager : public QObject
 {

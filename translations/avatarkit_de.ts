@@ -31,34 +31,6 @@
         <source>Preview</source>
         <translation>Vorschau</translation>
     </message>
-    <message id="ID_CropView_Picture">
-        <source>Picture crop</source>
-        <translation>Bildausschnitt</translation>
-    </message>
-    <message id="ID_CropView_PictureHint">
-        <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</source>
-        <translation>Ziehen Sie das Bild oder verschieben Sie es mit den Pfeiltasten; + und − zoomen, 0 oder ein Doppelklick passt es wieder ein</translation>
-    </message>
-    <message id="ID_CropView_Zoom">
-        <source>Zoom</source>
-        <translation>Vergrößerung</translation>
-    </message>
-    <message id="ID_CropView_ZoomIn">
-        <source>Zoom in</source>
-        <translation>Vergrößern</translation>
-    </message>
-    <message id="ID_CropView_ZoomInHint">
-        <source>Show the picture larger</source>
-        <translation>Das Bild größer zeigen</translation>
-    </message>
-    <message id="ID_CropView_ZoomOut">
-        <source>Zoom out</source>
-        <translation>Verkleinern</translation>
-    </message>
-    <message id="ID_CropView_ZoomOutHint">
-        <source>Show more of the picture</source>
-        <translation>Mehr vom Bild zeigen</translation>
-    </message>
     <message id="ID_InvalidImage">
         <source>This file is not a picture that can be opened. Please choose another one.</source>
         <translation>Diese Datei ist kein Bild, das sich öffnen lässt. Bitte wählen Sie eine andere Datei.</translation>
@@ -75,33 +47,17 @@
         <source>Avatar preview</source>
         <translation>Vorschau des Avatars</translation>
     </message>
-    <message id="ID_MakeAvatar_CameraList">
-        <source>Camera</source>
-        <translation>Kamera</translation>
-    </message>
     <message id="ID_MakeAvatar_CameraOpenFailed">
         <source>The camera could not be opened</source>
         <translation>Die Kamera ließ sich nicht öffnen</translation>
-    </message>
-    <message id="ID_MakeAvatar_SearchingCamera">
-        <source>Looking for a camera…</source>
-        <translation>Kamera wird gesucht …</translation>
     </message>
     <message id="ID_MakeAvatar_Carema">
         <source>Camera:</source>
         <translation>Kamera:</translation>
     </message>
-    <message id="ID_MakeAvatar_ChangeCover">
-        <source>New cover</source>
-        <translation>Ändern</translation>
-    </message>
     <message id="ID_MakeAvatar_CheckYouDevic">
         <source>Please check your camera and try again.</source>
         <translation>Bitte prüfen Sie Ihre Kamera.</translation>
-    </message>
-    <message id="ID_MakeAvatar_ChooseAgain">
-        <source>Other file</source>
-        <translation>Ändern</translation>
     </message>
     <message id="ID_MakeAvatar_ChooseLocalOrCameraTake">
         <source>Choose a local picture or take a photo</source>
@@ -111,17 +67,9 @@
         <source>Open file</source>
         <translation>Öffnen</translation>
     </message>
-    <message id="ID_MakeAvatar_LowResolution">
-        <source>Blurry: zoom out or choose a larger picture</source>
-        <translation>Unscharf: verkleinern oder größeres Bild wählen</translation>
-    </message>
     <message id="ID_MakeAvatar_OnlySupport">
         <source>Formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</source>
         <translation>Formate: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</translation>
-    </message>
-    <message id="ID_MakeAvatar_Retake">
-        <source>Retake</source>
-        <translation>Nochmal</translation>
     </message>
     <message id="ID_MakeAvatar_Take">
         <source>Take photo</source>

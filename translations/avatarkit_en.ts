@@ -31,34 +31,6 @@
         <source>Preview</source>
         <translation>Preview</translation>
     </message>
-    <message id="ID_CropView_Picture">
-        <source>Picture crop</source>
-        <translation>Picture crop</translation>
-    </message>
-    <message id="ID_CropView_PictureHint">
-        <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</source>
-        <translation>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</translation>
-    </message>
-    <message id="ID_CropView_Zoom">
-        <source>Zoom</source>
-        <translation>Zoom</translation>
-    </message>
-    <message id="ID_CropView_ZoomIn">
-        <source>Zoom in</source>
-        <translation>Zoom in</translation>
-    </message>
-    <message id="ID_CropView_ZoomInHint">
-        <source>Show the picture larger</source>
-        <translation>Show the picture larger</translation>
-    </message>
-    <message id="ID_CropView_ZoomOut">
-        <source>Zoom out</source>
-        <translation>Zoom out</translation>
-    </message>
-    <message id="ID_CropView_ZoomOutHint">
-        <source>Show more of the picture</source>
-        <translation>Show more of the picture</translation>
-    </message>
     <message id="ID_InvalidImage">
         <source>This file is not a picture that can be opened. Please choose another one.</source>
         <translation>This file is not a picture that can be opened. Please choose another one.</translation>
@@ -75,33 +47,17 @@
         <source>Avatar preview</source>
         <translation>Avatar preview</translation>
     </message>
-    <message id="ID_MakeAvatar_CameraList">
-        <source>Camera</source>
-        <translation>Camera</translation>
-    </message>
     <message id="ID_MakeAvatar_CameraOpenFailed">
         <source>The camera could not be opened</source>
         <translation>The camera could not be opened</translation>
-    </message>
-    <message id="ID_MakeAvatar_SearchingCamera">
-        <source>Looking for a camera…</source>
-        <translation>Looking for a camera…</translation>
     </message>
     <message id="ID_MakeAvatar_Carema">
         <source>Camera:</source>
         <translation>Camera:</translation>
     </message>
-    <message id="ID_MakeAvatar_ChangeCover">
-        <source>New cover</source>
-        <translation>New cover</translation>
-    </message>
     <message id="ID_MakeAvatar_CheckYouDevic">
         <source>Please check your camera and try again.</source>
         <translation>Please check your camera and try again.</translation>
-    </message>
-    <message id="ID_MakeAvatar_ChooseAgain">
-        <source>Other file</source>
-        <translation>Other file</translation>
     </message>
     <message id="ID_MakeAvatar_ChooseLocalOrCameraTake">
         <source>Choose a local picture or take a photo</source>
@@ -111,17 +67,9 @@
         <source>Open file</source>
         <translation>Open file</translation>
     </message>
-    <message id="ID_MakeAvatar_LowResolution">
-        <source>Blurry: zoom out or choose a larger picture</source>
-        <translation>Blurry: zoom out or choose a larger picture</translation>
-    </message>
     <message id="ID_MakeAvatar_OnlySupport">
         <source>Formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</source>
         <translation>Formats: JPEG, PNG, GIF, BMP, WebP, HEIC, AVIF, TIFF, JPEG XL</translation>
-    </message>
-    <message id="ID_MakeAvatar_Retake">
-        <source>Retake</source>
-        <translation>Retake</translation>
     </message>
     <message id="ID_MakeAvatar_Take">
         <source>Take photo</source>

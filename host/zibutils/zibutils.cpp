@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 #include <QWidget>
@@ -53,6 +54,10 @@ bool ZibUtils::installTranslations(const QLocale &locale)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return false;
+    // The module's own words, which our catalogue leaves to it, follow the default locale: set
+    // before the catalogues change, so that whatever the language change makes look its texts
+    // up again finds both in the new language.
+    QLocale::setDefault(locale);
     // Owned by the application; a later call swaps them rather than stacking a second set, and
     // a new application object starts afresh.
     static QPointer<QTranslator> installed[std::size(kCatalogues)];

@@ -1,3 +1,5 @@
+#include "modulecatalogue.h"
+
 #include <zibutils.h>
 
 #include <QDirIterator>
@@ -7,7 +9,9 @@
 
 // Every shipped language must give a text for every identifier the sources look up and the
 // English catalogue lists (a missing one shows the bare identifier to the user), and a
-// translation must really be one: a text left in English is a forgotten translation.
+// translation must really be one: a text left in English is a forgotten translation. The
+// identifiers the module adds have their words in the module's own catalogue, and only there:
+// the host's catalogue holds the host's identifiers.
 class TestCatalogue : public QObject
 {
     Q_OBJECT
@@ -16,11 +20,13 @@ private slots:
     void initTestCase();
     void everyIdentifierHasText_data();
     void everyIdentifierHasText();
+    void addedIdentifiersAreTheModulesAlone();
     void formCaptionsAreTranslated();
 
 private:
     QString m_sourceDir;
-    QSet<QString> m_identifiers;
+    QSet<QString> m_identifiers;      // the host's: looked up with qtTrId
+    QSet<QString> m_added;            // the module's own: looked up through ModuleCatalogue
     QMap<QString, QString> m_english; // identifier -> English text
 };
 
@@ -48,13 +54,33 @@ QStringList placeholders(const QString &text)
 // The words that are the same in German and English.
 const QSet<QString> kSameInGerman = {QStringLiteral("ID_OK"), QStringLiteral("ID_ok")};
 
+// The identifiers a catalogue file lists.
+QSet<QString> listedIn(const QString &path)
+{
+    static const QRegularExpression listed(QStringLiteral("<message id=\"(ID_[A-Za-z0-9_]+)\""));
+    QSet<QString> ids;
+    const QString text = readAll(path);
+    for (auto match = listed.globalMatch(text); match.hasNext();)
+        ids.insert(match.next().captured(1));
+    return ids;
+}
+
+// The text of @p id: the module's own words for the identifiers it adds, the installed
+// catalogue's for the rest.
+QString textOf(const QString &id, bool added)
+{
+    const QByteArray key = id.toLatin1();
+    return added ? ModuleCatalogue::text(key.constData()) : qtTrId(key.constData());
+}
+
 } // namespace
 
 void TestCatalogue::initTestCase()
 {
     m_sourceDir = qEnvironmentVariable("AVATARKIT_SOURCE_DIR");
     QVERIFY(!m_sourceDir.isEmpty());
-    const QRegularExpression lookUp(QStringLiteral("qtTrId\\(\"(ID_[A-Za-z0-9_]+)\""));
+    const QRegularExpression lookUp(
+        QStringLiteral("(qtTrId|ModuleCatalogue::text)\\(\"(ID_[A-Za-z0-9_]+)\""));
     for (const char *folder :
          {"avatarmaker", "coverpicker", "imagewidgets", "preferences", "host", "demo"}) {
         QDirIterator it(m_sourceDir + QLatin1Char('/') + QLatin1String(folder),
@@ -62,20 +88,25 @@ void TestCatalogue::initTestCase()
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString text = readAll(it.next());
-            for (auto match = lookUp.globalMatch(text); match.hasNext();)
-                m_identifiers.insert(match.next().captured(1));
+            for (auto match = lookUp.globalMatch(text); match.hasNext();) {
+                const QRegularExpressionMatch found = match.next();
+                (found.captured(1) == QLatin1String("qtTrId") ? m_identifiers : m_added)
+                    .insert(found.captured(2));
+            }
         }
     }
-    // The avatar maker alone looks up more than a dozen.
+    // The avatar maker alone looks up more than a dozen of the host's, and the module adds ten
+    // and more.
     QVERIFY(m_identifiers.size() > 12);
+    QVERIFY(m_added.size() >= 10);
 
     QVERIFY(ZibUtils::installTranslations(QLocale(QLocale::English)));
-    const QRegularExpression listed(QStringLiteral("<message id=\"(ID_[A-Za-z0-9_]+)\""));
-    const QString english = readAll(m_sourceDir + QStringLiteral("/translations/avatarkit_en.ts"));
-    for (auto match = listed.globalMatch(english); match.hasNext();)
-        m_identifiers.insert(match.next().captured(1));
+    m_identifiers += listedIn(m_sourceDir + QStringLiteral("/translations/avatarkit_en.ts"));
+    m_added += listedIn(m_sourceDir + QStringLiteral("/translations/avatarkit-module_en.ts"));
     for (const QString &id : qAsConst(m_identifiers))
-        m_english.insert(id, qtTrId(id.toLatin1().constData()));
+        m_english.insert(id, textOf(id, false));
+    for (const QString &id : qAsConst(m_added))
+        m_english.insert(id, textOf(id, true));
 }
 
 void TestCatalogue::everyIdentifierHasText_data()
@@ -90,15 +121,35 @@ void TestCatalogue::everyIdentifierHasText()
     QFETCH(QLocale, locale);
     QVERIFY(ZibUtils::installTranslations(locale));
     const bool english = locale.language() == QLocale::English;
-    for (const QString &id : qAsConst(m_identifiers)) {
-        const QString text = qtTrId(id.toLatin1().constData());
-        QVERIFY2(text != id && !text.trimmed().isEmpty(), qPrintable(id));
-        if (english)
-            continue;
-        if (!kSameInGerman.contains(id))
-            QVERIFY2(text != m_english.value(id), qPrintable(id + QLatin1String(": ") + text));
-        QVERIFY2(placeholders(text) == placeholders(m_english.value(id)),
-                 qPrintable(id + QLatin1String(": ") + text));
+    for (const bool added : {false, true}) {
+        for (const QString &id : added ? m_added : m_identifiers) {
+            const QString text = textOf(id, added);
+            QVERIFY2(text != id && !text.trimmed().isEmpty(), qPrintable(id));
+            if (english)
+                continue;
+            if (!kSameInGerman.contains(id))
+                QVERIFY2(text != m_english.value(id), qPrintable(id + QLatin1String(": ") + text));
+            QVERIFY2(placeholders(text) == placeholders(m_english.value(id)),
+                     qPrintable(id + QLatin1String(": ") + text));
+        }
+    }
+}
+
+void TestCatalogue::addedIdentifiersAreTheModulesAlone()
+{
+    // Looked up one way only, and worded in one catalogue only: a host's catalogue, written for
+    // the host's identifiers, must be all a host needs, and the module carries none of them.
+    const QSet<QString> both = QSet<QString>(m_identifiers).intersect(m_added);
+    QVERIFY2(both.isEmpty(), qPrintable(both.values().join(QLatin1Char(' '))));
+    for (const char *language : {"en", "de"}) {
+        const QString dir = m_sourceDir + QStringLiteral("/translations/");
+        const QSet<QString> own =
+            listedIn(dir + QStringLiteral("avatarkit-module_%1.ts").arg(QLatin1String(language)));
+        QCOMPARE(own, m_added);
+        const QSet<QString> hosts =
+            listedIn(dir + QStringLiteral("avatarkit_%1.ts").arg(QLatin1String(language)));
+        const QSet<QString> moved = QSet<QString>(hosts).intersect(m_added);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.values().join(QLatin1Char(' '))));
     }
 }
 

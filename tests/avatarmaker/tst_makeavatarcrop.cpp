@@ -58,7 +58,7 @@ public:
     QString translate(const char *, const char *id, const char *, int) const override
     {
         if (qstrcmp(id, "ID_OpenImage_FilterJpgGifPng") == 0)
-            return QStringLiteral("Image Files (*.jpg *.gif *.png *.psd)");
+            return QStringLiteral("Image Files (*.jpg *.gif *.png *.psd);;All files (*)");
         return {};
     }
 };
@@ -913,14 +913,15 @@ void TestMakeAvatarCrop::localPictureThroughDialog()
     QVERIFY(seen.shown);
     QCOMPARE(seen.title, qtTrId("ID_OpenImage"));
     QCOMPARE(seen.directory, m_dir.path());
-    // The catalogue's filter, less the format no plugin reads, in both spellings.
+    // The catalogue's filter as it wrote it, its patterns in both spellings.
     QCOMPARE(seen.filters,
-             QStringList{QStringLiteral("Image Files (*.jpg *.JPG *.gif *.GIF *.png *.PNG)")});
+             (QStringList{QStringLiteral("Image Files (*.jpg *.JPG *.gif *.GIF *.png *.PNG *.psd "
+                                         "*.PSD)"),
+                          QStringLiteral("All files (*)")}));
     QCOMPARE(centrePage(panel), int(CropPage));
     QVERIFY(child<QPushButton>(panel, "pushButton_ok")->isEnabled());
     // The take button offers another file, not another snapshot.
-    QCOMPARE(child<QPushButton>(panel, "pushButton_take")->text(),
-             qtTrId("ID_MakeAvatar_ChooseAgain"));
+    QCOMPARE(child<QPushButton>(panel, "pushButton_take")->text(), QStringLiteral("Other file"));
 
     // A second picture from the crop step gets a fit of its own and the zoom starts again.
     child<QSlider>(panel, "horizontalSlider")->setValue(7);

@@ -258,9 +258,10 @@ void TestMakeAvatarWidget::stepTable()
         QCOMPARE(slider->maximum(), 20);
         QCOMPARE(slider->value(), 0);
         const QString caption = button(panel, "pushButton_take")->text();
-        QCOMPARE(caption,
-                 qtTrId(centre == CropPage && previews == WidePreview ? "ID_MakeAvatar_ChangeCover"
-                                                                      : "ID_MakeAvatar_Retake"));
+        // The module's own English words: the test installs no catalogue.
+        QCOMPARE(caption, QLatin1String(centre == CropPage && previews == WidePreview
+                                            ? "New cover"
+                                            : "Retake"));
     }
 }
 
@@ -570,7 +571,7 @@ void TestMakeAvatarWidget::noCameraShowsErrorPageAndErrorButtonRetries()
     button(panel, "pushButton_error")->click();
     QCOMPARE(page(panel, "stackedCenter"), int(ErrorPage));
     QVERIFY(!button(panel, "pushButton_error")->isEnabled());
-    QCOMPARE(failure->text(), qtTrId("ID_MakeAvatar_SearchingCamera"));
+    QCOMPARE(failure->text(), QStringLiteral("Looking for a camera…"));
     QVERIFY(!icon->isVisible());
     QTRY_VERIFY(button(panel, "pushButton_error")->isEnabled());
     QCOMPARE(page(panel, "stackedCenter"), int(ErrorPage));

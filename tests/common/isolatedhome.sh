@@ -16,4 +16,8 @@ export XDG_DATA_HOME="$root/data"
 export XDG_CACHE_HOME="$root/cache"
 export XDG_STATE_HOME="$root/state"
 export XDG_RUNTIME_DIR="$root/runtime"
+# In the C locale too: what a test reads must not depend on the language of the machine it runs
+# on. A test that wants a language asks for it.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 "$@"

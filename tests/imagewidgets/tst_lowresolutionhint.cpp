@@ -49,8 +49,9 @@ private slots:
     void cameraSnapshot();
     void neverInCropOrPreviews_data();
     void neverInCropOrPreviews();
-    void oneLineInEachLanguage_data();
-    void oneLineInEachLanguage();
+    void wordsSayWhatHelps_data();
+    void wordsSayWhatHelps();
+    void followsALanguageChange();
 
 private:
     QTemporaryDir m_dir;
@@ -65,6 +66,8 @@ void TestLowResolutionHint::initTestCase()
 
 void TestLowResolutionHint::cleanup()
 {
+    // English again for the next test.
+    ZibUtils::installTranslations(QLocale(QLocale::English));
     ZibCamera::setVirtualDevices({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -115,7 +118,8 @@ void TestLowResolutionHint::followsTheZoom()
         QTest::keyClick(rig.view, Qt::Key_Plus);
     QCOMPARE(rig.slider->value(), firstBlurred);
     QVERIFY(hint->isVisible());
-    QCOMPARE(hint->text(), qtTrId("ID_MakeAvatar_LowResolution"));
+    // Zoomed in beyond the fit: zooming out helps too.
+    QCOMPARE(hint->text(), QStringLiteral("Blurry: zoom out or choose a larger picture"));
     // Inside the view, over the window's bottom edge, the window's width, and letting the mouse
     // through to the picture.
     const QRect window = rig.view->viewport()->geometry();
@@ -220,7 +224,9 @@ void TestLowResolutionHint::neverInCropOrPreviews()
     QVERIFY(hint->isVisible());
     const QImage onScreen = rig.view->grab().toImage();
     const double ratio = onScreen.devicePixelRatio();
-    const QPoint underHint = (QPointF(hint->geometry().center()) * ratio).toPoint();
+    // In the hint's margin, where none of its words lie, whichever it shows.
+    const QPoint underHint =
+        (QPointF(hint->geometry().left() + 2, hint->geometry().center().y()) * ratio).toPoint();
     QVERIFY2(onScreen.pixelColor(underHint).green() < 150,
              qPrintable(onScreen.pixelColor(underHint).name()));
 
@@ -249,34 +255,80 @@ void TestLowResolutionHint::neverInCropOrPreviews()
     QVERIFY(opaque > preview.width() * preview.height() / 2);
 }
 
-void TestLowResolutionHint::oneLineInEachLanguage_data()
+void TestLowResolutionHint::wordsSayWhatHelps_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<bool>("wide");
-    for (const char *language : {"en", "de"}) {
-        QTest::addRow("%s, square view", language) << QString::fromLatin1(language) << false;
-        QTest::addRow("%s, 16:9 view", language) << QString::fromLatin1(language) << true;
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("atFit");
+    QTest::addColumn<QString>("zoomedIn");
+    const struct
+    {
+        const char *language;
+        const char *atFit;
+        const char *zoomedIn;
+    } words[] = {
+        {"en", "Blurry: choose a larger picture", "Blurry: zoom out or choose a larger picture"},
+        {"de", "Unscharf: größeres Bild wählen", "Unscharf: verkleinern oder größeres Bild wählen"},
+    };
+    for (const auto &w : words) {
+        for (const char *panel : {"avatar", "wide", "picker"}) {
+            QTest::addRow("%s, %s", w.language, panel)
+                << QString::fromLatin1(w.language) << QString::fromLatin1(panel)
+                << QString::fromUtf8(w.atFit) << QString::fromUtf8(w.zoomedIn);
+        }
     }
 }
 
-void TestLowResolutionHint::oneLineInEachLanguage()
+void TestLowResolutionHint::wordsSayWhatHelps()
 {
     QFETCH(QString, language);
-    QFETCH(bool, wide);
+    QFETCH(QString, panel);
+    QFETCH(QString, atFit);
+    QFETCH(QString, zoomedIn);
 
-    // As a host installs them, before it makes the panel; English again for the other tests.
+    // As a host installs them, before it makes the panel.
     QVERIFY(ZibUtils::installTranslations(QLocale(language)));
-    Rig rig = avatarMaker(m_dir, QSize(120, 90), wide ? WideCover : SquareAvatar);
-    ZibUtils::installTranslations(QLocale(QStringLiteral("en")));
+    // A 120 × 90 picture is stretched even at its fit, where zooming out is no way out.
+    Rig rig = panel == QLatin1String("picker")
+                  ? coverPicker(QSize(120, 90))
+                  : avatarMaker(m_dir, QSize(120, 90),
+                                panel == QLatin1String("wide") ? WideCover : SquareAvatar);
     QVERIFY(QTest::qWaitForWindowExposed(rig.panel.get()));
     QLabel *hint = hintOf(rig);
+    const auto oneLine = [hint] {
+        // Its words in one line across the window, which a second line would make twice as
+        // high.
+        const int line = hint->fontMetrics().lineSpacing();
+        return hint->fontMetrics().horizontalAdvance(hint->text()) <=
+                   hint->contentsRect().width() &&
+               hint->height() < 2 * line + 6;
+    };
     QVERIFY(hint->isVisible());
-    QVERIFY(!hint->text().startsWith(QLatin1String("ID_")));
-    // Its words in one line across the window, which a second line would make twice as high.
-    const int line = hint->fontMetrics().lineSpacing();
-    QVERIFY2(hint->fontMetrics().horizontalAdvance(hint->text()) <= hint->contentsRect().width(),
-             qPrintable(hint->text()));
-    QVERIFY2(hint->height() < 2 * line + 6, qPrintable(QString::number(hint->height())));
+    QCOMPARE(hint->text(), atFit);
+    QVERIFY2(oneLine(), qPrintable(hint->text()));
+    rig.slider->setValue(1);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), zoomedIn);
+    QVERIFY2(oneLine(), qPrintable(hint->text()));
+    // Fitted again, by a key, as the user would.
+    rig.view->setFocus();
+    QTest::keyClick(rig.view, Qt::Key_0);
+    QCOMPARE(rig.slider->value(), 0);
+    QCOMPARE(hint->text(), atFit);
+}
+
+void TestLowResolutionHint::followsALanguageChange()
+{
+    QVERIFY(ZibUtils::installTranslations(QLocale(QStringLiteral("en"))));
+    Rig rig = avatarMaker(m_dir, QSize(120, 90));
+    QVERIFY(QTest::qWaitForWindowExposed(rig.panel.get()));
+    QLabel *hint = hintOf(rig);
+    QCOMPARE(hint->text(), QStringLiteral("Blurry: choose a larger picture"));
+    // The host changes the language while the warning shows.
+    QVERIFY(ZibUtils::installTranslations(QLocale(QStringLiteral("de"))));
+    QTRY_COMPARE(hint->text(), QStringLiteral("Unscharf: größeres Bild wählen"));
+    rig.slider->setValue(1);
+    QCOMPARE(hint->text(), QStringLiteral("Unscharf: verkleinern oder größeres Bild wählen"));
 }
 
 QTEST_MAIN(TestLowResolutionHint)

@@ -1,5 +1,5 @@
-// What the open-picture dialogs offer: the catalogue's filter, less the formats this process
-// cannot read, and our own catalogue offering every format our loader reads.
+// What the open-picture dialogs offer: the catalogue's filter as it is written, whatever image
+// plugins this process has, and our own catalogue offering every format our loader reads.
 
 #include "pictureformats.h"
 
@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
@@ -44,38 +43,37 @@ class TestPictureFormats : public QObject
     Q_OBJECT
 
 private slots:
-    void catalogueFilterKeepsReadableFormats_data();
-    void catalogueFilterKeepsReadableFormats();
+    void catalogueFilterIsOfferedAsWritten_data();
+    void catalogueFilterIsOfferedAsWritten();
     void ownCatalogueOffersEveryLoadedFormat();
-    void missingPluginIsNeitherOfferedNorRead();
+    void missingPluginIsOfferedAndRefused();
 };
 
-void TestPictureFormats::catalogueFilterKeepsReadableFormats_data()
+void TestPictureFormats::catalogueFilterIsOfferedAsWritten_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("a client's catalogue") << "Image Files (*.jpg *.gif *.png)"
                                           << "Image Files (*.jpg *.JPG *.gif *.GIF *.png *.PNG)";
-    QTest::newRow("a format the module does not read") << "Bilder (*.png *.psd)"
-                                                       << "Bilder (*.png *.PNG)";
-    QTest::newRow("spelt in capitals") << "Pictures (*.PNG *.png)"
-                                       << "Pictures (*.png *.PNG)";
+    QTest::newRow("a format no plugin reads") << "Bilder (*.png *.psd)"
+                                              << "Bilder (*.png *.PNG *.psd *.PSD)";
+    QTest::newRow("both spellings written") << "Pictures (*.PNG *.png)"
+                                            << "Pictures (*.PNG *.png)";
     QTest::newRow("no pattern list") << "Pictures"
                                      << "Pictures";
-    QTest::newRow("an entry with nothing readable") << "Pictures (*.bmp);;Layers (*.psd *.xcf)"
-                                                    << "Pictures (*.bmp *.BMP)";
-    QTest::newRow("two entries") << "JPEG (*.jpeg);;Bitmaps (*.bmp)"
-                                 << "JPEG (*.jpeg *.JPEG);;Bitmaps (*.bmp *.BMP)";
+    QTest::newRow("all files") << "Pictures (*.bmp);;All files (*)"
+                               << "Pictures (*.bmp *.BMP);;All files (*)";
+    QTest::newRow("three entries") << "JPEG (*.jpeg);;Layers (*.psd *.xcf);;Everything (*)"
+                                   << "JPEG (*.jpeg *.JPEG);;Layers (*.psd *.PSD *.xcf *.XCF);;"
+                                      "Everything (*)";
+    QTest::newRow("a name pattern") << "Snapshots (IMG_*.jpg)"
+                                    << "Snapshots (IMG_*.jpg IMG_*.JPG)";
 }
 
-void TestPictureFormats::catalogueFilterKeepsReadableFormats()
+void TestPictureFormats::catalogueFilterIsOfferedAsWritten()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    for (const char *format : {"jpeg", "gif"})
-        if (!QImageReader::supportedImageFormats().contains(format))
-            QSKIP(qPrintable(
-                QStringLiteral("no image plugin reads %1 here").arg(QLatin1String(format))));
     QCOMPARE(PictureFormats::dialogFilter(text), expected);
 }
 
@@ -94,7 +92,7 @@ void TestPictureFormats::ownCatalogueOffersEveryLoadedFormat()
     QVERIFY(offered.contains(QStringLiteral("*.JPG")));
 }
 
-void TestPictureFormats::missingPluginIsNeitherOfferedNorRead()
+void TestPictureFormats::missingPluginIsOfferedAndRefused()
 {
     // A host whose plugin folder holds only the JPEG and GIF plugins; PNG and BMP are built in.
     const QString installed =
@@ -115,17 +113,18 @@ void TestPictureFormats::missingPluginIsNeitherOfferedNorRead()
         QVERIFY(out.open(QIODevice::WriteOnly));
         QVERIFY(out.write(encoded(file.second)) > 0);
     }
-    // This process offers and reads WebP: only the missing plugin can make the child refuse it.
-    QVERIFY(PictureFormats::dialogFilter(QLatin1String(kEveryFormat)).contains("*.webp"));
+    // This process reads WebP: only the missing plugin can make the child refuse it.
     QVERIFY(!ZibUtils::readPicture(webp).isNull());
+    const QString offered = PictureFormats::dialogFilter(QLatin1String(kEveryFormat));
 
     const ChildProcess::Result child = ChildProcess::runSelf(
         {QString::fromLatin1(kOnlyPlugins), dir.filePath(QStringLiteral("plugins")),
          QString::fromLatin1(kEveryFormat), webp, jpeg});
     QCOMPARE(child.exitCode, 0);
     const QStringList lines = QString::fromUtf8(child.output).split(QLatin1Char('\n'));
-    QCOMPARE(lines.value(0), QStringLiteral("Pictures (*.jpg *.JPG *.jpeg *.JPEG *.png *.PNG "
-                                            "*.gif *.GIF *.bmp *.BMP)"));
+    // The host's filter is offered whatever this process reads; the loader refuses the rest.
+    QCOMPARE(lines.value(0), offered);
+    QVERIFY(offered.contains(QLatin1String("*.webp *.WEBP")));
     QCOMPARE(lines.value(1), QStringLiteral("browser.webp: refused"));
     QCOMPARE(lines.value(2), QStringLiteral("phone.jpg: 16 x 16"));
 }
