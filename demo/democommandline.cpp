@@ -170,12 +170,14 @@ DemoCommandLine::DemoCommandLine(const QStringList &arguments,
         fail(tr("The avatar type must be 0, 1, 2 or 3, not '%1'.").arg(parser.value(options.type)));
         return;
     }
-    m_input = parser.value(options.input);
-    m_output = parser.value(options.output);
-    if (m_input.isEmpty() || m_output.isEmpty()) {
+    if (parser.value(options.input).isEmpty() || parser.value(options.output).isEmpty()) {
         fail(tr("--input and --output need a file name."));
         return;
     }
+    // A relative name means the folder the command runs in, the one the user sees, whatever
+    // folder the panel would open its dialog in.
+    m_input = QFileInfo(parser.value(options.input)).absoluteFilePath();
+    m_output = QFileInfo(parser.value(options.output)).absoluteFilePath();
     // Checked before anything is read or written: a name that promises one format must not
     // get the bytes of another, and the user's photo must not be written over.
     m_outputFormat = QFileInfo(m_output).suffix().toLower().toLatin1();

@@ -51,7 +51,9 @@ public:
     bool faceAwareFirstCrop() const { return m_faceAwareFirstCrop; }
 
     int avatarType() const { return m_avatarType; }
+    /** The picture to render, its relative name taken in the working folder; an absolute path. */
     QString input() const { return m_input; }
+    /** Where to write the rendering, the same way. */
     QString output() const { return m_output; }
     /** The format the output's suffix names, as QImageWriter spells it. */
     QByteArray outputFormat() const { return m_outputFormat; }

@@ -54,6 +54,16 @@ void installLanguage(QApplication &app, const QString &language, QTextStream &er
     }
 }
 
+// Without a window the program tells what became of the run in its own words, once. What the
+// panels and Qt log on the way (a warning box's title and text, the off-screen platform's notes
+// on its windows, the session's missing folders) belongs in a host's log, and a run of the command
+// line keeps none; only what ends the process is shown.
+void keepSevereRecords(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -64,9 +74,11 @@ int main(int argc, char *argv[])
     // plugin can be asked before the application exists, so this first reading knows no
     // format to write; it only tells a window from the rest, and a rendering is no window.
     const DemoCommandLine firstReading(rawArguments(argc, argv), {});
-    if (firstReading.outcome() != DemoCommandLine::Outcome::Run &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (firstReading.outcome() != DemoCommandLine::Outcome::Run) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(keepSevereRecords);
+    }
 
     // As a host on a 1.5 or 1.25 screen would: its ratio as it is, not rounded to a whole one.
     // Not on the offscreen platform, whose screen claims 100 dpi and would draw every picture

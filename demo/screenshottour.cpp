@@ -143,6 +143,21 @@ private:
         m_failed = true;
     }
 
+    // Opens the sample picture through @p button for the step of the picture @p name; false, and
+    // the step missed, when a warning or another dialog came instead.
+    bool openSample(QAbstractButton *button, const char *name)
+    {
+        const PanelDriver::Answers answers = PanelDriver::openThrough(button, m_sample);
+        if (!answers.unexpected.isEmpty())
+            m_log << name << ": unexpected dialog " << answers.unexpected << '\n';
+        else if (!answers.warning.isEmpty())
+            m_log << name << ": " << answers.warning << '\n';
+        else
+            return true;
+        missed(name);
+        return false;
+    }
+
     // The demo window after a square avatar was made from the sample picture.
     void demoWindow()
     {
@@ -167,11 +182,20 @@ private:
                     dialog->close();
                 return;
             }
-            PanelDriver::openThrough(local, m_sample);
+            if (!openSample(local, "demo-window")) {
+                dialog->close();
+                return;
+            }
             settle(200);
-            if (QAbstractButton *ok =
-                    PanelDriver::visibleChild(*dialog, QStringLiteral("pushButton_ok")))
+            QAbstractButton *ok =
+                PanelDriver::visibleChild(*dialog, QStringLiteral("pushButton_ok"));
+            if (ok && ok->isEnabled())
                 ok->click();
+            // The window waits in the maker's dialog until it closes.
+            if (dialog->isVisible()) {
+                missed("demo-window");
+                dialog->close();
+            }
         });
         open->click();
         settle(300);
@@ -187,7 +211,8 @@ private:
             missed(name);
             return;
         }
-        PanelDriver::openThrough(open, m_sample);
+        if (!openSample(open, name))
+            return;
         settle(200);
         save(panel.dialog, name);
     }
@@ -253,7 +278,8 @@ private:
             missed(name);
             return;
         }
-        PanelDriver::openThrough(upload, m_sample);
+        if (!openSample(upload, name))
+            return;
         settle(200);
         save(picker.dialog, name);
     }

@@ -163,6 +163,26 @@
         <source>cannot write the picture</source>
         <translation>das Bild lässt sich nicht schreiben</translation>
     </message>
+    <message>
+        <source>the avatar maker opened a dialog nobody asked for: %1</source>
+        <translation>der Avatar-Editor hat einen Dialog geöffnet, nach dem niemand gefragt hat: %1</translation>
+    </message>
+    <message>
+        <source>the avatar maker takes no picture in its first step</source>
+        <translation>der Avatar-Editor nimmt in seinem ersten Schritt kein Bild an</translation>
+    </message>
+    <message>
+        <source>cannot write the picture: that is a folder</source>
+        <translation>das Bild lässt sich nicht schreiben: das ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>cannot write the picture: there is no folder %1</source>
+        <translation>das Bild lässt sich nicht schreiben: es gibt keinen Ordner %1</translation>
+    </message>
+    <message>
+        <source>cannot write the picture: no permission to write there</source>
+        <translation>das Bild lässt sich nicht schreiben: dort darf nicht geschrieben werden</translation>
+    </message>
 </context>
 <context>
     <name>ReceivedPicture</name>

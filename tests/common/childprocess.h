@@ -18,10 +18,12 @@ struct Result
 };
 
 inline Result run(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
-                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                  const QString &workingDirectory = QString())
 {
     QProcess child;
     child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(workingDirectory);
     child.start(program, arguments);
     Result result;
     if (!child.waitForFinished(timeoutMs)) {

@@ -3,6 +3,7 @@
 #include "makeavatarwidget.h"
 
 #include <icongroupwidget.h>
+#include <zibsettings.h>
 #include <zibutils.h>
 
 #include <QImageReader>
@@ -45,6 +46,70 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every file under @p root by its path there, with its bytes.
+QMap<QString, QByteArray> filesUnder(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), fileBytes(path));
+    }
+    return files;
+}
+
+QImage plainPicture(const QColor &colour)
+{
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// Started with this argument and a path, the test binary stores the path as the demo's upload
+// path, as the demo's own settings store would after a user chose that file.
+const char kSeedUploadPath[] = "--seed-upload-path";
+
+// A user who has never run anything: a home and config folders of their own, which a test looks
+// into afterwards.
+class FreshUser
+{
+public:
+    FreshUser()
+    {
+        for (const char *folder : {"home", "config", "data", "cache", "runtime"})
+            QDir().mkpath(path(folder));
+        QFile::setPermissions(path("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    bool isValid() const { return m_root.isValid(); }
+    QString path(const char *folder) const { return m_root.filePath(QLatin1String(folder)); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), path("home"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        return environment;
+    }
+
+    // What a program may have made of the user's configuration: their home and config folders.
+    QMap<QString, QByteArray> configuration() const
+    {
+        QMap<QString, QByteArray> files = filesUnder(path("config"));
+        const QMap<QString, QByteArray> home = filesUnder(path("home"));
+        for (auto it = home.cbegin(); it != home.cend(); ++it)
+            files.insert(QStringLiteral("~/") + it.key(), it.value());
+        return files;
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
 } // namespace
 
 class TestDemoRender : public QObject
@@ -55,6 +120,10 @@ private slots:
     void initTestCase();
     void rendersWhatTheHostReceives_data();
     void rendersWhatTheHostReceives();
+    void relativeNamesMeanTheWorkingFolder_data();
+    void relativeNamesMeanTheWorkingFolder();
+    void failureIsSaidOnce_data();
+    void failureIsSaidOnce();
     void badPictureFailsWithoutWriting_data();
     void badPictureFailsWithoutWriting();
     void unwritableOutputFails();
@@ -68,6 +137,7 @@ private slots:
     void badOptionPrintsUsage();
     void helpListsEveryOption();
     void screenshotTourSavesEveryStep();
+    void screenshotTourWithoutItsSampleEnds();
 
 private:
     QTemporaryDir m_dir;
@@ -133,6 +203,128 @@ void TestDemoRender::rendersWhatTheHostReceives()
     const QImage received = panel.getPixmap().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(received.size(), outputSize);
     QVERIFY(received == rendered);
+}
+
+void TestDemoRender::relativeNamesMeanTheWorkingFolder_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("inWorkingFolder"); // the working folder holds the red input
+    QTest::addColumn<bool>("seeded"); // the upload folder holds a blue picture of the same name
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("fresh user") << "photo.png"
+                                << "avatar.png" << true << false << 0;
+    QTest::newRow("same name in the upload folder") << "photo.png"
+                                                    << "avatar.png" << true << true << 0;
+    QTest::newRow("in subfolders, same name in the upload folder")
+        << "pictures/photo.png"
+        << "renders/avatar.png" << true << true << 0;
+    QTest::newRow("only in the upload folder") << "photo.png"
+                                               << "avatar.png" << false << true << 1;
+    QTest::newRow("nowhere, fresh user") << "photo.png"
+                                         << "avatar.png" << false << false << 1;
+}
+
+void TestDemoRender::relativeNamesMeanTheWorkingFolder()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(bool, inWorkingFolder);
+    QFETCH(bool, seeded);
+    QFETCH(int, exitCode);
+
+    // The user runs the command from the photo's folder; the picture they chose last time,
+    // which the avatar maker remembers, has the same name in another folder.
+    const FreshUser user;
+    QVERIFY(user.isValid());
+    const QDir work(user.path("work"));
+    QVERIFY(work.mkpath(QStringLiteral("pictures")) && work.mkpath(QStringLiteral("renders")));
+    if (inWorkingFolder)
+        QVERIFY(plainPicture(Qt::red).save(work.filePath(input)));
+    const QDir uploads(user.path("uploads"));
+    QVERIFY(uploads.mkpath(QStringLiteral("pictures")));
+    if (seeded) {
+        QVERIFY(plainPicture(Qt::blue).save(uploads.filePath(input)));
+        const ChildProcess::Result seed = ChildProcess::run(
+            QCoreApplication::applicationFilePath(),
+            {QLatin1String(kSeedUploadPath), uploads.filePath(input)}, 30000, user.environment());
+        QCOMPARE(seed.exitCode, 0);
+    }
+    const QMap<QString, QByteArray> configuration = user.configuration();
+    QCOMPARE(configuration.isEmpty(), !seeded);
+    const QStringList uploadsBefore = filesUnder(uploads.path()).keys();
+
+    // A run that waits for an answer nobody gives is killed and counts as a crash.
+    const ChildProcess::Result result =
+        ChildProcess::run(QStringLiteral(AVATARKIT_DEMO),
+                          {QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--input"),
+                           input, QStringLiteral("--output"), output},
+                          20000, user.environment(), work.path());
+    QVERIFY2(result.exitCode == exitCode, result.errors.constData());
+    if (exitCode == 0) {
+        const QImage rendered = QImage(work.filePath(output)).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(rendered.size(), QSize(300, 300));
+        for (const QPoint &point : {QPoint(2, 2), QPoint(150, 150), QPoint(297, 297)})
+            QVERIFY2(PixelHelpers::near(rendered.pixel(point), Qt::red),
+                     qPrintable(QColor(rendered.pixel(point)).name()));
+    } else {
+        QVERIFY(!QFileInfo::exists(work.filePath(output)));
+        // Said of the file in the working folder, the one the user named.
+        QVERIFY2(QString::fromUtf8(result.errors).contains(work.filePath(input)),
+                 result.errors.constData());
+    }
+    QCOMPARE(filesUnder(uploads.path()).keys(), uploadsBefore);
+    // Neither the remembered upload path nor a file dialog's history is touched.
+    QCOMPARE(user.configuration().keys(), configuration.keys());
+    QCOMPARE(user.configuration(), configuration);
+}
+
+void TestDemoRender::failureIsSaidOnce_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("said"); // all of the standard error, after the file's name
+
+    const QString notes =
+        PictureBytes::savedBytes(m_dir, QStringLiteral("words.jpg"), "just some words\n");
+    const QString fine = m_dir.filePath(QStringLiteral("fine-input.png"));
+    QVERIFY(PixelHelpers::quadrants(QSize(80, 60)).save(fine));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("a-folder.png")));
+    const QString noFolder = m_dir.filePath(QStringLiteral("no-folder"));
+
+    QTest::newRow("not a picture")
+        << notes << m_dir.filePath(QStringLiteral("never.png")) << "en" << kInvalidPicture;
+    QTest::newRow("not a picture, German")
+        << notes << m_dir.filePath(QStringLiteral("never.png")) << "de" << kInvalidPictureGerman;
+    QTest::newRow("missing output folder, German")
+        << fine << noFolder + QStringLiteral("/out.png") << "de"
+        << QStringLiteral("das Bild lässt sich nicht schreiben: es gibt keinen Ordner ") + noFolder;
+    QTest::newRow("output is a folder, German")
+        << fine << m_dir.filePath(QStringLiteral("a-folder.png")) << "de"
+        << QStringLiteral("das Bild lässt sich nicht schreiben: das ist ein Ordner");
+}
+
+void TestDemoRender::failureIsSaidOnce()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, lang);
+    QFETCH(QString, said);
+
+    const ChildProcess::Result result = ChildProcess::run(
+        QStringLiteral(AVATARKIT_DEMO),
+        {QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--input"), input,
+         QStringLiteral("--output"), output, QStringLiteral("--lang"), lang},
+        30000, sessionIn(QStringLiteral("C.UTF-8")));
+    QCOMPARE(result.exitCode, 1);
+    // One line about the file that failed, and nothing else: no log records of the warning box,
+    // no notes of Qt's, no system text in another language.
+    const QString failed =
+        input == m_dir.filePath(QStringLiteral("fine-input.png")) ? output : input;
+    QCOMPARE(QString::fromUtf8(result.errors), failed + QStringLiteral(": ") + said + '\n');
+    QVERIFY(result.output.isEmpty());
 }
 
 void TestDemoRender::badPictureFailsWithoutWriting_data()
@@ -359,6 +551,10 @@ void TestDemoRender::badOptionPrintsUsage_data()
     QTest::newRow("covers folder missing")
         << QStringList{QStringLiteral("--covers"), m_dir.filePath(QStringLiteral("no-covers"))};
     QTest::newRow("stray argument") << QStringList{QStringLiteral("photo.jpg")};
+    // Two cover libraries where there is room for one.
+    QTest::newRow("covers and covers-index")
+        << QStringList{QStringLiteral("--covers"), m_dir.path(), QStringLiteral("--covers-index"),
+                       QStringLiteral("http://127.0.0.1:8000/index.json")};
 }
 
 void TestDemoRender::badOptionPrintsUsage()
@@ -458,5 +654,38 @@ void TestDemoRender::screenshotTourSavesEveryStep()
     }
 }
 
-QTEST_MAIN(TestDemoRender)
+void TestDemoRender::screenshotTourWithoutItsSampleEnds()
+{
+    // The file dialog refuses the missing sample in a box of its own, which the tour never
+    // expects: it must close it, say so and fail, not wait for an answer.
+    const FreshUser user;
+    QVERIFY(user.isValid());
+    const QString covers = user.path("covers");
+    QVERIFY(QDir().mkpath(covers));
+    const ChildProcess::Result result = ChildProcess::run(
+        QStringLiteral(AVATARKIT_DEMO),
+        {QStringLiteral("--screenshot"), user.path("shots"), QStringLiteral("--camera"),
+         QStringLiteral("virtual"), QStringLiteral("--covers"), covers},
+        120000, user.environment());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.output.contains("avatar-crop: unexpected dialog QMessageBox"),
+             result.output.constData());
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], kSeedUploadPath) == 0) {
+        QCoreApplication app(argc, argv);
+        // The demo's own names, which choose its settings store.
+        QCoreApplication::setOrganizationName(QStringLiteral("AvatarKit"));
+        QCoreApplication::setApplicationName(QStringLiteral("avatarkit-demo"));
+        ZibSettings::instance(QString())->setUploadFilesPath(QFile::decodeName(argv[2]));
+        return 0;
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestDemoRender test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_demorender.moc"
