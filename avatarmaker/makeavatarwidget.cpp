@@ -194,10 +194,10 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
         return false;
 
     if (event->type() == QEvent::Wheel) {
-        // One wheel event is one zoom step, whatever its size: towards the user shrinks the
-        // picture, away from the user enlarges it. A touchpad gesture's start and end turn
-        // nothing and are no step.
-        if (const int step = CropView::wheelStep(static_cast<QWheelEvent *>(event)))
+        // A notch is one zoom step, and a touchpad's small turns add up to one: towards the user
+        // shrinks the picture, away from the user enlarges it.
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (const int step = CropView::wheelStep(wheel, m_wheelRemainder))
             ui->horizontalSlider->setValue(ui->horizontalSlider->value() + step);
         return true;
     }
@@ -540,6 +540,8 @@ void MakeAvatarWidget::adjustGraphicsView()
     if (fit <= 0)
         return;
     m_minScale = m_scale = fit;
+    // Half a notch turned over the last picture is no turn over this one.
+    m_wheelRemainder = 0;
     // The fit is slider value 0, also for a 16:9 cover replaced without leaving its crop step;
     // otherwise the next zoom step jumps from the old picture's zoom. Blocked: the slider's
     // handler would redo the transform and the previews for nothing.

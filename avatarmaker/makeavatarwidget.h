@@ -168,6 +168,8 @@ private:
     bool m_cameraSearching = false;
     // The drag over the panel, as it came in, offers a picture to copy.
     bool m_dragOffersPicture = false;
+    // The wheel's turn over the crop view that has not yet made a zoom step.
+    int m_wheelRemainder = 0;
     ZibCamera m_camera;
     QString m_cameraTakeText;
     QString m_localTakeText;

@@ -126,8 +126,8 @@ private slots:
 
     void wheelConsumedOnlyInCropSteps_data();
     void wheelConsumedOnlyInCropSteps();
-    void wheelOfAnySizeIsOneStep_data();
-    void wheelOfAnySizeIsOneStep();
+    void wheelOfANotchOrMoreIsOneStep_data();
+    void wheelOfANotchOrMoreIsOneStep();
 
     void okAndSnapshotButtonColours_data();
     void okAndSnapshotButtonColours();
@@ -481,14 +481,15 @@ void TestMakeAvatarWidget::wheelConsumedOnlyInCropSteps()
     }
 }
 
-void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep_data()
+void TestMakeAvatarWidget::wheelOfANotchOrMoreIsOneStep_data()
 {
     QTest::addColumn<int>("delta");
     QTest::addColumn<int>("sideways");
     QTest::addColumn<int>("expected");
 
     QTest::newRow("one notch away: larger") << 120 << 0 << 11;
-    QTest::newRow("tiny turn away") << 1 << 0 << 11;
+    // Less than a notch waits for more; both crop views' tests add such turns up.
+    QTest::newRow("tiny turn away: no step yet") << 1 << 0 << 10;
     QTest::newRow("ten notches away") << 1200 << 0 << 11;
     QTest::newRow("one notch towards: smaller") << -120 << 0 << 9;
     QTest::newRow("ten notches towards") << -1200 << 0 << 9;
@@ -497,7 +498,7 @@ void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep_data()
     QTest::newRow("no turn at all: no step") << 0 << 0 << 10;
 }
 
-void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep()
+void TestMakeAvatarWidget::wheelOfANotchOrMoreIsOneStep()
 {
     QFETCH(int, delta);
     QFETCH(int, sideways);
