@@ -71,11 +71,11 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(kPanelSize);
 
-    // In a host dialog Return answers OK: a dialog makes the first auto-default push button it
-    // finds its default, and a focused one takes over. Were the others auto-default, Return
-    // would open a file dialog or restart the camera.
+    // Return presses the focused push button, in a host's dialog or window alike; anywhere else
+    // in a host's dialog it answers OK, which the panel makes the dialog's default once it is
+    // shown (see eventFilter).
     for (QPushButton *button : findChildren<QPushButton *>())
-        button->setAutoDefault(button == ui->pushButton_ok);
+        button->setAutoDefault(true);
 
     connect(ui->pushButton_ok, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnOk);
     connect(ui->pushButton_cancel, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnCancel);
@@ -180,6 +180,10 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == this && filterPictureDrop(event))
         return true;
+    // Only a button already inside the dialog can become its default, and before the dialog
+    // picks the first auto-default one it finds.
+    if (watched == this && event->type() == QEvent::Show)
+        ui->pushButton_ok->setDefault(true);
     // The error page's layout moved what the icon stands beside; nothing is filtered.
     if ((watched == ui->label_error_desc1 || watched == ui->pushButton_error) &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {

@@ -134,9 +134,9 @@ QWidget *LocalPageWidget::createZoomWidget()
     }
     m_uploadButton->setFixedWidth(uploadWidth);
     m_uploadButton->setCursor(Qt::PointingHandCursor);
-    // A tool of the page, not an answer of the host's dialog: Return keeps meaning OK also
-    // while this button has the focus.
-    m_uploadButton->setAutoDefault(false);
+    // Return presses it while it has the focus, in a host's dialog or window alike; elsewhere
+    // in a host's dialog Return answers OK (ConverLocalPageWidget::showEvent).
+    m_uploadButton->setAutoDefault(true);
     connect(m_uploadButton, &QPushButton::clicked, this, &LocalPageWidget::onClickedReuploadButton);
     layout->addWidget(m_uploadButton);
     layout->addSpacing(25);
