@@ -21,9 +21,9 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -178,7 +178,7 @@ void MakeAvatarWidget::setFaceAwareFirstCrop(bool on)
 
 bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == this && filterPictureDrop(event))
+    if (watched == this && (filterPictureDrop(event) || filterPaste(event)))
         return true;
     // Only a button already inside the dialog can become its default, and before the dialog
     // picks the first auto-default one it finds.
@@ -407,13 +407,10 @@ void MakeAvatarWidget::leaveDefaultCover()
 
 void MakeAvatarWidget::initPictureDrops()
 {
-    // The panel's own events come to its filter, beside those of its crop view.
+    // The panel's own events come to its filter, beside those of its crop view: drops, and the
+    // keys that its children leave to it (filterPaste).
     setAcceptDrops(true);
     installEventFilter(this);
-    // Wherever the focus is in the panel; a host's own paste outside it stays the host's.
-    auto *paste = new QShortcut(QKeySequence::Paste, this);
-    paste->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(paste, &QShortcut::activated, this, &MakeAvatarWidget::pastePicture);
 }
 
 bool MakeAvatarWidget::takesLocalPictures() const
@@ -467,11 +464,26 @@ bool MakeAvatarWidget::filterPictureDrop(QEvent *event)
     }
 }
 
+bool MakeAvatarWidget::filterPaste(QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    // No shortcut of the panel's own: a host's window-wide paste would match the same keys, and
+    // Qt then fires neither. Where the panel takes a picture it claims the keys from every
+    // shortcut through the override, wherever the focus is inside it, and pastes on the press
+    // that follows; elsewhere they are left to the host. Outside the panel neither reaches it.
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (!takesLocalPictures() || !key->matches(QKeySequence::Paste))
+        return false;
+    key->accept();
+    if (event->type() == QEvent::KeyPress)
+        pastePicture();
+    return true;
+}
+
 void MakeAvatarWidget::pastePicture()
 {
     // A clipboard without a picture (a text, say) pastes nothing, and says nothing either.
-    if (!takesLocalPictures())
-        return;
     const PictureOffer offer = PictureOffer::from(QGuiApplication::clipboard()->mimeData());
     if (!offer.isEmpty())
         takePictureOffer(offer);

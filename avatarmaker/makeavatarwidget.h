@@ -121,6 +121,7 @@ private:
     void initPictureDrops();
     bool takesLocalPictures() const;
     bool filterPictureDrop(QEvent *event);
+    bool filterPaste(QEvent *event);
     void pastePicture();
     void takePictureOffer(const PictureOffer &offer);
 
