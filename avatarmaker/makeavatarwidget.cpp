@@ -22,9 +22,9 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -72,11 +72,11 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(kPanelSize);
 
-    // In a host dialog Return answers OK: a dialog makes the first auto-default push button it
-    // finds its default, and a focused one takes over. Were the others auto-default, Return
-    // would open a file dialog or restart the camera.
+    // Return presses the focused push button, in a host's dialog or window alike; anywhere else
+    // in a host's dialog it answers OK, which the panel makes the dialog's default once it is
+    // shown (see eventFilter).
     for (QPushButton *button : findChildren<QPushButton *>())
-        button->setAutoDefault(button == ui->pushButton_ok);
+        button->setAutoDefault(true);
 
     connect(ui->pushButton_ok, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnOk);
     connect(ui->pushButton_cancel, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnCancel);
@@ -179,8 +179,12 @@ void MakeAvatarWidget::setFaceAwareFirstCrop(bool on)
 
 bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == this && filterPictureDrop(event))
+    if (watched == this && (filterPictureDrop(event) || filterPaste(event)))
         return true;
+    // Only a button already inside the dialog can become its default, and before the dialog
+    // picks the first auto-default one it finds.
+    if (watched == this && event->type() == QEvent::Show)
+        ui->pushButton_ok->setDefault(true);
     // The error page's layout moved what the icon stands beside; nothing is filtered.
     if ((watched == ui->label_error_desc1 || watched == ui->pushButton_error) &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
@@ -195,10 +199,10 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
         return false;
 
     if (event->type() == QEvent::Wheel) {
-        // One wheel event is one zoom step, whatever its size: towards the user shrinks the
-        // picture, away from the user enlarges it. A touchpad gesture's start and end turn
-        // nothing and are no step.
-        if (const int step = CropView::wheelStep(static_cast<QWheelEvent *>(event)))
+        // A notch is one zoom step, and a touchpad's small turns add up to one: towards the user
+        // shrinks the picture, away from the user enlarges it.
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (const int step = CropView::wheelStep(wheel, m_wheelRemainder))
             ui->horizontalSlider->setValue(ui->horizontalSlider->value() + step);
         return true;
     }
@@ -404,13 +408,10 @@ void MakeAvatarWidget::leaveDefaultCover()
 
 void MakeAvatarWidget::initPictureDrops()
 {
-    // The panel's own events come to its filter, beside those of its crop view.
+    // The panel's own events come to its filter, beside those of its crop view: drops, and the
+    // keys that its children leave to it (filterPaste).
     setAcceptDrops(true);
     installEventFilter(this);
-    // Wherever the focus is in the panel; a host's own paste outside it stays the host's.
-    auto *paste = new QShortcut(QKeySequence::Paste, this);
-    paste->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(paste, &QShortcut::activated, this, &MakeAvatarWidget::pastePicture);
 }
 
 bool MakeAvatarWidget::takesLocalPictures() const
@@ -464,11 +465,26 @@ bool MakeAvatarWidget::filterPictureDrop(QEvent *event)
     }
 }
 
+bool MakeAvatarWidget::filterPaste(QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    // No shortcut of the panel's own: a host's window-wide paste would match the same keys, and
+    // Qt then fires neither. Where the panel takes a picture it claims the keys from every
+    // shortcut through the override, wherever the focus is inside it, and pastes on the press
+    // that follows; elsewhere they are left to the host. Outside the panel neither reaches it.
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (!takesLocalPictures() || !key->matches(QKeySequence::Paste))
+        return false;
+    key->accept();
+    if (event->type() == QEvent::KeyPress)
+        pastePicture();
+    return true;
+}
+
 void MakeAvatarWidget::pastePicture()
 {
     // A clipboard without a picture (a text, say) pastes nothing, and says nothing either.
-    if (!takesLocalPictures())
-        return;
     const PictureOffer offer = PictureOffer::from(QGuiApplication::clipboard()->mimeData());
     if (!offer.isEmpty())
         takePictureOffer(offer);
@@ -541,6 +557,8 @@ void MakeAvatarWidget::adjustGraphicsView()
     if (fit <= 0)
         return;
     m_minScale = m_scale = fit;
+    // Half a notch turned over the last picture is no turn over this one.
+    m_wheelRemainder = 0;
     // The fit is slider value 0, also for a 16:9 cover replaced without leaving its crop step;
     // otherwise the next zoom step jumps from the old picture's zoom. Blocked: the slider's
     // handler would redo the transform and the previews for nothing.

@@ -133,6 +133,7 @@ private:
     void initPictureDrops();
     bool takesLocalPictures() const;
     bool filterPictureDrop(QEvent *event);
+    bool filterPaste(QEvent *event);
     void pastePicture();
     void takePictureOffer(const PictureOffer &offer);
 
@@ -175,6 +176,8 @@ private:
     bool m_cameraOpened = false;
     bool m_cameraSearching = false;
     bool m_dragOffersPicture = false;
+    // The wheel's turn over the crop view that has not yet made a zoom step.
+    int m_wheelRemainder = 0;
     ZibCamera m_camera;
     QString m_cameraTakeText;
     QString m_localTakeText;

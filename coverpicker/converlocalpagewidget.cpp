@@ -198,6 +198,8 @@ QWidget *ConverLocalPageWidget::createBottomButtonWidget()
     GlobalStyle::getInstance()->applyCurrentFontSize(cancel, kButtonFontSize, QFont::Normal);
     cancel->setObjectName(QStringLiteral("IM_WhiteBgBlackText_Button"));
     cancel->setFixedSize(kButtonSize);
+    // Return presses the focused button in a host's window too, not only in a dialog.
+    cancel->setAutoDefault(true);
     connect(cancel, &QPushButton::clicked, this, &ConverLocalPageWidget::clickBtnCancel);
     layout->addWidget(cancel);
 
@@ -205,6 +207,7 @@ QWidget *ConverLocalPageWidget::createBottomButtonWidget()
     GlobalStyle::getInstance()->applyCurrentFontSize(m_okButton, kButtonFontSize, QFont::Normal);
     m_okButton->setObjectName(QStringLiteral("IM_GreenBgWhiteText_Button"));
     m_okButton->setFixedSize(kButtonSize);
+    m_okButton->setAutoDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &ConverLocalPageWidget::clickBtnOk);
     layout->addWidget(m_okButton);
     return row;

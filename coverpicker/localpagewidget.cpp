@@ -134,9 +134,9 @@ QWidget *LocalPageWidget::createZoomWidget()
     }
     m_uploadButton->setFixedWidth(uploadWidth);
     m_uploadButton->setCursor(Qt::PointingHandCursor);
-    // A tool of the page, not an answer of the host's dialog: Return keeps meaning OK also
-    // while this button has the focus.
-    m_uploadButton->setAutoDefault(false);
+    // Return presses it while it has the focus, in a host's dialog or window alike; elsewhere
+    // in a host's dialog Return answers OK (ConverLocalPageWidget::showEvent).
+    m_uploadButton->setAutoDefault(true);
     connect(m_uploadButton, &QPushButton::clicked, this, &LocalPageWidget::onClickedReuploadButton);
     layout->addWidget(m_uploadButton);
     layout->addSpacing(25);
@@ -198,6 +198,8 @@ void LocalPageWidget::adjustGraphicsView()
         CropView::fit(m_graphicsView, m_pixmapItem, QSizeF(kWindowSide, kWindowSide));
     if (fit > 0)
         m_minScale = m_scale = fit;
+    // Half a notch turned over the last picture is no turn over this one.
+    m_wheelRemainder = 0;
     // The fit is the slider's first value. Blocked: its handler would redo the zoom and the crop
     // for nothing.
     const QSignalBlocker blocker(m_zoomSlider);
@@ -415,9 +417,10 @@ bool LocalPageWidget::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::Wheel:
         if (m_isLoaded) {
-            // One wheel event is one slider step, whatever its size; a purely horizontal one
-            // steps down. A touchpad gesture's start and end turn nothing and are no step.
-            if (const int step = CropView::wheelStep(static_cast<QWheelEvent *>(event)))
+            // A notch is one slider step, and a touchpad's small turns add up to one; a purely
+            // horizontal turn steps down.
+            const auto *wheel = static_cast<QWheelEvent *>(event);
+            if (const int step = CropView::wheelStep(wheel, m_wheelRemainder))
                 m_zoomSlider->setValue(m_zoomSlider->value() + step);
         }
         return true;

@@ -90,6 +90,8 @@ private:
     // Where m_cropPixmap lies in the picture; empty when it is none of the picture's.
     QRect m_cropSource;
     bool m_isLoaded = false;
+    // The wheel's turn over the crop view that has not yet made a zoom step.
+    int m_wheelRemainder = 0;
     CropFollower *m_cropFollower = nullptr;
     FaceFramer *m_faceFramer = nullptr;
 };

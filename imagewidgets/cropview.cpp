@@ -31,12 +31,17 @@ qint64 centredOffset(double start, double length, int side)
     return std::clamp(int(start + length / 2 - side / 2.0), first, last);
 }
 
+// One notch of a mouse wheel, in the eighths of a degree that wheel events count in.
+constexpr int kWheelNotch = QWheelEvent::DefaultDeltasPerStep;
+
 enum class KeyZoom { None, In, Out, Fit };
 
 KeyZoom keyZoom(const QKeyEvent *event)
 {
-    // Alt and Meta combinations belong to menus and the window manager.
-    if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+    // Only the plain keys are the view's, typed with Shift where a layout needs it for "+" or
+    // "0", or on the keypad: with Ctrl they are the host's shortcuts (its own zoom, say), with
+    // Alt and Meta its menus' and the window manager's.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return KeyZoom::None;
     switch (event->key()) {
     case Qt::Key_Plus:
@@ -102,12 +107,25 @@ double CropView::zoomTo(QGraphicsView *view, double fittedScale, int steps)
     return scale;
 }
 
-int CropView::wheelStep(const QWheelEvent *event)
+int CropView::wheelStep(const QWheelEvent *event, int &remainder)
 {
     const QPoint delta = event->angleDelta();
-    if (delta.y() > 0)
-        return 1;
-    return delta.isNull() ? 0 : -1;
+    // Sideways counts as towards the user, whichever way it goes.
+    const int turn = delta.y() != 0 ? delta.y() : -qAbs(delta.x());
+    if (turn == 0)
+        return 0;
+    if (qAbs(turn) >= kWheelNotch) {
+        remainder = 0;
+        return turn > 0 ? 1 : -1;
+    }
+    if (remainder != 0 && (remainder > 0) != (turn > 0))
+        remainder = 0;
+    remainder += turn;
+    if (qAbs(remainder) < kWheelNotch)
+        return 0;
+    const int step = remainder > 0 ? 1 : -1;
+    remainder -= step * kWheelNotch;
+    return step;
 }
 
 bool CropView::zoomByKey(QEvent *event, QSlider *slider, const std::function<void()> &fitAgain)

@@ -47,20 +47,25 @@ public:
     static void zoomChanged(QGraphicsView *view);
 
     /**
-     * The slider steps one wheel event makes, whatever its size: +1 (enlarge) for a turn away
-     * from the user, -1 towards the user or sideways, 0 for a touchpad gesture's start or end,
-     * which turns nothing.
+     * The slider steps one wheel event makes: +1 (enlarge) for a turn away from the user, -1
+     * towards the user or sideways, 0 while there is not yet a notch's turn. A mouse notch or
+     * more in one event is one step. Smaller turns, as a touchpad or a fine wheel sends them,
+     * add up in @p remainder (the caller's, one per view, 0 at first) until they make a notch,
+     * so that a touchpad zooms as far as a mouse for the same turn; a turn the other way
+     * starts counting afresh. A touchpad gesture's start or end turns nothing. Callers set
+     * @p remainder to 0 where a new picture comes in.
      */
-    static int wheelStep(const QWheelEvent *event);
+    static int wheelStep(const QWheelEvent *event, int &remainder);
 
     /**
      * Handles @p event, sent to a crop view whose zoom @p slider drives, when it is a zoom key:
      * "+" and "=" move the slider one step up (enlarge), "-" one step down, and "0" calls
      * @p fitAgain, which returns the picture to the fitted scale, centred, with the slider at 0.
-     * Shift, Ctrl and the keypad make no difference. Returns true for a zoom key's press, taken,
-     * and for its shortcut override, accepted so that the key reaches the view rather than a
-     * shortcut of the window; false for every other event, which the view handles itself
-     * (arrows and Page Up/Down scroll it).
+     * Shift and the keypad make no difference; with Ctrl, Alt or Meta these keys are no zoom
+     * keys and stay the host's. Returns true for a zoom key's press, taken, and for its shortcut
+     * override, accepted so that the key reaches the view rather than a shortcut of the window;
+     * false for every other event, which the view handles itself (arrows and Page Up/Down
+     * scroll it).
      */
     static bool zoomByKey(QEvent *event, QSlider *slider, const std::function<void()> &fitAgain);
 

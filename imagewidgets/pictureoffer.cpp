@@ -15,12 +15,15 @@ bool isImageType(const QString &format)
     return format.startsWith(QLatin1String("image/"));
 }
 
-// A local regular file named by @p url; empty for anything else.
+// A local regular file named by @p url; empty for anything else. A relative address ("file:a.png")
+// names no file of its sender's: it would be looked for in this process's working folder.
 QString regularFile(const QUrl &url)
 {
     if (!url.isLocalFile())
         return {};
     const QString path = url.toLocalFile();
+    if (!QDir::isAbsolutePath(path))
+        return {};
     return QFileInfo(path).isFile() ? path : QString();
 }
 
@@ -32,8 +35,6 @@ QString regularFile(const QString &text)
         return {};
     if (address.startsWith(QLatin1String("file:")))
         return regularFile(QUrl(address));
-    if (!QDir::isAbsolutePath(address))
-        return {};
     return regularFile(QUrl::fromLocalFile(address));
 }
 

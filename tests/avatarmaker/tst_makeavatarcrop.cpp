@@ -120,6 +120,8 @@ private slots:
     void newCoverStartsUnzoomed();
     void coverOfRatioTwoUsesItsOwnPixels();
 
+    void previewShapeFollowsType_data();
+    void previewShapeFollowsType();
     void previewsOfFinePatternAreEvenGrey_data();
     void previewsOfFinePatternAreEvenGrey();
     void transparentPicture();
@@ -515,6 +517,77 @@ void TestMakeAvatarCrop::coverOfRatioTwoUsesItsOwnPixels()
     const QImage finished = panel.getPixmap().toImage();
     const QColor result = finished.pixelColor(finished.rect().center());
     QVERIFY2(PixelHelpers::near(result, QColor(Qt::yellow)), qPrintable(result.name()));
+}
+
+void TestMakeAvatarCrop::previewShapeFollowsType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QSize>("logical"); // of each preview, in logical pixels
+    QTest::addColumn<bool>("round");    // a circle; else a rectangle with rounded corners
+
+    const QStringList square = {QStringLiteral("label_preview_small"),
+                                QStringLiteral("label_preview_large")};
+    QTest::newRow("circular avatar: circles") << int(CircleAvatar) << square << QSize() << true;
+    QTest::newRow("square avatar: rounded squares")
+        << int(SquareAvatar) << square << QSize() << false;
+    QTest::newRow("square cover: rounded squares")
+        << int(SquareCover) << square << QSize() << false;
+    QTest::newRow("16:9 cover: a rounded 16:9 rectangle")
+        << int(WideCover) << QStringList{QStringLiteral("label_preview_cover")} << QSize(160, 90)
+        << false;
+}
+
+void TestMakeAvatarCrop::previewShapeFollowsType()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, labels);
+    QFETCH(QSize, logical);
+    QFETCH(bool, round);
+
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    QImage red(type == WideCover ? QSize(800, 450) : QSize(600, 600), QImage::Format_RGB32);
+    red.fill(Qt::red);
+    openLocal(panel, savedPicture(m_dir, QStringLiteral("red.png"), red));
+    QCOMPARE(centrePage(panel), int(CropPage));
+
+    for (const QString &label : labels) {
+        const QImage preview = labelPicture(panel, label.toLatin1().constData());
+        const int w = preview.width();
+        const int h = preview.height();
+        const QString name = QStringLiteral("%1 (%2 x %3)").arg(label).arg(w).arg(h);
+        QVERIFY2(w > 0 && h > 0, qPrintable(name));
+        // Square previews are 40 or 80 pixels a side, the 16:9 one 160 x 90, times the ratio.
+        if (logical.isValid())
+            QVERIFY2(qAbs(w * logical.height() - h * logical.width()) <= w, qPrintable(name));
+        else
+            QVERIFY2(w == h, qPrintable(name));
+        const auto alphaAt = [&](double x, double y) {
+            return qAlpha(preview.pixel(qMin(int(x * w), w - 1), qMin(int(y * h), h - 1)));
+        };
+        const QRgb middle = preview.pixel(w / 2, h / 2);
+        QVERIFY2(qAlpha(middle) == 255 && qRed(middle) == 255 && qGreen(middle) == 0,
+                 qPrintable(name));
+        // Each corner is cut: clear where the ground shows through.
+        for (const double x : {0.0, 1.0}) {
+            for (const double y : {0.0, 1.0}) {
+                QVERIFY2(
+                    alphaAt(x, y) == 0,
+                    qPrintable(QStringLiteral("%1 at the corner %2, %3").arg(name).arg(x).arg(y)));
+                // A tenth in from both edges lies outside a circle, inside rounded corners
+                // (whose radius is a tenth of a square's side, and 4 pixels on the 16:9 cover).
+                const double nearX = x == 0 ? 0.1 : 0.9;
+                const double nearY = y == 0 ? 0.1 : 0.9;
+                QVERIFY2(alphaAt(nearX, nearY) == (round ? 0 : 255),
+                         qPrintable(QStringLiteral("%1 at %2, %3: %4")
+                                        .arg(name)
+                                        .arg(nearX)
+                                        .arg(nearY)
+                                        .arg(alphaAt(nearX, nearY))));
+            }
+        }
+    }
 }
 
 void TestMakeAvatarCrop::previewsOfFinePatternAreEvenGrey_data()

@@ -23,6 +23,8 @@
 #include <QtMath>
 #include <QtTest>
 
+#include <memory>
+
 #include "panelprobe.h"
 
 #include "modalanswers.h"
@@ -120,14 +122,14 @@ private slots:
     void backReturnsToStartOfType();
     void wideCoverOpensOnCoverCrop();
     void okAndCancelOnlyEmit();
-    void returnInHostDialogAnswersOk_data();
-    void returnInHostDialogAnswersOk();
+    void returnPressesFocusedButtonElseOk_data();
+    void returnPressesFocusedButtonElseOk();
     void initDisplayReplacesFormTexts();
 
     void wheelConsumedOnlyInCropSteps_data();
     void wheelConsumedOnlyInCropSteps();
-    void wheelOfAnySizeIsOneStep_data();
-    void wheelOfAnySizeIsOneStep();
+    void wheelOfANotchOrMoreIsOneStep_data();
+    void wheelOfANotchOrMoreIsOneStep();
 
     void okAndSnapshotButtonColours_data();
     void okAndSnapshotButtonColours();
@@ -344,50 +346,133 @@ void TestMakeAvatarWidget::okAndCancelOnlyEmit()
     QVERIFY(button(panel, "pushButton_ok")->isEnabled());
 }
 
-void TestMakeAvatarWidget::returnInHostDialogAnswersOk_data()
+void TestMakeAvatarWidget::returnPressesFocusedButtonElseOk_data()
 {
+    QTest::addColumn<bool>("dialog"); // the host puts the panel into a dialog, else a window
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("path");
-    QTest::addColumn<QString>("focused");
-    QTest::addColumn<int>("oks");
-    // A dialog makes the first push button it finds its default, and a focused one takes over:
-    // here the local-picture or the take button, which would open a file dialog or the camera.
-    QTest::newRow("start, OK off") << int(SquareAvatar) << int(Open) << "pushButton_local" << 0;
-    QTest::newRow("16:9 cover") << int(WideCover) << int(Open) << "" << 1;
-    QTest::newRow("16:9 cover, take focused")
-        << int(WideCover) << int(Open) << "pushButton_take" << 1;
-    QTest::newRow("snapshot, retake focused")
-        << int(CircleAvatar) << int(Snapshot) << "pushButton_take" << 1;
+    QTest::addColumn<bool>("camera");     // a camera is there when Return is pressed
+    QTest::addColumn<QString>("focused"); // empty: no widget has the focus
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // "ok", "cancel", "file dialog", "page", "larger",
+                                          // "smaller" or "nothing"
+    QTest::addColumn<int>("page");        // the centre page afterwards
+
+    const int ret = Qt::Key_Return;
+    // Return presses the focused button, as everywhere on the desktop.
+    QTest::newRow("start, local") << true << int(SquareAvatar) << int(Open) << false
+                                  << "pushButton_local" << ret << "file dialog" << int(StartPage);
+    QTest::newRow("start, camera, none there")
+        << true << int(SquareAvatar) << int(Open) << false << "pushButton_camera" << ret << "page"
+        << int(ErrorPage);
+    QTest::newRow("camera error, retry with a camera there")
+        << true << int(SquareAvatar) << int(NoCamera) << true << "pushButton_error" << ret << "page"
+        << int(CameraPage);
+    QTest::newRow("camera error, Back") << true << int(SquareAvatar) << int(NoCamera) << false
+                                        << "pushButton_back" << ret << "page" << int(StartPage);
+    QTest::newRow("cover start, local")
+        << true << int(SquareCover) << int(Open) << false << "pushButton_LoadImage" << ret
+        << "file dialog" << int(CoverStartPage);
+    QTest::newRow("cover start, camera, none there")
+        << true << int(SquareCover) << int(Open) << false << "pushButton_Autodyne" << ret << "page"
+        << int(ErrorPage);
+    QTest::newRow("live camera, snapshot") << true << int(CircleAvatar) << int(LiveCamera) << true
+                                           << "pushButton_retake" << ret << "page" << int(CropPage);
+    QTest::newRow("snapshot, retake") << true << int(CircleAvatar) << int(Snapshot) << true
+                                      << "pushButton_take" << ret << "page" << int(CameraPage);
+    QTest::newRow("snapshot, Back") << true << int(CircleAvatar) << int(Snapshot) << true
+                                    << "pushButton_back" << ret << "page" << int(StartPage);
+    QTest::newRow("snapshot, Cancel") << true << int(CircleAvatar) << int(Snapshot) << true
+                                      << "pushButton_cancel" << ret << "cancel" << int(CropPage);
+    QTest::newRow("snapshot, OK") << true << int(CircleAvatar) << int(Snapshot) << true
+                                  << "pushButton_ok" << ret << "ok" << int(CropPage);
+    QTest::newRow("16:9 cover, another file")
+        << true << int(WideCover) << int(Open) << false << "pushButton_take" << ret << "file dialog"
+        << int(CropPage);
+    QTest::newRow("16:9 cover, larger") << true << int(WideCover) << int(Open) << false
+                                        << "pushButton_zoomout" << ret << "larger" << int(CropPage);
+    QTest::newRow("16:9 cover, smaller")
+        << true << int(WideCover) << int(Open) << false << "pushButton_zoomin" << ret << "smaller"
+        << int(CropPage);
+    QTest::newRow("16:9 cover, Cancel") << true << int(WideCover) << int(Open) << false
+                                        << "pushButton_cancel" << ret << "cancel" << int(CropPage);
+    QTest::newRow("16:9 cover, Cancel by the keypad's Enter")
+        << true << int(WideCover) << int(Open) << false << "pushButton_cancel" << int(Qt::Key_Enter)
+        << "cancel" << int(CropPage);
+    // Elsewhere in a host's dialog Return answers OK, where OK can be pressed.
+    QTest::newRow("start, OK off") << true << int(SquareAvatar) << int(Open) << false << "" << ret
+                                   << "nothing" << int(StartPage);
+    QTest::newRow("snapshot, nothing focused")
+        << true << int(CircleAvatar) << int(Snapshot) << true << "" << ret << "ok" << int(CropPage);
+    QTest::newRow("16:9 cover, crop view focused")
+        << true << int(WideCover) << int(Open) << false << "graphicsView" << ret << "ok"
+        << int(CropPage);
+    // A host's window has no default button: a focused one is pressed all the same.
+    QTest::newRow("window, 16:9 cover, Cancel")
+        << false << int(WideCover) << int(Open) << false << "pushButton_cancel" << ret << "cancel"
+        << int(CropPage);
+    QTest::newRow("window, start, local")
+        << false << int(SquareAvatar) << int(Open) << false << "pushButton_local" << ret
+        << "file dialog" << int(StartPage);
+    QTest::newRow("window, 16:9 cover, nothing focused")
+        << false << int(WideCover) << int(Open) << false << "" << ret << "nothing" << int(CropPage);
 }
 
-void TestMakeAvatarWidget::returnInHostDialogAnswersOk()
+void TestMakeAvatarWidget::returnPressesFocusedButtonElseOk()
 {
+    QFETCH(bool, dialog);
     QFETCH(int, type);
     QFETCH(int, path);
+    QFETCH(bool, camera);
     QFETCH(QString, focused);
-    QFETCH(int, oks);
-    QDialog dialog;
-    auto *layout = new QVBoxLayout(&dialog);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+    QFETCH(int, page);
+
+    std::unique_ptr<QWidget> host(dialog ? new QDialog : new QWidget);
+    auto *layout = new QVBoxLayout(host.get());
     auto *panel = new MakeAvatarWidget(nullptr, AvatarType(type));
     layout->addWidget(panel);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    host->show();
+    host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host.get()));
     QVERIFY(walk(*panel, AvatarType(type), Path(path)));
-    const int step = centrePage(*panel);
+    ZibCamera::setVirtualDevices(camera ? kOneCamera : std::map<QString, QString>());
+    QSlider *slider = child<QSlider>(*panel, "horizontalSlider");
+    if (centrePage(*panel) == CropPage)
+        slider->setValue(5);
+    const int value = slider->value();
     QSignalSpy ok(panel, &MakeAvatarWidget::clickBtnOk);
+    QSignalSpy cancel(panel, &MakeAvatarWidget::clickBtnCancel);
     ModalAnswers::DialogSeen seen;
     QPointer<QTimer> answerer = ModalAnswers::answerFileDialog(QString(), &seen);
 
-    QWidget *target = &dialog;
-    if (!focused.isEmpty()) {
+    QWidget *target = host.get();
+    if (focused.isEmpty()) {
+        // Shown, a dialog gives the focus to its first button, which Return would press.
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+    } else {
         target = child(*panel, focused.toLatin1().constData());
+        // The snapshot button can be pressed once the first frame has come.
+        QTRY_VERIFY(target->isEnabled());
         target->setFocus();
+        QVERIFY(target->hasFocus());
     }
-    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClick(target, Qt::Key(key));
+    if (pressed == QLatin1String("file dialog"))
+        QTRY_VERIFY(seen.shown);
     delete answerer;
-    QVERIFY(!seen.shown);
-    QCOMPARE(ok.count(), oks);
-    QCOMPARE(centrePage(*panel), step);
+
+    QCOMPARE(seen.shown, pressed == QLatin1String("file dialog"));
+    QCOMPARE(ok.count(), pressed == QLatin1String("ok") ? 1 : 0);
+    QCOMPARE(cancel.count(), pressed == QLatin1String("cancel") ? 1 : 0);
+    QCOMPARE(centrePage(*panel), page);
+    if (page == CropPage) {
+        QCOMPARE(slider->value(), value + (pressed == QLatin1String("larger")    ? 1
+                                           : pressed == QLatin1String("smaller") ? -1
+                                                                                 : 0));
+    }
 }
 
 void TestMakeAvatarWidget::initDisplayReplacesFormTexts()
@@ -482,14 +567,15 @@ void TestMakeAvatarWidget::wheelConsumedOnlyInCropSteps()
     }
 }
 
-void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep_data()
+void TestMakeAvatarWidget::wheelOfANotchOrMoreIsOneStep_data()
 {
     QTest::addColumn<int>("delta");
     QTest::addColumn<int>("sideways");
     QTest::addColumn<int>("expected");
 
     QTest::newRow("one notch away: larger") << 120 << 0 << 11;
-    QTest::newRow("tiny turn away") << 1 << 0 << 11;
+    // Less than a notch waits for more; both crop views' tests add such turns up.
+    QTest::newRow("tiny turn away: no step yet") << 1 << 0 << 10;
     QTest::newRow("ten notches away") << 1200 << 0 << 11;
     QTest::newRow("one notch towards: smaller") << -120 << 0 << 9;
     QTest::newRow("ten notches towards") << -1200 << 0 << 9;
@@ -498,7 +584,7 @@ void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep_data()
     QTest::newRow("no turn at all: no step") << 0 << 0 << 10;
 }
 
-void TestMakeAvatarWidget::wheelOfAnySizeIsOneStep()
+void TestMakeAvatarWidget::wheelOfANotchOrMoreIsOneStep()
 {
     QFETCH(int, delta);
     QFETCH(int, sideways);

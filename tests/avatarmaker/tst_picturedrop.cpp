@@ -1,6 +1,7 @@
 // A picture pasted or dropped onto the avatar maker: it takes the local picture's way, with its
 // loader, refusals, warning and remembered upload path, in the steps that offer a local
-// picture, and nowhere else. The cover picker's local page takes no drops.
+// picture, and nowhere else, where the host's own paste shortcut works as ever. The cover
+// picker's local page takes no drops.
 
 #include "converlocalpagewidget.h"
 #include "makeavatarwidget.h"
@@ -16,13 +17,16 @@
 #include <zibsettings.h>
 
 #include <QClipboard>
+#include <QDialog>
 #include <QGraphicsView>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -48,7 +52,17 @@ enum class Offer {
     Folder,          // a link to a folder
     Text,            // words
     MissingFileText, // the address of a file that is not there
+    // Relative addresses of the picture file, which lies in the working folder: they name no
+    // file of the program that sent them.
+    RelativePathText,
+    RelativeFileText, // "file:" and the relative path, as text
+    RelativeFile,     // the same as a link
 };
+
+// How a test walks the panel to the step it offers a picture in.
+enum class Reach { Open, CameraError, Library, LocalCrop, Snapshot };
+
+const std::map<QString, QString> kOneCamera = {{QStringLiteral("cam-a"), QStringLiteral("Front")}};
 
 // The picture offered: its size tells it from the one already in the crop view.
 const QSize kOfferedSize(640, 400);
@@ -57,6 +71,7 @@ const QSize kOfferedSize(640, 400);
 
 Q_DECLARE_METATYPE(Way)
 Q_DECLARE_METATYPE(Offer)
+Q_DECLARE_METATYPE(Reach)
 
 class TestPictureDrop : public QObject
 {
@@ -72,9 +87,15 @@ private slots:
     void onlyStepsOfferingLocalPictures_data();
     void onlyStepsOfferingLocalPictures();
     void dropIsTakenAsCopy();
+    void queuedDropAfterStepChange_data();
+    void queuedDropAfterStepChange();
+    void pasteBesideHostPasteShortcut_data();
+    void pasteBesideHostPasteShortcut();
     void coverPickerIgnoresDrops();
 
 private:
+    // Walks @p panel of @p type to the step @p reach names; false where it did not come.
+    bool walk(MakeAvatarWidget &panel, Reach reach);
     // Fills @p mime with @p offer; the path of the file it names, if any.
     QString fill(QMimeData &mime, Offer offer);
     // Offers @p mime to @p panel @p way; for a drop, whether the drag showed it can be dropped.
@@ -88,6 +109,8 @@ void TestPictureDrop::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
+    // The offered files lie in the working folder, where a relative address would find them.
+    QVERIFY(QDir::setCurrent(m_dir.path()));
     // A library of one cover, which the cover library step can be entered with.
     const QString library = TestLibrary::plainLibrary(m_dir, 1);
     QVERIFY(!library.isEmpty());
@@ -105,6 +128,7 @@ void TestPictureDrop::init()
 
 void TestPictureDrop::cleanup()
 {
+    ZibCamera::setVirtualDevices({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
@@ -150,8 +174,50 @@ QString TestPictureDrop::fill(QMimeData &mime, Offer offer)
     case Offer::MissingFileText:
         mime.setText(m_dir.filePath(QStringLiteral("gone.png")));
         return {};
+    case Offer::RelativePathText:
+        mime.setText(QStringLiteral("offered.png"));
+        return {};
+    case Offer::RelativeFileText:
+        mime.setText(QStringLiteral("file:offered.png"));
+        return {};
+    case Offer::RelativeFile:
+        mime.setUrls({QUrl(QStringLiteral("file:offered.png"))});
+        return {};
     }
     return {};
+}
+
+bool TestPictureDrop::walk(MakeAvatarWidget &panel, Reach reach)
+{
+    switch (reach) {
+    case Reach::Open:
+        return true;
+    case Reach::CameraError:
+        ZibCamera::setVirtualDevices({});
+        child<QPushButton>(panel, "pushButton_camera")->click();
+        return centrePage(panel) == ErrorPage;
+    case Reach::Library:
+        if (!QTest::qWaitFor(
+                [&] { return child<IconGroupWidget>(panel, "pIconGroupWidget")->isLoaded(); }))
+            return false;
+        child<QPushButton>(panel, "pushButton_CoverLibrary")->click();
+        return centrePage(panel) == LibraryPage;
+    case Reach::LocalCrop:
+        openLocal(panel, savedPicture(m_dir, QStringLiteral("first.png"),
+                                      regionsPicture(QSize(300, 500))));
+        ZibSettings::instance()->setUploadFilesPath(m_previousPath);
+        return centrePage(panel) == CropPage;
+    case Reach::Snapshot: {
+        ZibCamera::setVirtualDevices(kOneCamera);
+        child<QPushButton>(panel, "pushButton_camera")->click();
+        auto *snapshot = child<QPushButton>(panel, "pushButton_retake");
+        if (!QTest::qWaitFor([&] { return snapshot->isEnabled(); }))
+            return false;
+        snapshot->click();
+        return centrePage(panel) == CropPage;
+    }
+    }
+    return false;
 }
 
 bool TestPictureDrop::offer(MakeAvatarWidget &panel, Way way, const QMimeData &mime)
@@ -216,6 +282,12 @@ void TestPictureDrop::offeredPicture_data()
             << way << Offer::Text << true << false << false << false;
         QTest::addRow("%s the address of a missing file", how)
             << way << Offer::MissingFileText << false << false << false << false;
+        QTest::addRow("%s a relative path", how)
+            << way << Offer::RelativePathText << false << false << false << false;
+        QTest::addRow("%s a relative file address", how)
+            << way << Offer::RelativeFileText << true << false << false << false;
+        QTest::addRow("%s a relative file link", how)
+            << way << Offer::RelativeFile << false << false << false << false;
     }
 }
 
@@ -352,6 +424,139 @@ void TestPictureDrop::dropIsTakenAsCopy()
     QVERIFY(outcome.dropped);
     QCOMPARE(outcome.action, Qt::CopyAction);
     QTRY_COMPARE(centrePage(panel), int(CropPage));
+}
+
+void TestPictureDrop::queuedDropAfterStepChange_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<Reach>("reach");
+    QTest::addColumn<QString>("button"); // pressed before the drop is taken
+    QTest::addColumn<int>("page");       // where that leads
+    QTest::addColumn<bool>("takes");
+
+    QTest::newRow("start, then the camera error page")
+        << int(SquareAvatar) << Reach::Open << QStringLiteral("pushButton_camera") << int(ErrorPage)
+        << false;
+    QTest::newRow("cover start, then the library")
+        << int(SquareCover) << Reach::Open << QStringLiteral("pushButton_CoverLibrary")
+        << int(LibraryPage) << false;
+    QTest::newRow("local crop, then back to the start")
+        << int(SquareAvatar) << Reach::LocalCrop << QStringLiteral("pushButton_back")
+        << int(StartPage) << true;
+}
+
+void TestPictureDrop::queuedDropAfterStepChange()
+{
+    QFETCH(int, type);
+    QFETCH(Reach, reach);
+    QFETCH(QString, button);
+    QFETCH(int, page);
+    QFETCH(bool, takes);
+
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_VERIFY(child<IconGroupWidget>(panel, "pIconGroupWidget")->isLoaded());
+    QVERIFY(walk(panel, reach));
+    QMimeData mime;
+    const QString path = fill(mime, Offer::PictureFile);
+    // Accepted where the panel stands; the picture is read once the drag's source is let go.
+    QVERIFY(DragProbe::dragAndDrop(&panel, mime).dropped);
+    // Before that, the user has gone on: a step that takes no picture refuses it then.
+    ZibCamera::setVirtualDevices({});
+    child<QPushButton>(panel, button.toLatin1().constData())->click();
+    QCOMPARE(centrePage(panel), page);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(centrePage(panel), takes ? int(CropPage) : page);
+    QCOMPARE(cropView(panel)->sceneRect() == QRectF(QPointF(0, 0), QSizeF(kOfferedSize)), takes);
+    QCOMPARE(ZibSettings::instance()->getUploadFilesPath(), takes ? path : m_previousPath);
+}
+
+void TestPictureDrop::pasteBesideHostPasteShortcut_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<Reach>("reach");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QKeySequence>("paste");
+    QTest::addColumn<bool>("takes"); // the panel takes the picture; else the host pastes
+
+    const struct
+    {
+        const char *name;
+        AvatarType type;
+        Reach reach;
+        const char *focused;
+        bool takes;
+    } steps[] = {
+        {"avatar start", SquareAvatar, Reach::Open, "pushButton_local", true},
+        {"local crop", SquareAvatar, Reach::LocalCrop, "graphicsView", true},
+        {"cover start", SquareCover, Reach::Open, "pushButton_CoverLibrary", true},
+        {"16:9 cover crop", WideCover, Reach::Open, "graphicsView", true},
+        {"camera error", SquareAvatar, Reach::CameraError, "pushButton_error", false},
+        {"snapshot crop", CircleAvatar, Reach::Snapshot, "graphicsView", false},
+        {"cover library", SquareCover, Reach::Library, "pushButton_back", false},
+    };
+    // Every key the platform pastes with.
+    const QList<QKeySequence> pastes = QKeySequence::keyBindings(QKeySequence::Paste);
+    QVERIFY(!pastes.isEmpty());
+    for (const auto &step : steps) {
+        for (const QKeySequence &paste : pastes) {
+            QTest::addRow("%s, %s", step.name, qPrintable(paste.toString()))
+                << int(step.type) << step.reach << QString::fromLatin1(step.focused) << paste
+                << step.takes;
+        }
+    }
+}
+
+void TestPictureDrop::pasteBesideHostPasteShortcut()
+{
+    QFETCH(int, type);
+    QFETCH(Reach, reach);
+    QFETCH(QString, focused);
+    QFETCH(QKeySequence, paste);
+    QFETCH(bool, takes);
+
+    // The host's dialog, whose own paste works across its whole window.
+    QDialog host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *panel = new MakeAvatarWidget(nullptr, AvatarType(type));
+    layout->addWidget(panel);
+    QShortcut hostPaste(paste, &host);
+    QSignalSpy pasted(&hostPaste, &QShortcut::activated);
+    QSignalSpy ambiguous(&hostPaste, &QShortcut::activatedAmbiguously);
+    host.show();
+    QVERIFY(walk(*panel, reach));
+    // Active again once the file dialog that opened the first picture has closed.
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    const int pageBefore = centrePage(*panel);
+    const QRectF sceneBefore = cropView(*panel)->sceneRect();
+    QWidget *focus = child(*panel, focused.toLatin1().constData());
+    focus->setFocus();
+    QVERIFY(focus->hasFocus());
+
+    // Pasted twice, another picture each time: Qt would answer a second shortcut of the same
+    // keys with neither, on every other press.
+    const QSize sizes[] = {kOfferedSize, QSize(500, 300)};
+    for (const QSize &size : sizes) {
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(
+            savedPicture(m_dir, QStringLiteral("pasted.png"), regionsPicture(size)))});
+        QGuiApplication::clipboard()->setMimeData(mime);
+        QTest::keySequence(focus, paste);
+        QCOMPARE(ambiguous.count(), 0);
+        if (!takes)
+            continue;
+        QCOMPARE(centrePage(*panel), int(CropPage));
+        QCOMPARE(cropView(*panel)->sceneRect(), QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    QCOMPARE(pasted.count(), takes ? 0 : 2);
+    if (!takes) {
+        QCOMPARE(centrePage(*panel), pageBefore);
+        QCOMPARE(cropView(*panel)->sceneRect(), sceneBefore);
+        QCOMPARE(ZibSettings::instance()->getUploadFilesPath(), m_previousPath);
+    }
 }
 
 void TestPictureDrop::coverPickerIgnoresDrops()

@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 using namespace ModalAnswers;
@@ -115,8 +117,8 @@ private slots:
     void featuredTitleFollowsPackageName_data();
     void featuredTitleFollowsPackageName();
     void shadowFollowsGridBottom();
-    void returnKeyAnswersOk_data();
-    void returnKeyAnswersOk();
+    void returnPressesFocusedButtonElseOk_data();
+    void returnPressesFocusedButtonElseOk();
     void borderFramesBothSides_data();
     void borderFramesBothSides();
     void transparentLocalPictureComesOutWhite();
@@ -374,43 +376,80 @@ void TestConverLocalPageWidget::shadowFollowsGridBottom()
     QCOMPARE(shadow->geometry(), gridBottom());
 }
 
-void TestConverLocalPageWidget::returnKeyAnswersOk_data()
+void TestConverLocalPageWidget::returnPressesFocusedButtonElseOk_data()
 {
-    addEveryPageRows();
+    QTest::addColumn<bool>("dialog"); // the host puts the panel into a dialog, else a window
+    QTest::addColumn<bool>("isCover");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("focused"); // empty: no widget has the focus
+    QTest::addColumn<QString>("pressed"); // "ok", "cancel", "file dialog" or "nothing"
+
+    const char *cancel = "IM_WhiteBgBlackText_Button";
+    const char *ok = "IM_GreenBgWhiteText_Button";
+    // Return presses the focused button, as everywhere on the desktop.
+    QTest::newRow("local upload beside featured, upload") << true << true << 1 << "uploadButton"
+                                                          << "file dialog";
+    QTest::newRow("local upload only, upload") << true << false << 0 << "uploadButton"
+                                               << "file dialog";
+    QTest::newRow("featured, Cancel") << true << true << 0 << cancel << "cancel";
+    QTest::newRow("local upload only, Cancel") << true << false << 0 << cancel << "cancel";
+    QTest::newRow("local upload only, OK") << true << false << 0 << ok << "ok";
+    // Elsewhere in a host's dialog Return answers OK.
+    QTest::newRow("featured, nothing focused") << true << true << 0 << ""
+                                               << "ok";
+    QTest::newRow("local upload beside featured, nothing focused") << true << true << 1 << ""
+                                                                   << "ok";
+    QTest::newRow("local upload only, crop view focused") << true << false << 0 << "localPageView"
+                                                          << "ok";
+    // A host's window has no default button: a focused one is pressed all the same.
+    QTest::newRow("window, Cancel") << false << false << 0 << cancel << "cancel";
+    QTest::newRow("window, upload") << false << false << 0 << "uploadButton"
+                                    << "file dialog";
+    QTest::newRow("window, nothing focused") << false << false << 0 << ""
+                                             << "nothing";
 }
 
-void TestConverLocalPageWidget::returnKeyAnswersOk()
+void TestConverLocalPageWidget::returnPressesFocusedButtonElseOk()
 {
+    QFETCH(bool, dialog);
     QFETCH(bool, isCover);
     QFETCH(int, tab);
+    QFETCH(QString, focused);
+    QFETCH(QString, pressed);
 
-    // The host's dialog: Return answers it with the panel's OK, not with the upload button,
-    // which a dialog would otherwise pick as the first push button or as the focused one.
-    QDialog dialog;
-    auto *layout = new QVBoxLayout(&dialog);
+    std::unique_ptr<QWidget> host(dialog ? new QDialog : new QWidget);
+    auto *layout = new QVBoxLayout(host.get());
     auto *panel = new ConverLocalPageWidget(isCover);
     layout->addWidget(panel);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    host->show();
+    host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host.get()));
     clickTab(*panel, tab);
     QCoreApplication::processEvents();
+    QVERIFY(okButton(*panel)->isEnabled());
 
     QSignalSpy ok(panel, &ConverLocalPageWidget::clickBtnOk);
     QSignalSpy cancel(panel, &ConverLocalPageWidget::clickBtnCancel);
     DialogSeen seen;
     QPointer<QTimer> answerer = answerFileDialog(QString(), &seen);
-    QTest::keyClick(&dialog, Qt::Key_Return);
-    // Also once the upload button has the focus, as after the user opened a picture with it.
-    QWidget *upload = child(*panel, "uploadButton");
-    const bool uploadShown = upload->isVisible();
-    if (uploadShown) {
-        upload->setFocus();
-        QTest::keyClick(upload, Qt::Key_Return);
+    QWidget *target = host.get();
+    if (focused.isEmpty()) {
+        // Shown, a dialog gives the focus to its first button, which Return would press.
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+    } else {
+        target = child(*panel, focused.toLatin1().constData());
+        target->setFocus();
+        QVERIFY(target->hasFocus());
     }
+    QTest::keyClick(target, Qt::Key_Return);
+    if (pressed == QLatin1String("file dialog"))
+        QTRY_VERIFY(seen.shown);
     delete answerer;
-    QVERIFY(!seen.shown);
-    QCOMPARE(ok.count(), uploadShown ? 2 : 1);
-    QCOMPARE(cancel.count(), 0);
+
+    QCOMPARE(seen.shown, pressed == QLatin1String("file dialog"));
+    QCOMPARE(ok.count(), pressed == QLatin1String("ok") ? 1 : 0);
+    QCOMPARE(cancel.count(), pressed == QLatin1String("cancel") ? 1 : 0);
 }
 
 void TestConverLocalPageWidget::borderFramesBothSides_data()

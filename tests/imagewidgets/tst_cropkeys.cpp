@@ -1,12 +1,14 @@
-// The zoom keys and the double-click of both crop views: each key goes through the zoom
-// slider, so that the scale, the crop and the previews follow as they do for the slider itself,
-// and "0" and the double-click fit the picture again.
+// The zoom keys, the wheel and the double-click of both crop views: each key and each wheel
+// notch goes through the zoom slider, so that the scale, the crop and the previews follow as
+// they do for the slider itself, and "0" and the double-click fit the picture again. The keys
+// that the view leaves alone stay the host's shortcuts.
 
 #include "croprig.h"
 
 #include <icongroupwidget.h>
 
 #include <QAccessible>
+#include <QDialog>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
@@ -35,6 +38,30 @@ Rig coverPicker()
     return CropRig::coverPicker(QSize(900, 674));
 }
 
+// The host's dialog, which takes the rig's panel over, shown and active.
+std::unique_ptr<QDialog> hostDialog(Rig &rig)
+{
+    auto dialog = std::make_unique<QDialog>();
+    auto *layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(rig.panel.release());
+    dialog->show();
+    dialog->activateWindow();
+    return dialog;
+}
+
+// Another picture into the rig's crop view, the way the rig loaded its first.
+void loadAnotherPicture(const Rig &rig, bool cover, const QTemporaryDir &dir)
+{
+    const QImage picture = regionsPicture(QSize(700, 600));
+    if (cover) {
+        static_cast<ConverLocalPageWidget *>(rig.panel.get())
+            ->setLocalPixmal(QPixmap::fromImage(picture));
+        return;
+    }
+    ModalAnswers::answerFileDialog(savedPicture(dir, QStringLiteral("another.png"), picture));
+    WidgetProbe::child<QPushButton>(*rig.panel, "pushButton_take")->click();
+}
+
 } // namespace
 
 class TestCropKeys : public QObject
@@ -47,8 +74,10 @@ private slots:
 
     void keysZoomThroughTheSlider_data();
     void keysZoomThroughTheSlider();
-    void zoomKeysGoBeforeWindowShortcuts_data();
-    void zoomKeysGoBeforeWindowShortcuts();
+    void hostShortcutsOnZoomKeys_data();
+    void hostShortcutsOnZoomKeys();
+    void wheelTurnsAddUpToNotches_data();
+    void wheelTurnsAddUpToNotches();
     void doubleClickFitsAgain_data();
     void doubleClickFitsAgain();
 
@@ -157,35 +186,130 @@ void TestCropKeys::keysZoomThroughTheSlider()
     }
 }
 
-void TestCropKeys::zoomKeysGoBeforeWindowShortcuts_data()
+void TestCropKeys::hostShortcutsOnZoomKeys_data()
 {
     QTest::addColumn<bool>("cover");
-    QTest::newRow("avatar maker") << false;
-    QTest::newRow("cover picker") << true;
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("hosts");   // the host's shortcut fires; else the view zooms
+    QTest::addColumn<int>("endValue"); // after two presses from 5
+
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    for (const bool cover : {false, true}) {
+        const char *panel = cover ? "cover picker" : "avatar maker";
+        // With Ctrl, Alt or Meta the zoom keys are the host's: its own zoom, its menus.
+        QTest::addRow("%s, Ctrl+0", panel) << cover << int(Qt::Key_0) << ctrl << true << 5;
+        QTest::addRow("%s, Ctrl+-", panel) << cover << int(Qt::Key_Minus) << ctrl << true << 5;
+        QTest::addRow("%s, Ctrl++", panel) << cover << int(Qt::Key_Plus) << ctrl << true << 5;
+        QTest::addRow("%s, Ctrl+=", panel) << cover << int(Qt::Key_Equal) << ctrl << true << 5;
+        QTest::addRow("%s, Ctrl+Shift++", panel)
+            << cover << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::ShiftModifier) << true
+            << 5;
+        QTest::addRow("%s, Alt+0", panel)
+            << cover << int(Qt::Key_0) << int(Qt::AltModifier) << true << 5;
+        QTest::addRow("%s, Meta+-", panel)
+            << cover << int(Qt::Key_Minus) << int(Qt::MetaModifier) << true << 5;
+        // The plain keys, and "+" typed with Shift, are the view's while it has the focus.
+        QTest::addRow("%s, -", panel) << cover << int(Qt::Key_Minus) << none << false << 3;
+        QTest::addRow("%s, shifted +", panel)
+            << cover << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << false << 7;
+        QTest::addRow("%s, 0", panel) << cover << int(Qt::Key_0) << none << false << 0;
+        // Other keys were never the view's.
+        QTest::addRow("%s, a letter", panel) << cover << int(Qt::Key_B) << none << true << 5;
+    }
 }
 
-void TestCropKeys::zoomKeysGoBeforeWindowShortcuts()
+void TestCropKeys::hostShortcutsOnZoomKeys()
 {
     QFETCH(bool, cover);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, hosts);
+    QFETCH(int, endValue);
 
     Rig rig = cover ? coverPicker() : avatarMaker(m_dir);
-    QWidget *window = rig.panel.get();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    // Shortcuts of the host's window: "-" is the crop view's while it has the focus, other
-    // keys stay the host's.
-    QShortcut minus(QKeySequence(Qt::Key_Minus), window);
-    QShortcut letter(QKeySequence(Qt::Key_B), window);
-    QSignalSpy minusSpy(&minus, &QShortcut::activated);
-    QSignalSpy letterSpy(&letter, &QShortcut::activated);
+    const std::unique_ptr<QDialog> host = hostDialog(rig);
+    QVERIFY(QTest::qWaitForWindowActive(host.get()));
+    QShortcut shortcut(QKeySequence(modifiers | key), host.get());
+    QSignalSpy fired(&shortcut, &QShortcut::activated);
+    QSignalSpy ambiguous(&shortcut, &QShortcut::activatedAmbiguously);
     rig.slider->setValue(5);
     rig.view->setFocus();
+    QVERIFY(rig.view->hasFocus());
+    const QTransform zoom = rig.view->transform();
 
-    QTest::keyClick(rig.view, Qt::Key_Minus);
-    QTest::keyClick(rig.view, Qt::Key_B);
-    QCOMPARE(rig.slider->value(), 4);
-    QCOMPARE(minusSpy.count(), 0);
-    QCOMPARE(letterSpy.count(), 1);
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(rig.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(fired.count(), hosts ? 2 : 0);
+    QCOMPARE(ambiguous.count(), 0);
+    QCOMPARE(rig.slider->value(), endValue);
+    if (hosts)
+        QCOMPARE(rig.view->transform(), zoom);
+}
+
+void TestCropKeys::wheelTurnsAddUpToNotches_data()
+{
+    QTest::addColumn<bool>("cover");
+    QTest::addColumn<QList<int>>("turns"); // vertical deltas, eighths of a degree; 0: a new picture
+    QTest::addColumn<QList<int>>("values"); // the slider after each, from 5
+
+    const QList<int> eightSmall = {15, 15, 15, 15, 15, 15, 15, 15};
+    for (const bool cover : {false, true}) {
+        const char *panel = cover ? "cover picker" : "avatar maker";
+        // A mouse notch is one step, as it always was.
+        QTest::addRow("%s, a notch away", panel) << cover << QList<int>{120} << QList<int>{6};
+        QTest::addRow("%s, a notch towards", panel) << cover << QList<int>{-120} << QList<int>{4};
+        QTest::addRow("%s, two notches", panel)
+            << cover << QList<int>{120, 120} << QList<int>{6, 7};
+        // Turns of many notches in one event stay one step.
+        QTest::addRow("%s, ten notches in one", panel)
+            << cover << QList<int>{1200} << QList<int>{6};
+        // A touchpad sends the same turn as eight events of 15: no step until they make a
+        // notch, then one.
+        QTest::addRow("%s, 8 x 15 away", panel)
+            << cover << eightSmall << QList<int>{5, 5, 5, 5, 5, 5, 5, 6};
+        QTest::addRow("%s, 8 x 15 towards", panel)
+            << cover << QList<int>{-15, -15, -15, -15, -15, -15, -15, -15}
+            << QList<int>{5, 5, 5, 5, 5, 5, 5, 4};
+        QTest::addRow("%s, 16 x 15", panel)
+            << cover << eightSmall + eightSmall
+            << QList<int>{5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7};
+        // Half a notch is no step; a whole one after it is exactly one.
+        QTest::addRow("%s, half a notch, then a notch", panel)
+            << cover << QList<int>{60, 120, 60} << QList<int>{5, 6, 6};
+        // Turning back starts counting afresh: half a notch away and one back are no step.
+        QTest::addRow("%s, half a notch away, then back", panel)
+            << cover << QList<int>{60, -60, -60} << QList<int>{5, 5, 4};
+        // A new picture starts afresh too (0 stands for it).
+        QTest::addRow("%s, half a notch, a new picture, half a notch", panel)
+            << cover << QList<int>{60, 0, 60, 60} << QList<int>{5, 0, 0, 1};
+    }
+}
+
+void TestCropKeys::wheelTurnsAddUpToNotches()
+{
+    QFETCH(bool, cover);
+    QFETCH(QList<int>, turns);
+    QFETCH(QList<int>, values);
+
+    Rig rig = cover ? coverPicker() : avatarMaker(m_dir);
+    QVERIFY(QTest::qWaitForWindowExposed(rig.panel.get()));
+    rig.slider->setValue(5);
+    for (int i = 0; i < turns.size(); ++i) {
+        if (turns[i] == 0) {
+            loadAnotherPicture(rig, cover, m_dir);
+            // 337 ÷ 600 and 296 ÷ 600: the new fit.
+            QVERIFY(qFuzzyCompare(rig.view->transform().m11(), (cover ? 337.0 : 296.0) / 600));
+        } else {
+            WidgetProbe::sendWheel(rig.view->viewport(), QPoint(0, turns[i]));
+        }
+        QVERIFY2(rig.slider->value() == values[i],
+                 qPrintable(QStringLiteral("after event %1: %2").arg(i).arg(rig.slider->value())));
+    }
+    const double fit = turns.contains(0) ? (cover ? 337.0 : 296.0) / 600 : 0.5;
+    QVERIFY(qFuzzyCompare(rig.view->transform().m11(), fit + 0.05 * values.last()));
 }
 
 void TestCropKeys::doubleClickFitsAgain_data()
