@@ -14,9 +14,9 @@
 #include "pictureopener.h"
 #include "previewscaler.h"
 #include "previewshaper.h"
+#include "warningbox.h"
 
 #include <avatarmanager.h>
-#include <thememessagebox.h>
 #include <zibutils.h>
 
 #include <QAbstractItemView>
@@ -50,6 +50,9 @@ constexpr int kCameraSearchMs = 800;
 // What the form's style sheet paints under the crop view, the live image and the square previews:
 // the panel and those pages are plain white.
 constexpr QRgb kFormGround = 0xffffffff;
+
+// The user the core engine takes for whoever is signed in.
+constexpr quint64 kCurrentUser = ~quint64(0);
 
 const char *const kDefaultCover = ":/images/microlecture_default_cover.png";
 
@@ -501,9 +504,7 @@ void MakeAvatarWidget::on_pushButton_CoverLibrary_clicked()
 {
     IconGroupWidget *library = ui->pIconGroupWidget;
     if (library->isEmpty() && library->isLoaded()) {
-        ThemeMessageBox<1>::warning(this, ZibUtils::getMessageBoxTitle(QMessageBox::Warning),
-                                    qtTrId("ID_NoCoverLibrary"), ZibMessageBox::Ok,
-                                    ZibMessageBox::NoButton);
+        WarningBox::show(this, qtTrId("ID_NoCoverLibrary"));
         return;
     }
     // A library that is still loading is entered: its pictures appear as they arrive.
@@ -641,8 +642,7 @@ void MakeAvatarWidget::showPreviews()
     }
     default:
         // No picture of the user's yet: the current avatar stands in for it.
-        showSquarePreviews(AvatarManager::instance().getUserAvatar(AvatarManager::kCurrentUser),
-                           QRect());
+        showSquarePreviews(AvatarManager::instance().getUserAvatar(kCurrentUser), QRect());
         break;
     }
 }

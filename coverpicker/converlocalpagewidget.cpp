@@ -129,13 +129,13 @@ QWidget *ConverLocalPageWidget::createTopWidget()
 
 QWidget *ConverLocalPageWidget::createLeftWidget()
 {
-    m_tabWidget = new ZibTabWidget;
+    m_tabWidget = new ZibTabWidget(nullptr);
     if (m_isCover) {
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
         layout->setSpacing(0);
         layout->setContentsMargins(8, 22, 0, 0);
-        m_iconGroupWidget = new IconGroupWidget;
+        m_iconGroupWidget = new IconGroupWidget(nullptr);
         m_iconGroupWidget->setAccessibleName(qtTrId("ID_CoverLocalPage_FeaturedPhotos"));
         layout->addWidget(m_iconGroupWidget);
         connect(m_iconGroupWidget, &IconGroupWidget::currentSelectedImageChanged, this,

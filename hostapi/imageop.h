@@ -11,16 +11,6 @@ class ZIBUTILS_EXPORT ImageOp
 {
 public:
     /**
-     * The device-pixel size of logical @p logicalSize at device pixel ratio @p ratio: each side
-     * multiplied and rounded to the nearest integer. Inline, so that the module sizes its own
-     * previews exactly as these operations size theirs without calling into the library.
-     */
-    static QSize deviceSize(const QSizeF &logicalSize, double ratio)
-    {
-        return QSize(qRound(logicalSize.width() * ratio), qRound(logicalSize.height() * ratio));
-    }
-
-    /**
      * A circular avatar of logical @p size: @p source scaled to fill it, transparent outside the
      * circle, antialiased edge; the result is size × ratio device pixels with that device pixel
      * ratio. A null source gives a null pixmap.

@@ -2,8 +2,8 @@
 
 #include "pictureformats.h"
 #include "pictureoffer.h"
+#include "warningbox.h"
 
-#include <thememessagebox.h>
 #include <zibsettings.h>
 #include <zibutils.h>
 
@@ -80,11 +80,8 @@ QPixmap PictureOpener::loadOrWarn(const QString &path)
             parent->window()->repaint();
         picture = load(path);
     }
-    if (picture.isNull()) {
-        ThemeMessageBox<1>::warning(parent, ZibUtils::getMessageBoxTitle(QMessageBox::Warning),
-                                    qtTrId("ID_InvalidImage"), ZibMessageBox::Ok,
-                                    ZibMessageBox::NoButton);
-    }
+    if (picture.isNull())
+        WarningBox::show(parent, qtTrId("ID_InvalidImage"));
     return picture;
 }
 

@@ -2,13 +2,12 @@
 
 #include "picturepyramid.h"
 
-#include <imageop.h>
-
 #include <QImage>
 
 QSize PreviewScaler::deviceSize(const QSize &logicalSize, double ratio)
 {
-    return ImageOp::deviceSize(QSizeF(logicalSize), ratio);
+    // Rounded side by side, as the host's picture operations size the previews they draw.
+    return QSize(qRound(logicalSize.width() * ratio), qRound(logicalSize.height() * ratio));
 }
 
 QPixmap PreviewScaler::reduce(const QPixmap &crop, const QSize &deviceSize)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <commengine_export.h>
-
 #include <QImage>
 #include <QSize>
 
@@ -10,7 +8,7 @@
  * largest centred part with the frame's aspect ratio, scaled smoothly to the frame size and,
  * when asked, flipped left to right. Runs on the capturing thread for every frame.
  */
-class COMMENGINE_EXPORT FrameFitter
+class FrameFitter
 {
 public:
     /**

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <commengine_export.h>
-
 #include <QString>
 
 #include <condition_variable>
@@ -21,7 +19,7 @@ class GstCameraBackend;
  * that neither a first plug-in scan nor a slow device probe holds up the caller; until that is
  * done only the pipeline devices are listed, and none can be captured from.
  */
-class COMMENGINE_EXPORT GstCameraRegistry
+class GstCameraRegistry
 {
 public:
     /** Where to capture a listed device from. */

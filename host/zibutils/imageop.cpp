@@ -15,6 +15,12 @@ double sanitisedRatio(double ratio)
     return std::isfinite(ratio) && ratio > 0.0 ? ratio : 1.0;
 }
 
+// The device-pixel size of logical @p logicalSize: each side multiplied and rounded.
+QSize deviceSize(const QSizeF &logicalSize, double ratio)
+{
+    return QSize(qRound(logicalSize.width() * ratio), qRound(logicalSize.height() * ratio));
+}
+
 // The part of @p source that covers @p target without distortion: scaled until both sides reach
 // it, then the centre cut out.
 QImage coverImage(const QPixmap &source, const QSize &target)

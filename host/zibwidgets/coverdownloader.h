@@ -2,8 +2,6 @@
 
 #include "coverpackageloader.h"
 
-#include <zibwidgets_export.h>
-
 #include <QHash>
 #include <QObject>
 #include <QSharedPointer>
@@ -30,9 +28,9 @@ class QTemporaryFile;
  * The last index that parsed stands in when the server cannot be reached, and a package keeps
  * its last complete version until a new one is complete. Hashing and decoding run on worker
  * threads; the transfers are asynchronous on the thread that owns this object. Internal to the
- * widget kit; exported for its tests.
+ * widget kit.
  */
-class ZIBWIDGETS_EXPORT CoverDownloader : public QObject
+class CoverDownloader : public QObject
 {
     Q_OBJECT
 

@@ -2,8 +2,6 @@
 
 #include "coverpackageloader.h"
 
-#include <zibwidgets_export.h>
-
 #include <QHash>
 #include <QVector>
 #include <QWidget>
@@ -16,9 +14,9 @@ class ThumbnailDecoder;
  * pixels wide, 12 apart), each cell of the package's picture shape. The grid is as tall as all
  * its rows, but only the rows in sight of its viewport have cell widgets, named "cover_<index>"
  * and reused as it scrolls; thumbnails are asked of the decoder for those rows and a screen
- * beyond each side. Internal to the widget kit; exported for its tests.
+ * beyond each side. Internal to the widget kit.
  */
-class ZIBWIDGETS_EXPORT CoverGrid : public QWidget
+class CoverGrid : public QWidget
 {
     Q_OBJECT
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <zibwidgets_export.h>
-
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -29,10 +27,9 @@ struct CoverPackage
 
 /**
  * Reads cover packages from disk. Pure functions on files and QImage, so that they can run on
- * any thread; nothing here touches a widget or a QPixmap. Internal to the widget kit; exported
- * only so that its tests can reach it.
+ * any thread; nothing here touches a widget or a QPixmap. Internal to the widget kit.
  */
-class ZIBWIDGETS_EXPORT CoverPackageLoader
+class CoverPackageLoader
 {
 public:
     /** File suffixes (lower case) that count as pictures: those of the formats Qt can read. */

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <zibwidgets_export.h>
-
 #include <QAbstractButton>
 #include <QImage>
 
 /**
  * One cell of the cover library grid: the thumbnail filling a rounded cell (a plain tile until
  * it is decoded), a green frame and check mark when selected. The grid reuses cells for other
- * pictures as it scrolls. Internal to the widget kit; exported for its tests.
+ * pictures as it scrolls. Internal to the widget kit.
  */
-class ZIBWIDGETS_EXPORT CoverThumbnail : public QAbstractButton
+class CoverThumbnail : public QAbstractButton
 {
 public:
     explicit CoverThumbnail(QWidget *parent);

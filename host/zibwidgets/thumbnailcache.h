@@ -1,7 +1,5 @@
 #pragma once
 
-#include <zibwidgets_export.h>
-
 #include <QCache>
 #include <QImage>
 #include <QString>
@@ -9,9 +7,9 @@
 /**
  * Decoded thumbnails by file path, holding at most a byte budget of pixels: inserting past it
  * evicts the thumbnails least recently found or inserted. GUI thread only. Internal to the widget
- * kit; exported for its tests.
+ * kit.
  */
-class ZIBWIDGETS_EXPORT ThumbnailCache
+class ThumbnailCache
 {
 public:
     /** @p budgetBytes up to what an int holds: a few screens of thumbnails, never gigabytes. */

@@ -2,8 +2,6 @@
 
 #include "thumbnailcache.h"
 
-#include <zibwidgets_export.h>
-
 #include <QObject>
 #include <QSet>
 #include <QSharedPointer>
@@ -16,9 +14,9 @@
  * Decodes the cover grid's thumbnails on the application's thread pool, a few at a time, in
  * the order the grid last asked for them, into a cache of bounded size. Results come back in
  * small batches, so that taking them in never holds the GUI thread for long. Internal to the
- * widget kit; exported for its tests.
+ * widget kit.
  */
-class ZIBWIDGETS_EXPORT ThumbnailDecoder : public QObject
+class ThumbnailDecoder : public QObject
 {
     Q_OBJECT
 

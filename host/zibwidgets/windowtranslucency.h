@@ -1,14 +1,12 @@
 #pragma once
 
-#include <zibwidgets_export.h>
-
 #include <QString>
 
 /**
  * Whether a frameless window can show through its transparent pixels. Internal to the widget
- * kit; exported only so that its tests can reach it.
+ * kit.
  */
-class ZIBWIDGETS_EXPORT WindowTranslucency
+class WindowTranslucency
 {
 public:
     /**

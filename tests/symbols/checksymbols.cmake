@@ -1,11 +1,12 @@
 cmake_minimum_required(VERSION 3.16)
 
-# cmake -P script: reads the dynamic symbols of the built module and holds them to its seam.
-#   -DMODE=host-calls  every symbol the module takes from HOST_LIBRARIES ("|"-separated) is an
-#                      operation listed in HOST_OPERATIONS
-#   -DMODE=exports     every symbol the module defines for others belongs to one of the classes
-#                      in PUBLIC_CLASSES ("|"-separated)
-# NM is nm of the toolchain, MODULE the module's file.
+# cmake -P script: reads the dynamic symbols of built libraries and holds them to their seams.
+#   -DMODE=host-calls  every symbol the module (MODULE, its file) takes from HOST_LIBRARIES
+#                      ("|"-separated) is an operation listed in HOST_OPERATIONS
+#   -DMODE=exports     every symbol the library LIBRARY (its file) defines for others belongs to
+#                      one of the classes in PUBLIC_CLASSES ("|"-separated), and each of those
+#                      classes is there
+# NM is nm of the toolchain.
 
 # dynamic_symbols(<out> <file> <nm option>): the demangled names nm lists with the option.
 function(dynamic_symbols out file option)
@@ -90,7 +91,7 @@ if(MODE STREQUAL "host-calls")
     message(STATUS "${count} host symbols, all listed")
 elseif(MODE STREQUAL "exports")
     string(REPLACE "|" ";" classes "${PUBLIC_CLASSES}")
-    dynamic_symbols(defined ${MODULE} --defined-only)
+    dynamic_symbols(defined ${LIBRARY} --defined-only)
     set(foreign)
     set(found)
     foreach(name IN LISTS defined)
@@ -110,12 +111,12 @@ elseif(MODE STREQUAL "exports")
         endif()
     endforeach()
     if(foreign)
-        report("the module exports symbols of no public class" ${foreign})
+        report("${LIBRARY} exports symbols of no public class" ${foreign})
     endif()
     # Each public class is there, so that the check above cannot pass on an empty table.
     foreach(class IN LISTS classes)
         if(NOT class IN_LIST found)
-            report("the module does not export" ${class})
+            report("${LIBRARY} does not export" ${class})
         endif()
     endforeach()
     list(LENGTH defined count)
