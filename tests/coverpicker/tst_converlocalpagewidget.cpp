@@ -2,6 +2,7 @@
 // featured tab's title and the fade strip over the featured grid.
 
 #include "converlocalpagewidget.h"
+#include "coverlibraryprobe.h"
 
 #include "modalanswers.h"
 #include "pickerprobe.h"
@@ -88,7 +89,9 @@ struct ShownPanel
         auto *thumbnail = panel.findChild<QAbstractButton *>(name);
         if (!thumbnail)
             qFatal("no thumbnail %d", index);
-        QTest::mouseClick(thumbnail, Qt::LeftButton);
+        // Picked where a user reaches it: a hidden or covered thumbnail is no pick.
+        if (!CoverLibraryProbe::clickAtPlace(thumbnail))
+            qFatal("thumbnail %d cannot be reached by a click", index);
     }
 
     // A tab change reaches the panel on a later turn of the event loop.
