@@ -48,7 +48,7 @@ jvirt_barray_ptr realizedArray(j_common_ptr info)
 
 // "old ROW BLOCK": block BLOCK of row ROW of the array the output pass is reading (BLOCK may lie
 // past the row's end). "new ROW": row ROW of an array realized after the first one's image
-// pool went, in the addresses the first one's released rows had.
+// pool went, at the first one's addresses (the child says whether the system chose them).
 int readRow(const QStringList &arguments)
 {
     if (arguments.size() < 4)
@@ -141,6 +141,8 @@ void TstJpegBlockArrays::rowReads_data()
     // Pages the system gave back come again fresh and readable, also to the sanitizer.
     QTest::newRow("a new array where released rows were")
         << QStringList{QStringLiteral("new"), QStringLiteral("300")} << "read 0";
+    QTest::newRow("a new array where a page went")
+        << QStringList{QStringLiteral("new"), QStringLiteral("0")} << "read 0";
 }
 
 void TstJpegBlockArrays::rowReads()
