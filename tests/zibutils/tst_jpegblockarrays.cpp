@@ -153,7 +153,7 @@ void TstJpegBlockArrays::rowReads()
     QFETCH(QStringList, arguments);
     QFETCH(QString, outcome);
     if (outcome == QLatin1String("poisoned") && !kAddressSanitizer)
-        QSKIP("only AddressSanitizer sees a read of a row that went back but is still mapped");
+        QSKIP("only AddressSanitizer sees a read of mapped memory that holds no row (any more)");
     const ChildProcess::Result child =
         ChildProcess::runSelf(QStringList{QString::fromLatin1(kReadRow)} + arguments);
     const QString output = QString::fromLocal8Bit(child.output);
