@@ -14,7 +14,8 @@
  * A read of a row that went back is never served: libjpeg's error exit is taken
  * (JERR_BAD_VIRTUAL_ACCESS). Under AddressSanitizer every released row is poisoned as well, also
  * the ones that still share a huge page with kept rows, so a read through a pointer handed out
- * earlier is a report even where the memory is still there.
+ * earlier is a report even where the memory is still there (by our code or through a C library
+ * call the sanitizer intercepts: libjpeg itself is not instrumented).
  *
  * Plain data without a destructor: libjpeg's error exit may jump over its owner's frames. The
  * mappings go with libjpeg's image pool or with jpeg_destroy_*().
@@ -38,9 +39,9 @@ public:
 private:
     struct Array
     {
-        JBLOCKROW *rows; // into the mapping; in libjpeg's image pool
+        JBLOCKROW *rows;       // into the mapping; in libjpeg's image pool
         unsigned char *memory; // null until realized
-        size_t mapped;   // from memory, whole pages
+        size_t mapped;         // from memory, whole pages
         size_t rowBytes;
         size_t freed;    // the bytes from memory on that went back, whole pages
         size_t poisoned; // the bytes from memory on that the sanitizer is told are gone

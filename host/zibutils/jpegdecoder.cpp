@@ -28,7 +28,6 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
-
 namespace {
 
 // What the source manager reads from the device at a time: the file is never held whole.
@@ -51,7 +50,6 @@ constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_BGRA;
 #else
 constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_ARGB;
 #endif
-
 
 } // namespace
 
@@ -160,7 +158,6 @@ void skipInputData(j_decompress_ptr info, long count)
 }
 
 void termSource(j_decompress_ptr) {}
-
 
 // Reads up to @p count rows into @p rows, fewer at the picture's end, counting them in @p done;
 // false when libjpeg gave up.
