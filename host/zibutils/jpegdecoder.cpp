@@ -4,19 +4,13 @@
 //   the guard of the libjpeg call that failed (guarded() below) over libjpeg's own C frames, so
 //   nothing between the two has a destructor to skip.
 // - What libjpeg allocates is libjpeg's and goes with jpeg_destroy_decompress, with one exception
-//   in builds with AVATARKIT_OWN_BLOCK_ARRAYS: the coefficient arrays of a multi-scan file. Each is
-//   an anonymous mapping of its own that the session owns, unmapped when libjpeg frees its image
-//   pool or destroys itself.
-// - When rows go back: once every scan is in, the output pass reads each array's rows once, top
-//   to bottom. A read from row r on unmaps the whole huge pages before row r less one more
-//   access's worth, so the coefficients shrink as the picture fills.
-// - A read of a row that went back is never served: libjpeg's error exit is taken
-//   (JERR_BAD_VIRTUAL_ACCESS) and the decode fails instead of showing zeros.
-// - Builds without mmap, and sanitizer and fuzz builds, leave every array to libjpeg's own
-//   manager, in the heap where the sanitizers see each access; nothing goes back before the end.
+//   where there is mmap: the coefficient arrays of a multi-scan file are JpegBlockArrays', which
+//   hands the rows behind the output pass back as the picture fills (and, under the sanitizers,
+//   poisons them). Without mmap they stay in libjpeg's heap to the end.
 
 #include "jpegdecoder.h"
 
+#include "jpegblockarrays.h"
 #include "workerpool.h"
 
 #include <QColorSpace>
@@ -33,12 +27,6 @@
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
-
-// The build defines AVATARKIT_OWN_BLOCK_ARRAYS as 1 where the block arrays are this file's.
-#if AVATARKIT_OWN_BLOCK_ARRAYS
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -63,35 +51,12 @@ constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_BGRA;
 constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_ARGB;
 #endif
 
-// One coefficient array that libjpeg keeps for a multi-scan file, in a mapping of its own: fresh
-// pages read as zeros, which is what libjpeg's pre_zero asks, and the rows the output pass is
-// done with go back to the system while the picture fills.
-struct BlockArray
-{
-    JBLOCKROW *rows; // into the mapping; in libjpeg's image pool
-    uchar *memory;   // null until realized
-    size_t mapped;   // from memory, whole pages
-    size_t rowBytes;
-    size_t freed; // the bytes from memory on that went back, whole pages
-    JDIMENSION blocksPerRow;
-    JDIMENSION rowCount;
-    JDIMENSION maxAccess; // the most rows libjpeg asks for at once
-};
-
 } // namespace
 
 struct JpegDecoder::Session
 {
     jpeg_decompress_struct info;
-    struct
-    {
-        jpeg_memory_mgr library; // libjpeg's own methods, for everything but the block arrays
-        BlockArray arrays[MAX_COMPONENTS];
-        int count;
-        // The output pass reads the rows once, top to bottom, with every scan in: what lies
-        // behind it is not read again.
-        bool releaseBehind;
-    } blocks;
+    JpegBlockArrays blocks;
     struct
     {
         jpeg_error_mgr manager;
@@ -193,162 +158,6 @@ void skipInputData(j_decompress_ptr info, long count)
 }
 
 void termSource(j_decompress_ptr) {}
-
-// ---- The coefficient arrays of multi-scan files ------------------------------------------
-
-// libjpeg's own manager keeps a progressive file's coefficients in the heap until the decode
-// ends, so the whole array and the whole picture are alive together at the end of the output
-// pass. Mapped on their own, the rows behind the output pass go back as the picture's rows come
-// in, and the peak is nearer the larger of the two than their sum.
-
-#if AVATARKIT_OWN_BLOCK_ARRAYS
-
-// Each array starts on a huge page and comes in huge pages: in small ones a 12 MP photo's 36 MB
-// of coefficients cost nine thousand page faults, a tenth of its decode. Rows behind the output
-// pass go back a whole huge page at a time, so that the system really frees them instead of
-// splitting a huge page that stays allocated; an array's end that fills no whole one goes with
-// the decode.
-constexpr size_t kHugePage = 2 * 1024 * 1024;
-
-BlockArray *ownArray(Session *session, jvirt_barray_ptr array)
-{
-    auto *const own = reinterpret_cast<BlockArray *>(array);
-    auto &blocks = session->blocks;
-    return own >= blocks.arrays && own < blocks.arrays + blocks.count ? own : nullptr;
-}
-
-void unmapArrays(Session *session)
-{
-    auto &blocks = session->blocks;
-    for (int i = 0; i < blocks.count; ++i) {
-        BlockArray &array = blocks.arrays[i];
-        if (array.memory && array.mapped > array.freed)
-            munmap(array.memory + array.freed, array.mapped - array.freed);
-        array.memory = nullptr;
-    }
-    blocks.count = 0;
-    blocks.releaseBehind = false;
-}
-
-jvirt_barray_ptr requestBlocks(j_common_ptr info, int pool, boolean preZero,
-                               JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION maxAccess)
-{
-    auto &blocks = sessionOf(info)->blocks;
-    // Only image-lifetime arrays are ours; anything else is libjpeg's to refuse or keep.
-    if (pool != JPOOL_IMAGE || blocks.count == MAX_COMPONENTS)
-        return blocks.library.request_virt_barray(info, pool, preZero, blocksPerRow, rowCount,
-                                                  maxAccess);
-    BlockArray &array = blocks.arrays[blocks.count++];
-    array = BlockArray{};
-    array.blocksPerRow = blocksPerRow;
-    array.rowCount = rowCount;
-    array.maxAccess = maxAccess;
-    return reinterpret_cast<jvirt_barray_ptr>(&array);
-}
-
-void realizeArrays(j_common_ptr info)
-{
-    auto &blocks = sessionOf(info)->blocks;
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    // The limit holds for all arrays together, before any is mapped: a header that lies about
-    // the picture's size is refused without a byte taken.
-    size_t total = 0;
-    for (int i = 0; i < blocks.count; ++i) {
-        BlockArray &array = blocks.arrays[i];
-        if (array.memory)
-            continue; // realized by an earlier call
-        array.rowBytes = size_t(array.blocksPerRow) * sizeof(JBLOCK);
-        array.mapped = (array.rowBytes * array.rowCount + page - 1) / page * page;
-        total += array.mapped;
-    }
-    if (total > size_t(info->mem->max_memory_to_use))
-        ERREXIT1(info, JERR_OUT_OF_MEMORY, 1);
-    for (int i = 0; i < blocks.count; ++i) {
-        BlockArray &array = blocks.arrays[i];
-        if (array.memory || array.mapped == 0)
-            continue;
-        array.rows = static_cast<JBLOCKROW *>(
-            blocks.library.alloc_large(info, JPOOL_IMAGE, sizeof(JBLOCKROW) * array.rowCount));
-        // A huge page more than needed, trimmed to start on a huge page's boundary.
-        const size_t reserved = array.mapped + kHugePage;
-        void *memory =
-            mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
-            ERREXIT1(info, JERR_OUT_OF_MEMORY, 2);
-        auto *const first = static_cast<uchar *>(memory);
-        const size_t head =
-            (kHugePage - reinterpret_cast<uintptr_t>(first) % kHugePage) % kHugePage;
-        if (head > 0)
-            munmap(first, head);
-        munmap(first + head + array.mapped, reserved - head - array.mapped);
-        array.memory = first + head;
-        if (array.mapped >= kHugePage)
-            madvise(array.memory, array.mapped / kHugePage * kHugePage, MADV_HUGEPAGE);
-        for (JDIMENSION r = 0; r < array.rowCount; ++r)
-            array.rows[r] = reinterpret_cast<JBLOCKROW>(array.memory + r * array.rowBytes);
-    }
-    blocks.library.realize_virt_arrays(info);
-}
-
-// The first row of @p array none of whose blocks went back.
-JDIMENSION firstKept(const BlockArray &array)
-{
-    return JDIMENSION((array.freed + array.rowBytes - 1) / array.rowBytes);
-}
-
-// Gives back the whole huge pages of @p array before row @p keep.
-void releaseBefore(BlockArray &array, JDIMENSION keep)
-{
-    const size_t done = size_t(keep) * array.rowBytes / kHugePage * kHugePage;
-    if (done <= array.freed)
-        return;
-    munmap(array.memory + array.freed, done - array.freed);
-    array.freed = done;
-}
-
-JBLOCKARRAY accessBlocks(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION start,
-                         JDIMENSION count, boolean writable)
-{
-    Session *session = sessionOf(info);
-    BlockArray *array = ownArray(session, handle);
-    if (!array)
-        return session->blocks.library.access_virt_barray(info, handle, start, count, writable);
-    if (!array->memory || count > array->maxAccess || start < firstKept(*array) ||
-        start > array->rowCount || count > array->rowCount - start)
-        ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
-    if (session->blocks.releaseBehind && !writable) {
-        // Block smoothing reads rows above the ones it writes out, inside the rows it asks for;
-        // one more access's worth is kept all the same.
-        releaseBefore(*array, start - std::min(start, array->maxAccess));
-    }
-    return array->rows + start;
-}
-
-void freePool(j_common_ptr info, int pool)
-{
-    Session *session = sessionOf(info);
-    if (pool == JPOOL_IMAGE)
-        unmapArrays(session);
-    session->blocks.library.free_pool(info, pool);
-}
-
-void selfDestruct(j_common_ptr info)
-{
-    Session *session = sessionOf(info);
-    unmapArrays(session);
-    session->blocks.library.self_destruct(info);
-}
-
-void installOwnBlockArrays(Session &s)
-{
-    s.info.mem->request_virt_barray = requestBlocks;
-    s.info.mem->realize_virt_arrays = realizeArrays;
-    s.info.mem->access_virt_barray = accessBlocks;
-    s.info.mem->free_pool = freePool;
-    s.info.mem->self_destruct = selfDestruct;
-}
-
-#endif
 
 // Reads up to @p count rows into @p rows, fewer at the picture's end, counting them in @p done;
 // false when libjpeg gave up.
@@ -542,10 +351,7 @@ JpegDecoder::JpegDecoder(QIODevice *device)
     s.source.manager.term_source = termSource;
     s.info.src = &s.source.manager;
     s.info.mem->max_memory_to_use = kMaxDecoderMemory;
-    s.blocks.library = *s.info.mem;
-#if AVATARKIT_OWN_BLOCK_ARRAYS
-    installOwnBlockArrays(s);
-#endif
+    s.blocks.install(reinterpret_cast<j_common_ptr>(&s.info));
 }
 
 JpegDecoder::~JpegDecoder()
@@ -642,7 +448,8 @@ bool JpegDecoder::decode(int eighths, QImageIOHandler::Transformations transform
                 return false;
             // A multi-scan file has been read whole by now: its coefficients are only read from
             // here on.
-            s.blocks.releaseBehind = !info.buffered_image && jpeg_input_complete(&info);
+            if (!info.buffered_image && jpeg_input_complete(&info))
+                s.blocks.releaseBehind();
             return true;
         }))
         return false;

@@ -37,8 +37,8 @@ public:
     /**
      * Whether the file comes in several scans (progressive ones do): libjpeg then holds all its
      * coefficients until the last scan is in, and decode() gives them back as it writes the
-     * picture's rows (not in builds without mmap, nor under the sanitizers or a fuzzer, which
-     * keep them to the end). Valid after readHeader().
+     * picture's rows (not in builds without mmap, which keep them to the end). Valid after
+     * readHeader().
      */
     bool hasMultipleScans() const;
 
