@@ -101,9 +101,8 @@ LibraryFigures measureLibrary(int count)
         return figures;
     }
     // What any loader pays: reading the folder's names.
-    figures.listingSeconds = SameRunSamples::seconds([&] {
-        benchmark::DoNotOptimize(QDir(root.filePath(QStringLiteral("many"))).entryList());
-    });
+    figures.listingSeconds = SameRunSamples::seconds(
+        [&] { benchmark::DoNotOptimize(QDir(root.filePath(QStringLiteral("many"))).entryList()); });
 
     IconGroupWidget::setPackageDirectory(root.path());
     QThreadPool::globalInstance()->waitForDone();
@@ -175,8 +174,8 @@ QByteArray writeIndex(const QString &root, int count)
                                     {QStringLiteral("version"), QStringLiteral("1")},
                                     {QStringLiteral("images"), QJsonArray{entry}}});
     }
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject{{QStringLiteral("packages"), packages}}).toJson();
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("packages"), packages}})
+                                 .toJson(QJsonDocument::Compact);
     QFile indexFile(QDir(root).filePath(QStringLiteral("index.json")));
     if (!indexFile.open(QIODevice::WriteOnly) || indexFile.write(bytes) != bytes.size())
         return {};
@@ -189,11 +188,13 @@ struct IndexFigures
     double coldSeconds = 0;
     double warmSeconds = 0;
     qint64 stallMs = 0;
+    int packages = 0; // shown by the second grid
     QString error;
 };
 
-// Seconds until a shown grid has loaded the index set for new grids; negative when it never does.
-double loadIndexOnce()
+// Seconds until a shown grid has loaded the index set for new grids; negative when it never does
+// or shows nothing. @p packages is set to how many packages it shows.
+double loadIndexOnce(int *packages)
 {
     QElapsedTimer clock;
     clock.start();
@@ -201,9 +202,13 @@ double loadIndexOnce()
     QSignalSpy finished(grid.get(), &IconGroupWidget::packagesLoadedFinished);
     grid->resize(656, 400);
     grid->show();
-    if (!finished.wait(kLoadWaitMs))
+    if (!finished.wait(kLoadWaitMs) || grid->isEmpty())
         return -1;
-    return clock.elapsed() / 1e3;
+    const double seconds = clock.elapsed() / 1e3;
+    *packages = 0;
+    while (grid->findChild<QWidget *>(QStringLiteral("package_%1").arg(*packages)))
+        ++*packages;
+    return seconds;
 }
 
 IndexFigures measureIndex(int count)
@@ -225,8 +230,8 @@ IndexFigures measureIndex(int count)
         QUrl::fromLocalFile(root.filePath(QStringLiteral("index.json"))));
     {
         StallProbe probe;
-        figures.coldSeconds = loadIndexOnce();
-        figures.warmSeconds = figures.coldSeconds < 0 ? -1 : loadIndexOnce();
+        figures.coldSeconds = loadIndexOnce(&figures.packages);
+        figures.warmSeconds = figures.coldSeconds < 0 ? -1 : loadIndexOnce(&figures.packages);
         figures.stallMs = probe.longestMs();
     }
     IconGroupWidget::setPackageIndexUrl(QUrl());
@@ -246,15 +251,16 @@ void coverIndex(benchmark::State &state, const std::string &row, int count)
             // In a fresh process, so that no earlier row's threads or caches share the load.
             figures = measureIndex(count);
             RowApart::print({figures.parseSeconds, figures.coldSeconds, figures.warmSeconds,
-                             double(figures.stallMs)},
+                             double(figures.stallMs), double(figures.packages)},
                             figures.error.isEmpty());
         } else {
-            const std::vector<double> apart = RowApart::run(row, 4, &figures.error);
+            const std::vector<double> apart = RowApart::run(row, 5, &figures.error);
             if (!apart.empty()) {
                 figures.parseSeconds = apart[0];
                 figures.coldSeconds = apart[1];
                 figures.warmSeconds = apart[2];
                 figures.stallMs = qint64(apart[3]);
+                figures.packages = int(apart[4]);
             }
         }
         if (!figures.error.isEmpty()) {
@@ -273,6 +279,7 @@ void coverIndex(benchmark::State &state, const std::string &row, int count)
         state.counters["load_s_max"] = 2.0;
         state.counters["cached_load_s"] = figures.warmSeconds;
         state.counters["cached_load_s_max"] = 2.0;
+        state.counters["info_packages_shown"] = figures.packages;
         state.SetLabel("ms");
     }
 }
@@ -286,8 +293,8 @@ void coverLibrary(benchmark::State &state, const std::string &row, int count)
             // earlier rows' large pictures have cut up, and the C library keeps much of it.
             figures = measureLibrary(count);
             RowApart::print({figures.listingSeconds, figures.loadSeconds, double(figures.stallMs),
-                             double(figures.grown), double(figures.kept),
-                             double(figures.heapKept), double(figures.scrolled)},
+                             double(figures.grown), double(figures.kept), double(figures.heapKept),
+                             double(figures.scrolled)},
                             figures.error.isEmpty());
         } else {
             const std::vector<double> apart = RowApart::run(row, 7, &figures.error);
