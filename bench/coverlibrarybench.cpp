@@ -1,9 +1,13 @@
-// ---- B8: the cover library over a folder of many pictures --------------------------------
+// ---- B8: the cover library over a folder of many pictures, and over a huge index ----------
 //
 // One package of small JPEGs, loaded by a shown grid and then scrolled from top to bottom a
 // page at a time: the longest the GUI thread went without running its event loop, what the
 // process grew by, and what it still holds once the grid is gone. Measured in a process of its
 // own.
+//
+// An index of very many one-picture packages, served as files: a shown grid loads it into an
+// empty cache, then a second grid loads it again from that cache. The longest the GUI thread
+// went without running its event loop over both, and how long each load took.
 
 #include "benchrows.h"
 #include "processmemory.h"
@@ -13,9 +17,14 @@
 #include <icongroupwidget.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -31,6 +40,8 @@ namespace {
 constexpr int kPictures = 10000;
 constexpr int kSmokePictures = 200;
 constexpr int kLoadWaitMs = 600000;
+constexpr int kIndexPackages = 20000;
+constexpr int kSmokeIndexPackages = 200;
 
 // @p count JPEGs of 320 x 180 in one package folder of @p root, each a colour of its own so that
 // no decoder can share work between them.
@@ -90,9 +101,8 @@ LibraryFigures measureLibrary(int count)
         return figures;
     }
     // What any loader pays: reading the folder's names.
-    figures.listingSeconds = SameRunSamples::seconds([&] {
-        benchmark::DoNotOptimize(QDir(root.filePath(QStringLiteral("many"))).entryList());
-    });
+    figures.listingSeconds = SameRunSamples::seconds(
+        [&] { benchmark::DoNotOptimize(QDir(root.filePath(QStringLiteral("many"))).entryList()); });
 
     IconGroupWidget::setPackageDirectory(root.path());
     QThreadPool::globalInstance()->waitForDone();
@@ -137,6 +147,143 @@ LibraryFigures measureLibrary(int count)
     return figures;
 }
 
+// An index of @p count packages of one picture each, all the same small PNG under
+// @p root/pictures, written to @p root/index.json; its bytes, empty when it cannot be written.
+QByteArray writeIndex(const QString &root, int count)
+{
+    QImage image(64, 36, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") ||
+        !QDir().mkpath(QDir(root).filePath(QStringLiteral("pictures"))))
+        return {};
+    QFile pictureFile(QDir(root).filePath(QStringLiteral("pictures/cover.png")));
+    if (!pictureFile.open(QIODevice::WriteOnly) || pictureFile.write(picture) != picture.size())
+        return {};
+    const QJsonObject entry{
+        {QStringLiteral("url"), QStringLiteral("pictures/cover.png")},
+        {QStringLiteral("sha256"),
+         QString::fromLatin1(
+             QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex())},
+        {QStringLiteral("size"), picture.size()}};
+    QJsonArray packages;
+    for (int i = 0; i < count; ++i) {
+        packages.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("p%1").arg(i)},
+                                    {QStringLiteral("name"), QStringLiteral("Package %1").arg(i)},
+                                    {QStringLiteral("version"), QStringLiteral("1")},
+                                    {QStringLiteral("images"), QJsonArray{entry}}});
+    }
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("packages"), packages}})
+                                 .toJson(QJsonDocument::Compact);
+    QFile indexFile(QDir(root).filePath(QStringLiteral("index.json")));
+    if (!indexFile.open(QIODevice::WriteOnly) || indexFile.write(bytes) != bytes.size())
+        return {};
+    return bytes;
+}
+
+struct IndexFigures
+{
+    double parseSeconds = 0;
+    double coldSeconds = 0;
+    double warmSeconds = 0;
+    qint64 stallMs = 0;
+    int packages = 0; // shown by the second grid
+    QString error;
+};
+
+// Seconds until a shown grid has loaded the index set for new grids; negative when it never does
+// or shows nothing. @p packages is set to how many packages it shows.
+double loadIndexOnce(int *packages)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto grid = std::make_unique<IconGroupWidget>();
+    QSignalSpy finished(grid.get(), &IconGroupWidget::packagesLoadedFinished);
+    grid->resize(656, 400);
+    grid->show();
+    if (!finished.wait(kLoadWaitMs) || grid->isEmpty())
+        return -1;
+    const double seconds = clock.elapsed() / 1e3;
+    *packages = 0;
+    while (grid->findChild<QWidget *>(QStringLiteral("package_%1").arg(*packages)))
+        ++*packages;
+    return seconds;
+}
+
+IndexFigures measureIndex(int count)
+{
+    IndexFigures figures;
+    QTemporaryDir root;
+    const QByteArray bytes = root.isValid() ? writeIndex(root.path(), count) : QByteArray();
+    if (bytes.isEmpty()) {
+        figures.error = QStringLiteral("the index could not be written");
+        return figures;
+    }
+    // What any client of such an index pays: parsing its text.
+    figures.parseSeconds = SameRunSamples::seconds(
+        [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes).isObject()); });
+    // The grids keep their pictures under the home's cache: a home of the row's own starts empty.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(root.filePath(QStringLiteral("home"))));
+    IconGroupWidget::setPackageIndexUrl(
+        QUrl::fromLocalFile(root.filePath(QStringLiteral("index.json"))));
+    {
+        StallProbe probe;
+        figures.coldSeconds = loadIndexOnce(&figures.packages);
+        figures.warmSeconds = figures.coldSeconds < 0 ? -1 : loadIndexOnce(&figures.packages);
+        figures.stallMs = probe.longestMs();
+    }
+    IconGroupWidget::setPackageIndexUrl(QUrl());
+    qputenv("HOME", home);
+    if (figures.coldSeconds < 0 || figures.warmSeconds < 0)
+        figures.error = QStringLiteral("the library did not finish loading");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThreadPool::globalInstance()->waitForDone();
+    return figures;
+}
+
+void coverIndex(benchmark::State &state, const std::string &row, int count)
+{
+    for (auto _ : state) {
+        IndexFigures figures;
+        if (RowApart::measuringHere()) {
+            // In a fresh process, so that no earlier row's threads or caches share the load.
+            figures = measureIndex(count);
+            RowApart::print({figures.parseSeconds, figures.coldSeconds, figures.warmSeconds,
+                             double(figures.stallMs), double(figures.packages)},
+                            figures.error.isEmpty());
+        } else {
+            const std::vector<double> apart = RowApart::run(row, 5, &figures.error);
+            if (!apart.empty()) {
+                figures.parseSeconds = apart[0];
+                figures.coldSeconds = apart[1];
+                figures.warmSeconds = apart[2];
+                figures.stallMs = qint64(apart[3]);
+                figures.packages = int(apart[4]);
+            }
+        }
+        if (!figures.error.isEmpty()) {
+            state.SkipWithError(qPrintable(figures.error));
+            break;
+        }
+        const double stall = double(figures.stallMs);
+        const double parseMs = figures.parseSeconds * 1e3;
+        state.SetIterationTime(figures.coldSeconds);
+        state.counters["figure"] = stall;
+        state.counters["baseline"] = parseMs;
+        state.counters["ratio"] = stall / std::max(parseMs, 1e-3);
+        state.counters["stall_ms"] = stall;
+        state.counters["stall_ms_max"] = 50.0;
+        state.counters["load_s"] = figures.coldSeconds;
+        state.counters["load_s_max"] = 2.0;
+        state.counters["cached_load_s"] = figures.warmSeconds;
+        state.counters["cached_load_s_max"] = 2.0;
+        state.counters["info_packages_shown"] = figures.packages;
+        state.SetLabel("ms");
+    }
+}
+
 void coverLibrary(benchmark::State &state, const std::string &row, int count)
 {
     for (auto _ : state) {
@@ -146,8 +293,8 @@ void coverLibrary(benchmark::State &state, const std::string &row, int count)
             // earlier rows' large pictures have cut up, and the C library keeps much of it.
             figures = measureLibrary(count);
             RowApart::print({figures.listingSeconds, figures.loadSeconds, double(figures.stallMs),
-                             double(figures.grown), double(figures.kept),
-                             double(figures.heapKept), double(figures.scrolled)},
+                             double(figures.grown), double(figures.kept), double(figures.heapKept),
+                             double(figures.scrolled)},
                             figures.error.isEmpty());
         } else {
             const std::vector<double> apart = RowApart::run(row, 7, &figures.error);
@@ -192,4 +339,8 @@ void BenchRows::registerCoverLibraryRows()
     const int count = smoke() ? kSmokePictures : kPictures;
     const std::string name = "B8_coverLibrary/" + std::to_string(count) + "pictures";
     timed(benchmark::RegisterBenchmark(name.c_str(), coverLibrary, name, count), 1);
+
+    const int packages = smoke() ? kSmokeIndexPackages : kIndexPackages;
+    const std::string indexName = "B8_coverIndex/" + std::to_string(packages) + "packages";
+    timed(benchmark::RegisterBenchmark(indexName.c_str(), coverIndex, indexName, packages), 1);
 }

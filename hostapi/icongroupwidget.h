@@ -79,9 +79,17 @@ private:
 
     void startLoading();
     void dropPicture(const QString &path);
-    void setPackages(const QVector<CoverPackage> &packages);
+    // Each change is a package at its position in the source's order; one without pictures
+    // leaves the grid.
+    void updatePackages(const QVector<QPair<int, CoverPackage>> &changes);
+    void insertPackage(int index, int position, const CoverPackage &package);
+    void replacePackage(int index, const CoverPackage &package);
+    void removePackage(int index);
+    void nameChipsFrom(int index);
     void finishLoading();
     void showPackage(int index);
+    // The current package's pictures, where the user has scrolled to.
+    void showPictures();
     void pickPicture(int index);
     void updateSelectionMarks();
 

@@ -27,6 +27,12 @@ constexpr int kMaxTransfers = 4;
 constexpr int kMaxRedirects = 5;
 constexpr qint64 kMaxIndexBytes = 4 * 1024 * 1024;
 constexpr qint64 kMaxPictureBytes = 32 * 1024 * 1024;
+// More than a grid can offer anyone, and what keeps a hostile index's cost on the GUI thread
+// and in the cache bounded.
+constexpr int kMaxPackages = 2000;
+constexpr int kMaxPictures = 20000;
+// Refusals logged one by one; the rest are counted in one line.
+constexpr int kLoggedRefusals = 20;
 // Bumped whenever the files below change shape; a cache with another number is not read.
 constexpr int kCacheFormat = 1;
 const QString kIndexCacheName = QStringLiteral("index.json");
@@ -214,25 +220,19 @@ void CoverDownloader::start()
     fetchIndex();
 }
 
-QVector<CoverPackage> CoverDownloader::packages() const
+CoverPackage CoverDownloader::package(int position) const
 {
-    QVector<CoverPackage> shown;
-    for (const Package &package : m_packages) {
-        if (!package.complete && !package.previous.entries.isEmpty()) {
-            shown.append(package.previous);
-            continue;
-        }
-        CoverPackage ready;
-        ready.name = package.name;
-        ready.folder = QDir(m_cacheFolder).filePath(package.id);
-        for (const Picture &picture : package.pictures) {
-            if (!picture.shape.isEmpty())
-                ready.entries.append({picture.path, QImage(), picture.url, picture.shape});
-        }
-        if (!ready.entries.isEmpty())
-            shown.append(ready);
+    const Package &package = m_packages.at(position);
+    if (!package.complete && !package.previous.entries.isEmpty())
+        return package.previous;
+    CoverPackage ready;
+    ready.name = package.name;
+    ready.folder = QDir(m_cacheFolder).filePath(package.id);
+    for (const Picture &picture : package.pictures) {
+        if (!picture.shape.isEmpty())
+            ready.entries.append({picture.path, QImage(), picture.url, picture.shape});
     }
-    return shown;
+    return ready;
 }
 
 bool CoverDownloader::isFinished() const
@@ -288,13 +288,23 @@ void CoverDownloader::onIndexFetched(const QByteArray &bytes, const QString &err
 QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject &index,
                                                               const QUrl &base) const
 {
-    const auto refuse = [](const QString &what, const QString &why) {
-        qWarning().noquote() << "Cover library: refused" << what << "-" << why;
+    int refusals = 0;
+    const auto refuse = [&refusals](const QString &what, const QString &why) {
+        if (++refusals <= kLoggedRefusals)
+            qWarning().noquote() << "Cover library: refused" << what << "-" << why;
     };
     QVector<Package> packages;
     QSet<QString> ids;
+    int pictures = 0; // taken, in all packages
+    int packagesOver = 0;
+    int picturesOver = 0;
     for (const QJsonValue &packageValue : index.value(QStringLiteral("packages")).toArray()) {
         const QJsonObject object = packageValue.toObject();
+        if (packages.size() == kMaxPackages || pictures == kMaxPictures) {
+            ++packagesOver;
+            picturesOver += object.value(QStringLiteral("images")).toArray().size();
+            continue;
+        }
         Package package;
         package.id = object.value(QStringLiteral("id")).toString();
         const QJsonValue version = object.value(QStringLiteral("version"));
@@ -318,6 +328,10 @@ QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject 
             QDir(m_cacheFolder).filePath(package.id + QLatin1Char('/') + package.version);
         QSet<QString> files;
         for (const QJsonValue &imageValue : object.value(QStringLiteral("images")).toArray()) {
+            if (pictures == kMaxPictures) {
+                ++picturesOver;
+                continue;
+            }
             const QJsonObject image = imageValue.toObject();
             Picture picture;
             picture.url = base.resolved(QUrl(image.value(QStringLiteral("url")).toString()));
@@ -349,9 +363,17 @@ QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject 
             }
             files.insert(fileName);
             package.pictures.append(picture);
+            ++pictures;
         }
         packages.append(package);
     }
+    if (refusals > kLoggedRefusals)
+        qWarning().noquote() << "Cover library: refused" << refusals - kLoggedRefusals
+                             << "more entries of the index";
+    if (packagesOver > 0 || picturesOver > 0)
+        qWarning().noquote() << "Cover library: the index lists more than" << kMaxPackages
+                             << "packages or" << kMaxPictures << "pictures; refused the other"
+                             << packagesOver << "packages and" << picturesOver << "pictures";
     return packages;
 }
 
@@ -409,7 +431,7 @@ void CoverDownloader::onCacheChecked(int index, const QVector<QSize> &shapes,
             package.pictures[i].failed = true;
     }
     completeIfWhole(index);
-    emit packagesChanged();
+    changed(index);
     startTransfers();
     jobEnded();
 }
@@ -539,7 +561,7 @@ void CoverDownloader::onPictureStored(int package, int picture, const QSize &sha
     if (error.isEmpty()) {
         m_packages[package].pictures[picture].shape = shape;
         completeIfWhole(package);
-        emit packagesChanged();
+        changed(package);
     } else {
         dropPicture(package, picture, error);
     }
@@ -587,10 +609,35 @@ void CoverDownloader::completeIfWhole(int index)
     }
 }
 
+void CoverDownloader::changed(int package)
+{
+    // Checks and pictures come back one by one, thousands in a turn for a big index: the grid
+    // hears of them together, so that what it does for each turn stays small.
+    if (m_changed.isEmpty())
+        QTimer::singleShot(0, this, &CoverDownloader::announceChanges);
+    m_changed.append(package);
+}
+
+void CoverDownloader::announceChanges()
+{
+    if (m_changed.isEmpty())
+        return;
+    QVector<int> positions;
+    positions.swap(m_changed);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    // A position of a list that has been replaced since stands for nothing any more.
+    while (!positions.isEmpty() && positions.last() >= m_packages.size())
+        positions.removeLast();
+    if (!positions.isEmpty())
+        emit packagesChanged(positions);
+}
+
 void CoverDownloader::jobEnded()
 {
     if (--m_jobs > 0 || m_finished)
         return;
     m_finished = true;
+    announceChanges();
     emit finished();
 }

@@ -46,16 +46,20 @@ public:
     void start();
 
     /**
-     * The packages that have at least one picture ready, in index order, each with its pictures
-     * in index order: whole, verified files of the cache with their remote addresses.
+     * The package at @p position of the index as it shows now: its pictures that are ready, in
+     * index order, as whole, verified files of the cache with their remote addresses, or its last
+     * complete version while the new one is not; no entries while it has nothing to show.
      */
-    QVector<CoverPackage> packages() const;
+    CoverPackage package(int position) const;
     /** True once every transfer and check has ended. */
     bool isFinished() const;
 
 signals:
-    /** packages() has changed. */
-    void packagesChanged();
+    /**
+     * package() has changed at @p positions (ascending, each once). Changes are gathered and
+     * announced at most once an event-loop turn, and all of them before finished().
+     */
+    void packagesChanged(const QVector<int> &positions);
     /** Every transfer and check has ended; emitted once. */
     void finished();
 
@@ -88,7 +92,10 @@ private:
         QString refusal; // why this side gave up, when it did
     };
 
-    /** The packages and pictures of @p index that can be fetched safely; logs each refusal. */
+    /**
+     * The packages and pictures of @p index that can be fetched safely, up to 2 000 packages and
+     * 20 000 pictures in all; logs the refusals.
+     */
     QVector<Package> parseIndex(const QJsonObject &index, const QUrl &base) const;
     void fetchIndex();
     void onIndexFetched(const QByteArray &bytes, const QString &error);
@@ -102,6 +109,9 @@ private:
     void onPictureStored(int package, int picture, const QSize &shape, const QString &error);
     void dropPicture(int package, int picture, const QString &why);
     void completeIfWhole(int package);
+    /** Marks @p package changed, to be announced with the others on the next turn. */
+    void changed(int package);
+    void announceChanges();
     void jobEnded();
 
     QUrl m_indexUrl;
@@ -115,6 +125,7 @@ private:
     bool m_online = false;
     int m_jobs = 0; // transfers, checks and stores not yet ended
     bool m_finished = false;
+    QVector<int> m_changed; // packages changed since the last announcement, in any order
     // Shared with the workers, which may outlive this object.
     QSharedPointer<std::atomic_bool> m_cancelled;
 };

@@ -29,10 +29,18 @@ CoverGrid::~CoverGrid() = default;
 
 void CoverGrid::setPictures(const QVector<CoverEntry> &pictures, double aspect)
 {
-    // Every cell goes back to the spares: an index may now stand for another picture.
-    for (CoverThumbnail *cell : qAsConst(m_cells))
-        retire(cell);
-    m_cells.clear();
+    // A cell stays where its picture keeps its place (more pictures of the package arrived), so
+    // that it keeps the focus and shows no gap; any other goes back to the spares, since its
+    // index may now stand for another picture.
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        if (it.key() < pictures.size() &&
+            pictures.at(it.key()).path == m_pictures.at(it.key()).path) {
+            ++it;
+        } else {
+            retire(it.value());
+            it = m_cells.erase(it);
+        }
+    }
     m_pictures = pictures;
     m_aspect = aspect;
     relayout(width());

@@ -60,6 +60,14 @@ bool holdsPackages(const QString &directory)
     return !QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
 }
 
+// The index of the picture at @p path among @p entries; -1 when it is not there.
+int pictureAt(const QVector<CoverEntry> &entries, const QString &path)
+{
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&path](const CoverEntry &e) { return e.path == path; });
+    return found == entries.end() ? -1 : int(found - entries.begin());
+}
+
 } // namespace
 
 struct IconGroupWidget::Private
@@ -72,6 +80,7 @@ struct IconGroupWidget::Private
     bool started = false;
 
     QVector<CoverPackage> packages;
+    QVector<int> positions; // of each package in its source's order, ascending
     QFutureWatcher<QVector<CoverPackage>> watcher;
     CoverDownloader *downloader = nullptr;
     // Shared with the worker, which outlives the widget when the widget goes first.
@@ -84,8 +93,7 @@ struct IconGroupWidget::Private
     int pendingImage = -1;
     bool hasPending = false;
 
-    PackageStrip *packageStrip = nullptr;
-    QVector<PackageChip *> chips;
+    PackageStrip *packageStrip = nullptr; // holds a chip for each package, in their order
     QStackedWidget *pages = nullptr;
     StatusView *status = nullptr;
     StatusView *moreComing = nullptr; // below a grid whose packages are still downloading
@@ -143,8 +151,8 @@ IconGroupWidget::~IconGroupWidget()
         m_d->downloader->disconnect(this);
     m_d->decoder->disconnect(this);
     // The children outlive m_d by a little while the base class deletes them.
-    for (PackageChip *chip : qAsConst(m_d->chips))
-        chip->disconnect(this);
+    for (int i = 0; i < m_d->packageStrip->count(); ++i)
+        m_d->packageStrip->chip(i)->disconnect(this);
 }
 
 void IconGroupWidget::startLoading()
@@ -158,17 +166,25 @@ void IconGroupWidget::startLoading()
         m_d->downloader = new CoverDownloader(m_d->indexUrl, cache, m_d->thumbnailSize,
                                               m_d->transferTimeout, this);
         connect(m_d->downloader, &CoverDownloader::packagesChanged, this,
-                [this] { setPackages(m_d->downloader->packages()); });
-        connect(m_d->downloader, &CoverDownloader::finished, this, [this] {
-            setPackages(m_d->downloader->packages());
-            finishLoading();
-        });
+                [this](const QVector<int> &positions) {
+                    QVector<QPair<int, CoverPackage>> changes;
+                    changes.reserve(positions.size());
+                    for (int position : positions)
+                        changes.append({position, m_d->downloader->package(position)});
+                    updatePackages(changes);
+                });
+        connect(m_d->downloader, &CoverDownloader::finished, this, &IconGroupWidget::finishLoading);
         m_d->downloader->start();
         return;
     }
 
     connect(&m_d->watcher, &QFutureWatcher<QVector<CoverPackage>>::finished, this, [this] {
-        setPackages(m_d->watcher.result());
+        const QVector<CoverPackage> packages = m_d->watcher.result();
+        QVector<QPair<int, CoverPackage>> changes;
+        changes.reserve(packages.size());
+        for (int i = 0; i < packages.size(); ++i)
+            changes.append({i, packages.at(i)});
+        updatePackages(changes);
         finishLoading();
     });
     m_d->watcher.setFuture(QtConcurrent::run(
@@ -271,63 +287,29 @@ void IconGroupWidget::setCurrentSelected(int packageIndex, int imageIndex)
     updateSelectionMarks();
 }
 
-void IconGroupWidget::setPackages(const QVector<CoverPackage> &packages)
+void IconGroupWidget::updatePackages(const QVector<QPair<int, CoverPackage>> &changes)
 {
-    // Downloads change the packages while the user looks at them: the current package and the
-    // pick follow their folder and file, and nothing is rebuilt that stays the same.
-    const auto folderOf = [this](int index) {
-        return index >= 0 && index < m_d->packages.size() ? m_d->packages.at(index).folder
-                                                          : QString();
-    };
-    const auto pathsOf = [](const CoverPackage &package) {
-        QStringList paths;
-        for (const CoverEntry &entry : package.entries)
-            paths.append(entry.path);
-        return paths;
-    };
-    const QString currentFolder = folderOf(m_d->currentPackage);
-    const QStringList currentPaths =
-        currentFolder.isEmpty() ? QStringList() : pathsOf(m_d->packages.at(m_d->currentPackage));
-    const QString selectedFolder = folderOf(m_d->selectedPackage);
-    const QString selectedPath =
-        selectedFolder.isEmpty() || m_d->selectedImage < 0
-            ? QString()
-            : m_d->packages.at(m_d->selectedPackage).entries.value(m_d->selectedImage).path;
-    QStringList oldNames;
-    for (const CoverPackage &package : qAsConst(m_d->packages))
-        oldNames.append(package.name + QLatin1Char('\n') + package.folder);
-
-    m_d->packages = packages;
-    QStringList names;
-    int current = packages.isEmpty() ? -1 : 0;
-    m_d->selectedPackage = -1;
-    m_d->selectedImage = -1;
-    for (int i = 0; i < packages.size(); ++i) {
-        names.append(packages.at(i).name + QLatin1Char('\n') + packages.at(i).folder);
-        if (packages.at(i).folder == currentFolder)
-            current = i;
-        if (packages.at(i).folder == selectedFolder) {
-            const QStringList paths = pathsOf(packages.at(i));
-            if (paths.contains(selectedPath)) {
-                m_d->selectedPackage = i;
-                m_d->selectedImage = paths.indexOf(selectedPath);
-            }
+    // Downloads change the packages while the user looks at them, thousands of them for a big
+    // index: only what changed is touched, so the chips, the current package, the pick, the
+    // focus and the place the user scrolled to stay.
+    bool currentChanged = false;
+    for (const auto &change : changes) {
+        const auto found =
+            std::lower_bound(m_d->positions.cbegin(), m_d->positions.cend(), change.first);
+        const int index = int(found - m_d->positions.cbegin());
+        const bool known = found != m_d->positions.cend() && *found == change.first;
+        if (known && change.second.entries.isEmpty()) {
+            removePackage(index);
+        } else if (known) {
+            replacePackage(index, change.second);
+            currentChanged = currentChanged || index == m_d->currentPackage;
+        } else if (!change.second.entries.isEmpty()) {
+            insertPackage(index, change.first, change.second);
         }
     }
 
-    if (names != oldNames) {
-        qDeleteAll(m_d->chips);
-        m_d->chips.clear();
-        for (int i = 0; i < packages.size(); ++i) {
-            auto *chip = new PackageChip(packages.at(i).name, m_d->packageStrip);
-            chip->setObjectName(QStringLiteral("package_%1").arg(i));
-            connect(chip, &QAbstractButton::clicked, this, [this, i] { showPackage(i); });
-            m_d->chips.append(chip);
-        }
-        m_d->packageStrip->setChips(m_d->chips);
-        m_d->packageStrip->setVisible(packages.size() > 1);
-    }
-    if (packages.isEmpty()) {
+    m_d->packageStrip->setVisible(m_d->packages.size() > 1);
+    if (m_d->packages.isEmpty()) {
         m_d->currentPackage = -1;
         m_d->grid->setPictures({}, 1.0);
         return;
@@ -337,13 +319,69 @@ void IconGroupWidget::setPackages(const QVector<CoverPackage> &packages)
         m_d->moreComing->setBusy(tr("Loading more covers…"));
         m_d->moreComing->show();
     }
-    if (current != m_d->currentPackage || pathsOf(packages.at(current)) != currentPaths) {
-        m_d->currentPackage = -1;
-        showPackage(current);
-    } else {
-        m_d->chips.at(current)->setChecked(true);
-        updateSelectionMarks();
+    if (m_d->currentPackage < 0)
+        showPackage(0);
+    else if (currentChanged)
+        showPictures();
+}
+
+void IconGroupWidget::insertPackage(int index, int position, const CoverPackage &package)
+{
+    m_d->packages.insert(index, package);
+    m_d->positions.insert(index, position);
+    if (m_d->currentPackage >= index)
+        ++m_d->currentPackage;
+    if (m_d->selectedPackage >= index)
+        ++m_d->selectedPackage;
+    auto *chip = new PackageChip(package.name, m_d->packageStrip);
+    connect(chip, &QAbstractButton::clicked, this,
+            [this, chip] { showPackage(m_d->packageStrip->indexOf(chip)); });
+    m_d->packageStrip->insertChip(index, chip);
+    nameChipsFrom(index);
+}
+
+void IconGroupWidget::replacePackage(int index, const CoverPackage &package)
+{
+    CoverPackage &old = m_d->packages[index];
+    if (index == m_d->selectedPackage) {
+        // The pick follows its file, wherever it now is in the package.
+        m_d->selectedImage = pictureAt(package.entries, old.entries.value(m_d->selectedImage).path);
+        if (m_d->selectedImage < 0)
+            m_d->selectedPackage = -1;
     }
+    const bool renamed = old.name != package.name;
+    old = package;
+    if (renamed) {
+        PackageChip *chip = m_d->packageStrip->chip(index);
+        chip->setText(package.name);
+        chip->setToolTip(package.name);
+        m_d->packageStrip->chipChanged(index);
+    }
+}
+
+void IconGroupWidget::removePackage(int index)
+{
+    m_d->packages.remove(index);
+    m_d->positions.remove(index);
+    if (m_d->currentPackage == index)
+        m_d->currentPackage = -1;
+    else if (m_d->currentPackage > index)
+        --m_d->currentPackage;
+    if (m_d->selectedPackage == index) {
+        m_d->selectedPackage = -1;
+        m_d->selectedImage = -1;
+    } else if (m_d->selectedPackage > index) {
+        --m_d->selectedPackage;
+    }
+    delete m_d->packageStrip->takeChip(index);
+    nameChipsFrom(index);
+}
+
+void IconGroupWidget::nameChipsFrom(int index)
+{
+    // Chips are named by their place, which those after an inserted or removed one change.
+    for (int i = index; i < m_d->packageStrip->count(); ++i)
+        m_d->packageStrip->chip(i)->setObjectName(QStringLiteral("package_%1").arg(i));
 }
 
 void IconGroupWidget::finishLoading()
@@ -367,12 +405,16 @@ void IconGroupWidget::showPackage(int index)
     if (index < 0 || index >= m_d->packages.size() || index == m_d->currentPackage)
         return;
     m_d->currentPackage = index;
-    m_d->chips.at(index)->setChecked(true);
+    m_d->packageStrip->chip(index)->setChecked(true);
+    showPictures();
+    m_d->scrollArea->verticalScrollBar()->setValue(0);
+}
 
-    const CoverPackage &package = m_d->packages.at(index);
+void IconGroupWidget::showPictures()
+{
+    const CoverPackage &package = m_d->packages.at(m_d->currentPackage);
     m_d->grid->setPictures(package.entries, cellAspect(package.entries));
     m_d->grid->relayout(m_d->scrollArea->viewport()->width());
-    m_d->scrollArea->verticalScrollBar()->setValue(0);
     updateSelectionMarks();
 }
 
@@ -382,20 +424,16 @@ void IconGroupWidget::dropPicture(const QString &path)
     // does with those it reads itself; each package's first picture is known to be good.
     for (int p = 0; p < m_d->packages.size(); ++p) {
         QVector<CoverEntry> &entries = m_d->packages[p].entries;
-        const auto found = std::find_if(entries.begin(), entries.end(),
-                                        [&path](const CoverEntry &e) { return e.path == path; });
-        if (found == entries.end() || entries.size() == 1)
+        const int index = pictureAt(entries, path);
+        if (index < 0 || entries.size() == 1)
             continue;
-        const int index = int(found - entries.begin());
-        entries.erase(found);
+        entries.remove(index);
         if (m_d->selectedPackage == p && m_d->selectedImage >= index)
             m_d->selectedImage = m_d->selectedImage == index ? -1 : m_d->selectedImage - 1;
         if (m_d->selectedImage < 0)
             m_d->selectedPackage = -1;
-        if (p == m_d->currentPackage) {
-            m_d->grid->setPictures(entries, cellAspect(entries));
-            updateSelectionMarks();
-        }
+        if (p == m_d->currentPackage)
+            showPictures();
     }
 }
 

@@ -7,7 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -20,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "coverdownloader.h"
 #include "coverlibraryprobe.h"
 
 namespace {
@@ -325,8 +330,17 @@ private slots:
     void fileIndexKeepsToFiles();
     void httpsNeverFallsBackToHttp();
     void destroyingMidDownloadStopsIt();
+    void chipsStayAsPackagesArrive();
+    void changesOfOneTurnAreAnnouncedOnce();
+    void indexTakesAtMostItsCaps_data();
+    void indexTakesAtMostItsCaps();
+    void arrivalsKeepTheScrollPosition();
 
 private:
+    // An index of @p sizes.size() packages "p<i>" of sizes[i] pictures each, all already whole in
+    // the cache folder @p cache, so that nothing needs a transfer; served by the test server.
+    QUrl cachedIndex(const QString &cache, const QVector<int> &sizes);
+
     QScopedPointer<QTemporaryDir> m_root;
     PictureServer *m_server = nullptr;
     // Deep inside m_root, so that a path that climbs out of the cache still lands where the
@@ -896,6 +910,177 @@ void TestCoverDownload::destroyingMidDownloadStopsIt()
     // The client hangs up long before the transfer would time out, and keeps nothing.
     QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 3000);
     QCOMPARE(filesUnder(coverCache() + "/p"), QStringList());
+}
+
+QUrl TestCoverDownload::cachedIndex(const QString &cache, const QVector<int> &sizes)
+{
+    const QByteArray picture = png(Qt::red);
+    const QString original = m_root->filePath("cached.png");
+    QFile out(original);
+    if (!out.open(QIODevice::WriteOnly) || out.write(picture) != picture.size())
+        return {};
+    out.close();
+    QJsonArray packages;
+    for (int p = 0; p < sizes.size(); ++p) {
+        const QString folder = QStringLiteral("%1/p%2/1").arg(cache).arg(p);
+        if (!QDir().mkpath(folder))
+            return {};
+        QJsonArray images;
+        for (int i = 0; i < sizes.at(p); ++i) {
+            const QString name = QStringLiteral("c%1.png").arg(i);
+            // Links: thousands of pictures, written in a moment.
+            if (!QFile::link(original, folder + '/' + name))
+                return {};
+            images.append(entry(name, picture));
+        }
+        packages.append(package(QStringLiteral("p%1").arg(p), "1", images));
+    }
+    // Compact: 20 000 entries stay under the 4 MB an index may have.
+    m_server->route(
+        "index.json",
+        {QJsonDocument(QJsonObject{{"packages", packages}}).toJson(QJsonDocument::Compact)});
+    return m_server->url("index.json");
+}
+
+void TestCoverDownload::chipsStayAsPackagesArrive()
+{
+    IconGroupWidget::setTransferTimeout(10000);
+    QJsonArray packages;
+    for (int p = 0; p < 3; ++p) {
+        const QString name = QStringLiteral("%1.png").arg(p);
+        PictureServer::Route route{png(QColor::fromHsv(p * 100, 255, 255))};
+        route.delayMs = p * 400;
+        m_server->route(name, route);
+        packages.append(package(QStringLiteral("p%1").arg(p), "1", {entry(name, route.body)}));
+    }
+    m_server->route("index.json", {index(packages)});
+
+    DownloadedGrid grid(m_server->url("index.json"), 0);
+    QTRY_COMPARE(grid.count("package_%1"), 2);
+    const QPointer<QAbstractButton> first = grid.button("package_%1", 0);
+    const QPointer<QAbstractButton> second = grid.button("package_%1", 1);
+    QVERIFY(CoverLibraryProbe::clickAtPlace(second));
+    second->setFocus(Qt::TabFocusReason);
+    QVERIFY(grid.finished->wait(10000));
+    QCOMPARE(grid.count("package_%1"), 3);
+    // The chips that were there are the same widgets, still where a click finds them, and the
+    // pick of a package and the keyboard's place stay with them.
+    QVERIFY(first && second);
+    QCOMPARE(grid.button("package_%1", 0), first.data());
+    QVERIFY(second->isChecked());
+    QCOMPARE(QApplication::focusWidget(), second.data());
+    QCOMPARE(grid.widget->getCurrentName(), QStringLiteral("P1"));
+    for (int p : {2, 0})
+        QVERIFY(DownloadedGrid::reach(grid.button("package_%1", p)));
+}
+
+void TestCoverDownload::changesOfOneTurnAreAnnouncedOnce()
+{
+    const QString cache = m_root->filePath("direct");
+    const QUrl url = cachedIndex(cache, QVector<int>(20, 2));
+    QVERIFY(url.isValid());
+    CoverDownloader downloader(url, cache, QSize(64, 64), 10000);
+    QSignalSpy changed(&downloader, &CoverDownloader::packagesChanged);
+    QSignalSpy finished(&downloader, &CoverDownloader::finished);
+
+    // The workers that check the cache are held until every check waits, then all of them end
+    // before the event loop runs again: their answers come back within one turn.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore hold;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&hold] { hold.acquire(); });
+    downloader.start();
+    QTRY_VERIFY(QFileInfo::exists(cache + "/index.json"));
+    hold.release(pool->maxThreadCount());
+    pool->waitForDone();
+    QVERIFY(finished.wait(10000));
+
+    QCOMPARE(changed.count(), 1);
+    QVector<int> all(20);
+    std::iota(all.begin(), all.end(), 0);
+    QCOMPARE(changed.at(0).at(0).value<QVector<int>>(), all);
+    for (int p = 0; p < 20; ++p)
+        QCOMPARE(downloader.package(p).entries.size(), 2);
+}
+
+void TestCoverDownload::indexTakesAtMostItsCaps_data()
+{
+    QTest::addColumn<QVector<int>>("sizes"); // pictures of each package the index lists
+    QTest::addColumn<QVector<int>>("taken");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("packages") << QVector<int>(2003, 1) << QVector<int>(2000, 1)
+                              << "refused the other 3 packages and 3 pictures";
+    QTest::newRow("pictures") << QVector<int>{15000, 6000, 10} << QVector<int>{15000, 5000}
+                              << "refused the other 1 packages and 1010 pictures";
+}
+
+void TestCoverDownload::indexTakesAtMostItsCaps()
+{
+    QFETCH(QVector<int>, sizes);
+    QFETCH(QVector<int>, taken);
+    QFETCH(QString, warning);
+    const QString cache = m_root->filePath("direct");
+    const QUrl url = cachedIndex(cache, sizes);
+    QVERIFY(url.isValid());
+
+    static QStringList warnings;
+    static QtMessageHandler previous = nullptr;
+    warnings.clear();
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (type == QtWarningMsg && message.startsWith("Cover library"))
+                warnings.append(message);
+            else
+                previous(type, context, message);
+        });
+    auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+    CoverDownloader downloader(url, cache, QSize(64, 64), 10000);
+    QSignalSpy changed(&downloader, &CoverDownloader::packagesChanged);
+    QSignalSpy finished(&downloader, &CoverDownloader::finished);
+    downloader.start();
+    QVERIFY(finished.wait(60000));
+
+    QSet<int> positions;
+    for (const QList<QVariant> &arguments : changed) {
+        for (int position : arguments.at(0).value<QVector<int>>())
+            positions.insert(position);
+    }
+    QList<int> ordered = positions.values();
+    std::sort(ordered.begin(), ordered.end());
+    QVector<int> shown;
+    for (int position : ordered)
+        shown.append(downloader.package(position).entries.size());
+    QCOMPARE(shown, taken);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains("more than 2000 packages or 20000 pictures; " + warning),
+             qPrintable(warnings.first()));
+}
+
+void TestCoverDownload::arrivalsKeepTheScrollPosition()
+{
+    IconGroupWidget::setTransferTimeout(10000);
+    QJsonArray images;
+    for (int i = 0; i < 48; ++i) {
+        const QString name = QStringLiteral("p%1.png").arg(i);
+        PictureServer::Route route{png(QColor::fromHsv(i * 7, 255, 255))};
+        // Ten rows first; the last two rows once the user has scrolled down.
+        route.delayMs = i < 40 ? 0 : 1500;
+        m_server->route(name, route);
+        images.append(entry(name, route.body));
+    }
+    m_server->route("index.json", {index({package("p", "1", images)})});
+
+    DownloadedGrid grid(m_server->url("index.json"), 0);
+    QScrollBar *bar = grid.widget->findChild<QScrollArea *>()->verticalScrollBar();
+    // 40 cells of 92 in 4 columns, 12 apart: 1028 pixels high in a view of 400.
+    QTRY_VERIFY(bar->maximum() >= 600);
+    QVERIFY(!grid.widget->isLoaded());
+    bar->setValue(300);
+    QVERIFY(grid.finished->wait(10000));
+    QCOMPARE(bar->value(), 300);
+    QVERIFY(bar->maximum() >= 800);
+    QVERIFY(grid.button("cover_%1", 10));
 }
 
 QTEST_MAIN(TestCoverDownload)
