@@ -213,7 +213,7 @@ public:
     }
     bool makeWritable(const QString &folder)
     {
-        return ::umount2(QFile::encodeName(folder).constData(), 0) == 0;
+        return ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH) == 0;
     }
     // Takes every block the disk has left into one file.
     bool fill()
