@@ -16,7 +16,8 @@
  * B1 opening a photo, B5 memory over an opening and B6 refusing a lying file are in
  * openbench.cpp; B2 zoom steps, B3 repaints and B7 the finished picture in cropviewbench.cpp;
  * B4 the camera frame in camerabench.cpp; B8 the cover library over many pictures in
- * coverlibrarybench.cpp; B9 the search for faces after an opening in facebench.cpp.
+ * coverlibrarybench.cpp; B9 the search for faces after an opening in facebench.cpp; B10 a
+ * settings write in settingsbench.cpp.
  */
 namespace BenchRows {
 
@@ -58,6 +59,7 @@ void registerCameraRows();
 void registerMemoryRows();
 void registerFinishedRows();
 void registerCoverLibraryRows();
+void registerSettingsRows();
 void registerFaceRows();
 
 } // namespace BenchRows
