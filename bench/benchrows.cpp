@@ -23,6 +23,7 @@ void BenchRows::registerAll(bool smoke)
     registerFinishedRows();
     registerCoverLibraryRows();
     registerFaceRows();
+    registerSettingsRows();
 }
 
 void BenchRows::release()

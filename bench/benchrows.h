@@ -17,7 +17,7 @@
  * openbench.cpp; B2 zoom steps, B3 repaints and B7 the finished picture in cropviewbench.cpp;
  * B4 the camera frame in camerabench.cpp; B8 the cover library over many pictures and over a
  * huge index in coverlibrarybench.cpp; B9 the search for faces after an opening in
- * facebench.cpp.
+ * facebench.cpp; B10 a settings write in settingsbench.cpp.
  */
 namespace BenchRows {
 
@@ -59,6 +59,7 @@ void registerCameraRows();
 void registerMemoryRows();
 void registerFinishedRows();
 void registerCoverLibraryRows();
+void registerSettingsRows();
 void registerFaceRows();
 
 } // namespace BenchRows

@@ -3,28 +3,38 @@
 #include <zibutils_export.h>
 
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 
 class QFile;
+class QTimer;
 struct stat;
 
 /**
  * A persistent key/value store of the host. One store per name; the empty name is the
- * default store. Every write is in the store's file before setSetting returns, so a value
- * survives the process being killed right after it was set and is seen by later processes.
+ * default store.
  *
  * Several processes may use one store at once: each write rereads the file under an advisory
  * lock on a file beside it (`<file>.lock`, given back when its process ends) and changes only
- * its own key, so values written by another process are kept. Values written by another
- * process appear here from the next call on. A file that holds no store (no JSON object, or over
- * 16 MB) reads as empty and is moved aside to `<file>.damaged` by the next write, never
- * overwritten. What a killed writer left (`<file>.new-<pid>`) is removed when a store opens,
- * once a minute old.
+ * the keys this process set or removed, so values written by another process are kept. The file
+ * is never written without the lock. Values written by another process appear here from the
+ * next call on. A file that holds no store (no JSON object, or over 16 MB) reads as empty and is
+ * moved aside to `<file>.damaged` by the next write, never overwritten; anything else at the
+ * file's path (a folder, a device) is left alone and not written over. What a killed writer
+ * left (`<file>.new-<pid>`) is removed when a store opens, once a minute old.
+ *
+ * A write waits at most 100 ms for the lock. One that cannot take it in that time (another
+ * process holds it, stopped or hung) or cannot reach the disk (full, read-only, no file to be
+ * had) stays pending: this process reads the new value at once, and the write is tried again
+ * on a timer of the application's event loop, at the next write and when the store is destroyed
+ * at exit, each time merged with what other processes wrote meanwhile. One warning says so,
+ * however many tries fail; isSynced() tells whether everything set is in the file.
  */
 class ZIBUTILS_EXPORT ZibSettings
 {
@@ -35,12 +45,23 @@ public:
     /** The stored value of @p key, or @p defaultValue when nothing is stored. */
     QVariant getSetting(const QString &key, const QVariant &defaultValue = QVariant()) const;
     /**
-     * Stores @p value (a string, number or flag) under @p key and writes the file at once; a
-     * value the file holds already writes nothing.
+     * Stores @p value (a string, number or flag) under @p key: getSetting here returns it from
+     * now on. When this returns, the value is in the file (so a process killed right after
+     * loses nothing, and later processes read it) unless isSynced() is false, in which case it
+     * is written later as the class comment says; a value the file holds already writes nothing.
+     * Waits at most 100 ms for another process.
      */
     void setSetting(const QString &key, const QVariant &value);
-    /** Forgets @p key, so that getSetting returns its default again; writes the file at once. */
+    /**
+     * Forgets @p key, so that getSetting returns its default again; written to the file as
+     * setSetting writes.
+     */
     void removeSetting(const QString &key);
+    /**
+     * True when every value set or removed here is in the file; false while some wait to be
+     * written (another process holds the lock, or the file cannot be written).
+     */
+    bool isSynced() const;
 
     /**
      * The path the open-picture dialogs start in, always one that exists: the last stored file,
@@ -86,9 +107,18 @@ private:
     // Reads the file into m_values; false when a file is there that holds no store, which
     // then reads as empty.
     bool load() const;
-    // Under the lock: rereads the file, lets @p change edit the values and writes them when it
-    // reports a change.
-    void update(const std::function<bool(QJsonObject &values)> &change);
+    // Adds a change to the pending ones and tries to write them all.
+    void change(const QString &key, const QJsonValue &value);
+    // Tries to write the pending changes, waiting at most @p lockWaitMs for the lock; keeps
+    // them and schedules a retry when it cannot, warning the first time.
+    void writePending(int lockWaitMs);
+    // Under the lock: rereads the file, applies the pending changes to it and writes it when
+    // they change it. Gives why it could not, or an empty string when the file holds them all.
+    QString tryWritePending(int lockWaitMs);
+    // Starts the retry timer, made on the application's thread on first use; nothing without
+    // an application (the next write and the end of the process still retry).
+    void scheduleRetry();
+    void retryOnTimer();
 
     QString m_fileName;
     mutable QMutex m_mutex;
@@ -96,4 +126,10 @@ private:
     // The version m_values came from, and that file kept open.
     mutable FileVersion m_version;
     mutable std::unique_ptr<QFile> m_versionFile;
+    // Values set (or removed: QJsonValue::Undefined) here and not yet in the file.
+    QMap<QString, QJsonValue> m_pending;
+    // Whether this run of failed writes was reported.
+    bool m_warned = false;
+    // Owned by the application, so it goes with it.
+    QPointer<QTimer> m_retryTimer;
 };

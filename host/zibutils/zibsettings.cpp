@@ -11,9 +11,11 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QtDebug>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -37,9 +39,16 @@ const QString kLockSuffix = QStringLiteral(".lock");
 constexpr qint64 kMaxStoreBytes = 16 * 1024 * 1024;
 constexpr int kLeftoverAgeSeconds = 60;
 // A writer holds the lock for the milliseconds of one write (one that ends, however it ends, gives
-// it back at once); a write waits for a hung one at most this long, never for good.
-constexpr int kLockWaitMs = 5000;
+// it back at once). One that holds it longer is stopped or hung: a write on the GUI thread waits
+// for it at most this long and is tried again later instead.
+constexpr int kLockWaitMs = 100;
 constexpr int kLockRetryMs = 1;
+// A retry on the timer does not wait for the lock at all: a stopped holder would otherwise stall
+// the GUI thread once per retry.
+constexpr int kRetryIntervalMs = 500;
+// The last try, as the process ends, when the GUI is gone and a holder that is only slow may
+// still give the lock back.
+constexpr int kLastLockWaitMs = 2000;
 
 // A store name becomes a file name in the config folder. Everything but letters, digits, '-' and
 // '_' is hex-escaped so that no name can reach outside the folder ("../x", "a/b") and two
@@ -71,20 +80,23 @@ QString storeFolder()
 // part. Once the data is written the kernel holds it, so a process killed right after loses
 // nothing; it is not forced onto the disk, which would stall the GUI thread for as long as the
 // disk takes (the file system orders a replacing rename after the data it replaces). Gives the
-// new file still open, or null when it could not be written.
-std::unique_ptr<QFile> replaceFile(const QString &path, const QByteArray &bytes)
+// new file still open, or null and why when it could not be written.
+std::unique_ptr<QFile> replaceFile(const QString &path, const QByteArray &bytes, QString *why)
 {
     const QString temporary =
         path + kTemporaryInfix + QString::number(QCoreApplication::applicationPid());
     auto file = std::make_unique<QFile>(temporary);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = file->errorString();
         return nullptr;
+    }
     const bool written = file->write(bytes) == bytes.size() && file->flush();
     std::error_code error;
     if (written)
         std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
                                 QFile::encodeName(path).toStdString(), error);
     if (!written || error) {
+        *why = written ? QString::fromStdString(error.message()) : file->errorString();
         file->remove();
         return nullptr;
     }
@@ -124,7 +136,8 @@ class StoreLock
 {
 public:
     explicit StoreLock(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)),
+          m_openError(m_fd < 0 ? errno : 0)
     {}
     ~StoreLock()
     {
@@ -136,21 +149,27 @@ public:
 
     // Tried every few milliseconds: a writer that writes again at once must not keep a waiting
     // one out for long.
-    bool take()
+    // Gives why it could not take the lock within @p waitMs, or an empty string once it holds it.
+    QString take(int waitMs)
     {
         if (m_fd < 0)
-            return false;
-        const QDeadlineTimer deadline(kLockWaitMs);
+            return QStringLiteral("its lock file cannot be opened: ") +
+                   QString::fromLocal8Bit(std::strerror(m_openError));
+        const QDeadlineTimer deadline(waitMs);
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
-                return false;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return QStringLiteral("its lock cannot be taken: ") +
+                       QString::fromLocal8Bit(std::strerror(errno));
+            if (deadline.hasExpired())
+                return QStringLiteral("another process holds its lock");
             QThread::msleep(kLockRetryMs);
         }
-        return true;
+        return QString();
     }
 
 private:
     int m_fd;
+    int m_openError;
 };
 
 qint64 nanoseconds(const timespec &time)
@@ -190,7 +209,17 @@ ZibSettings::ZibSettings(const QString &name)
     removeLeftoverTemporaries(m_fileName);
 }
 
-ZibSettings::~ZibSettings() = default;
+ZibSettings::~ZibSettings()
+{
+    QMutexLocker locker(&m_mutex);
+    delete m_retryTimer.data();
+    if (m_pending.isEmpty())
+        return;
+    const QString why = tryWritePending(kLastLockWaitMs);
+    if (!why.isEmpty())
+        qWarning() << "ZibSettings: could not write" << m_fileName << "(" << why
+                   << "); values set and not written are lost:" << m_pending.keys();
+}
 
 ZibSettings::FileVersion ZibSettings::FileVersion::of(const QString &path)
 {
@@ -254,39 +283,114 @@ bool ZibSettings::load() const
     return true;
 }
 
-void ZibSettings::update(const std::function<bool(QJsonObject &)> &change)
+void ZibSettings::change(const QString &key, const QJsonValue &value)
+{
+    m_pending.insert(key, value);
+    writePending(kLockWaitMs);
+}
+
+void ZibSettings::writePending(int lockWaitMs)
+{
+    if (m_pending.isEmpty())
+        return;
+    const QString why = tryWritePending(lockWaitMs);
+    if (why.isEmpty()) {
+        m_pending.clear();
+        m_warned = false;
+        return;
+    }
+    // A retry that fails again has nothing new to say; the run of failures is reported once.
+    if (!m_warned)
+        qWarning() << "ZibSettings: could not write" << m_fileName << "(" << why
+                   << "); the values are kept in memory and written when it can be";
+    m_warned = true;
+    scheduleRetry();
+}
+
+QString ZibSettings::tryWritePending(int lockWaitMs)
 {
     StoreLock lock(m_fileName + kLockSuffix);
-    // Without the lock a value of another process may be lost, but this one is written.
-    if (!lock.take())
-        qWarning() << "ZibSettings: writing" << m_fileName << "without its lock";
+    const QString locked = lock.take(lockWaitMs);
+    if (!locked.isEmpty())
+        return locked;
+    // A folder (or a device) is no damaged store: moving it aside would hide what it holds.
+    const QFileInfo info(m_fileName);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("something other than a file is in its place");
     if (!load()) {
-        if (!moveAside(m_fileName)) {
-            qWarning() << "ZibSettings: could not move the unreadable" << m_fileName
-                       << "aside; it is left as it is";
-            change(m_values);
-            return;
-        }
+        if (!moveAside(m_fileName))
+            return QStringLiteral("the unreadable file there cannot be moved aside");
         qWarning() << "ZibSettings: moved the unreadable" << m_fileName << "aside to"
                    << m_fileName + kDamagedSuffix << "and started the store empty";
         m_versionFile.reset();
         m_version = FileVersion();
     }
-    if (!change(m_values))
-        return;
-    std::unique_ptr<QFile> written =
-        replaceFile(m_fileName, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!written) {
-        qWarning() << "ZibSettings: could not write" << m_fileName;
-        return;
+    // Only the keys changed here: every other key keeps what other processes wrote.
+    QJsonObject values = m_values;
+    bool changed = false;
+    for (auto pending = m_pending.cbegin(); pending != m_pending.cend(); ++pending) {
+        const auto existing = values.find(pending.key());
+        if (pending->isUndefined()) {
+            if (existing != values.end()) {
+                values.erase(existing);
+                changed = true;
+            }
+        } else if (existing == values.end() || *existing != *pending) {
+            values.insert(pending.key(), *pending);
+            changed = true;
+        }
     }
+    // The same values again write nothing: each write replaces the file, and on a disk that
+    // discards freed blocks the old file's removal alone can keep the caller waiting for
+    // milliseconds.
+    if (!changed)
+        return QString();
+    QString why;
+    std::unique_ptr<QFile> written =
+        replaceFile(m_fileName, QJsonDocument(values).toJson(QJsonDocument::Indented), &why);
+    if (!written)
+        return why;
+    m_values = values;
     m_version = FileVersion::of(*written);
     m_versionFile = std::move(written);
+    return QString();
+}
+
+void ZibSettings::scheduleRetry()
+{
+    if (!m_retryTimer) {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        auto *timer = new QTimer;
+        timer->setInterval(kRetryIntervalMs);
+        timer->moveToThread(application->thread());
+        timer->setParent(application);
+        QObject::connect(timer, &QTimer::timeout, timer, [this] { retryOnTimer(); });
+        m_retryTimer = timer;
+    }
+    // A write on another thread starts the timer on its own thread.
+    QTimer *timer = m_retryTimer;
+    QMetaObject::invokeMethod(timer, [timer] {
+        if (!timer->isActive())
+            timer->start();
+    });
+}
+
+void ZibSettings::retryOnTimer()
+{
+    QMutexLocker locker(&m_mutex);
+    writePending(0);
+    if (m_pending.isEmpty())
+        m_retryTimer->stop();
 }
 
 QVariant ZibSettings::getSetting(const QString &key, const QVariant &defaultValue) const
 {
     QMutexLocker locker(&m_mutex);
+    const auto pending = m_pending.constFind(key);
+    if (pending != m_pending.constEnd())
+        return pending->isUndefined() ? defaultValue : pending->toVariant();
     refresh();
     const auto found = m_values.constFind(key);
     return found == m_values.constEnd() ? defaultValue : found->toVariant();
@@ -295,28 +399,19 @@ QVariant ZibSettings::getSetting(const QString &key, const QVariant &defaultValu
 void ZibSettings::setSetting(const QString &key, const QVariant &value)
 {
     QMutexLocker locker(&m_mutex);
-    const QJsonValue stored = QJsonValue::fromVariant(value);
-    update([&key, &stored](QJsonObject &values) {
-        // The same value again writes nothing: each write replaces the file, and on a disk that
-        // discards freed blocks the old file's removal alone can keep the caller waiting for
-        // milliseconds.
-        const auto existing = values.constFind(key);
-        if (existing != values.constEnd() && *existing == stored)
-            return false;
-        values.insert(key, stored);
-        return true;
-    });
+    change(key, QJsonValue::fromVariant(value));
 }
 
 void ZibSettings::removeSetting(const QString &key)
 {
     QMutexLocker locker(&m_mutex);
-    update([&key](QJsonObject &values) {
-        if (!values.contains(key))
-            return false;
-        values.remove(key);
-        return true;
-    });
+    change(key, QJsonValue(QJsonValue::Undefined));
+}
+
+bool ZibSettings::isSynced() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_pending.isEmpty();
 }
 
 QString ZibSettings::getUploadFilesPath() const

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -13,10 +16,15 @@
 
 #include "childprocess.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,10 +36,16 @@ const char kWriteInSameTick[] = "--write-in-same-tick";
 const char kWriteMany[] = "--write-many";
 const char kLockAndCrash[] = "--lock-and-crash";
 const char kRead[] = "--read";
+const char kHoldLockAndStop[] = "--hold-lock-and-stop";
+const char kWriteAndReport[] = "--write-and-report";
 constexpr int kCrashExitCode = 42;
 // Each of two racing writers: how many writes, spread over how many keys of its own.
 constexpr int kRacingWrites = 400;
 constexpr int kRacingKeys = 200;
+// The stopped-holder case is a race against another process's stale write: a few runs each.
+constexpr int kStoppedHolderRuns = 5;
+// Long enough for the store's timer to retry, and fail, more than once.
+constexpr int kSeveralRetriesMs = 1500;
 
 QString configFolder()
 {
@@ -124,6 +138,107 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// What another process reads from the store: "=value" or "-" for each key, space-separated.
+QString readInChild(const QString &store, const QStringList &keys)
+{
+    QStringList read;
+    for (const QString &key : keys) {
+        const ChildProcess::Result reader =
+            ChildProcess::runSelf({QString::fromLatin1(kRead), store, key});
+        read.append(reader.exitCode == 0 ? QString::fromUtf8(reader.output)
+                                         : QStringLiteral("<failed>"));
+    }
+    return read.join(QLatin1Char(' '));
+}
+
+QByteArray nextLine(QProcess &process)
+{
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(30000))
+            return QByteArray("<no line>");
+    }
+    return process.readLine();
+}
+
+// Whether the process is stopped by a signal, as /proc shows it.
+bool isStopped(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int end = stat.lastIndexOf(')');
+    return end > 0 && stat.size() > end + 2 &&
+           (stat.at(end + 2) == 'T' || stat.at(end + 2) == 't');
+}
+
+// Mounts made by this process stay its own (and its children's), and vanish with it.
+bool ownMountNamespace()
+{
+    static const bool own = ::unshare(CLONE_NEWNS) == 0 &&
+                            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return own;
+}
+
+// A home folder on a disk of its own, as small as a full disk needs; a plain folder where this
+// process may not mount one. The store folders of stores made while it is HOME are in it.
+class TinyHome
+{
+public:
+    TinyHome()
+        : m_oldHome(qgetenv("HOME"))
+    {
+        m_mounted = m_dir.isValid() && ownMountNamespace() &&
+                    ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                            "size=64k") == 0;
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+    }
+    ~TinyHome()
+    {
+        qputenv("HOME", m_oldHome);
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    TinyHome(const TinyHome &) = delete;
+    TinyHome &operator=(const TinyHome &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    // Lays a read-only view of @p folder over it, one that even root cannot write through;
+    // the store's own file handles, open for writing, would keep the disk itself from turning
+    // read-only.
+    bool makeReadOnly(const QString &folder)
+    {
+        const QByteArray path = QFile::encodeName(folder);
+        return ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+               ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                       nullptr) == 0;
+    }
+    bool makeWritable(const QString &folder)
+    {
+        return ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH) == 0;
+    }
+    // Takes every block the disk has left into one file.
+    bool fill()
+    {
+        const int fd = ::open(QFile::encodeName(fillerPath()).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+    bool makeRoom() { return QFile::remove(fillerPath()); }
+
+private:
+    QString fillerPath() const { return m_dir.filePath(QStringLiteral("filler")); }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Script)
@@ -141,6 +256,10 @@ private slots:
     void damagedFileIsMovedAsideBeforeTheFirstWrite();
     void leftoverTemporaryFilesAreRemovedOnceOld();
     void lockOfAKilledWriterIsTakenOver();
+    void stoppedLockHolderLosesNothing_data();
+    void stoppedLockHolderLosesNothing();
+    void unwritableStoreKeepsTheValueUntilItCanWrite_data();
+    void unwritableStoreKeepsTheValueUntilItCanWrite();
     void namedStoresAreKeptApart();
     void storeFileStaysInConfigFolder_data();
     void storeFileStaysInConfigFolder();
@@ -409,6 +528,139 @@ void TstZibSettings::lockOfAKilledWriterIsTakenOver()
     QCOMPARE(QString::fromUtf8(reader.output), QStringLiteral("=after the crash"));
 }
 
+void TstZibSettings::stoppedLockHolderLosesNothing_data()
+{
+    QTest::addColumn<QString>("retry"); // what writes the value held back by the stopped holder
+    QTest::newRow("timer") << QStringLiteral("timer");
+    QTest::newRow("next write") << QStringLiteral("next write");
+    QTest::newRow("end of the process") << QStringLiteral("exit");
+}
+
+void TstZibSettings::stoppedLockHolderLosesNothing()
+{
+    QFETCH(QString, retry);
+    for (int run = 0; run < kStoppedHolderRuns; ++run) {
+        const QString name = QStringLiteral("stopped holder %1 %2").arg(retry).arg(run);
+        ZibSettings *store = ZibSettings::instance(name);
+        store->setSetting(QStringLiteral("before"), QStringLiteral("1"));
+
+        // The other process has read the file under the lock and is stopped before it writes.
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(kHoldLockAndStop), name, QStringLiteral("theirs"),
+                      QStringLiteral("A")});
+        QCOMPARE(nextLine(holder), QByteArray("locked\n"));
+        QTRY_VERIFY(isStopped(holder.processId()));
+
+        QProcess writer;
+        WarningCounter warnings;
+        if (retry == QLatin1String("exit")) {
+            writer.start(QCoreApplication::applicationFilePath(),
+                         {QString::fromLatin1(kWriteAndReport), name, QStringLiteral("mine"),
+                          QStringLiteral("B")});
+            QCOMPARE(nextLine(writer), QByteArray("pending\n"));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("another process holds")));
+            store->setSetting(QStringLiteral("mine"), QStringLiteral("B"));
+            QVERIFY(!store->isSynced());
+            QCOMPARE(store->getSetting(QStringLiteral("mine")).toString(), QStringLiteral("B"));
+        }
+        // Not written without the lock: the holder's stale write would replace it.
+        QVERIFY(!readFile(store->fileName()).contains("mine"));
+
+        QCOMPARE(::kill(pid_t(holder.processId()), SIGCONT), 0);
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(holder.exitCode(), 0);
+        QVERIFY(readFile(store->fileName()).contains("theirs"));
+
+        if (retry == QLatin1String("timer")) {
+            QTRY_VERIFY(store->isSynced());
+        } else if (retry == QLatin1String("next write")) {
+            store->setSetting(QStringLiteral("next"), QStringLiteral("C"));
+            QVERIFY(store->isSynced());
+        } else {
+            QVERIFY(writer.waitForFinished(30000));
+            QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(writer.exitCode(), 0);
+            QCOMPARE(writer.readAllStandardError().count("could not write"), 1);
+        }
+        QCOMPARE(warnings.count(), retry == QLatin1String("exit") ? 0 : 1);
+        QCOMPARE(readInChild(name, {QStringLiteral("before"), QStringLiteral("theirs"),
+                                    QStringLiteral("mine")}),
+                 QStringLiteral("=1 =A =B"));
+    }
+}
+
+void TstZibSettings::unwritableStoreKeepsTheValueUntilItCanWrite_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full disk") << QStringLiteral("full");
+    QTest::newRow("read-only folder") << QStringLiteral("read-only");
+    QTest::newRow("folder at the file's path") << QStringLiteral("folder");
+}
+
+void TstZibSettings::unwritableStoreKeepsTheValueUntilItCanWrite()
+{
+    QFETCH(QString, fault);
+    TinyHome home;
+    const bool root = ::geteuid() == 0;
+    if (fault == QLatin1String("full") && !home.mounted())
+        QSKIP("a full disk needs a tiny tmpfs, and this process may not mount one");
+    if (fault == QLatin1String("read-only") && !home.mounted() && root)
+        QSKIP("root writes into a folder of mode 0500, and this process may not mount a "
+              "read-only disk");
+    const QString name = QStringLiteral("unwritable ") + fault;
+    ZibSettings *store = ZibSettings::instance(name);
+    QVERIFY(store->fileName().startsWith(home.path()));
+    store->setSetting(QStringLiteral("before"), QStringLiteral("1"));
+    QVERIFY(store->isSynced());
+
+    const QString folder = QFileInfo(store->fileName()).absolutePath();
+    const QString inFolder = store->fileName() + QStringLiteral("/kept.txt");
+    if (fault == QLatin1String("full")) {
+        QVERIFY(home.fill());
+    } else if (fault == QLatin1String("read-only")) {
+        QVERIFY(home.mounted() ? home.makeReadOnly(folder)
+                               : ::chmod(qPrintable(folder), 0500) == 0);
+    } else {
+        QVERIFY(QFile::remove(store->fileName()));
+        QVERIFY(QDir().mkpath(store->fileName()));
+        writeFile(inFolder, "a file of the user's");
+    }
+
+    WarningCounter warnings;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not write")));
+    store->setSetting(QStringLiteral("mine"), QStringLiteral("kept"));
+    QVERIFY(!store->isSynced());
+    // Every later try fails too, at the next write and on the timer, and says nothing more.
+    store->setSetting(QStringLiteral("also"), QStringLiteral("second"));
+    QTest::qWait(kSeveralRetriesMs);
+    QVERIFY(!store->isSynced());
+    QCOMPARE(warnings.count(), 1);
+    QCOMPARE(store->getSetting(QStringLiteral("mine")).toString(), QStringLiteral("kept"));
+    QCOMPARE(store->getSetting(QStringLiteral("also")).toString(), QStringLiteral("second"));
+    QCOMPARE(readInChild(name, {QStringLiteral("mine")}), QStringLiteral("-"));
+
+    if (fault == QLatin1String("full")) {
+        QVERIFY(home.makeRoom());
+    } else if (fault == QLatin1String("read-only")) {
+        QVERIFY(home.mounted() ? home.makeWritable(folder)
+                               : ::chmod(qPrintable(folder), 0700) == 0);
+    } else {
+        // Left as it was, never moved aside or written into.
+        QCOMPARE(readFile(inFolder), QByteArray("a file of the user's"));
+        QVERIFY(QDir(store->fileName()).removeRecursively());
+    }
+    QTRY_VERIFY(store->isSynced());
+    QCOMPARE(warnings.count(), 1);
+    const QString expected = fault == QLatin1String("folder") ? QStringLiteral("- =kept =second")
+                                                              : QStringLiteral("=1 =kept =second");
+    QCOMPARE(readInChild(name, {QStringLiteral("before"), QStringLiteral("mine"),
+                                QStringLiteral("also")}),
+             expected);
+}
+
 void TstZibSettings::namedStoresAreKeptApart()
 {
     ZibSettings *def = ZibSettings::instance();
@@ -562,6 +814,28 @@ int runAsChild(const QStringList &args)
         if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
             return 1;
         std::_Exit(kCrashExitCode);
+    }
+    if (args.size() == 5 && mode == QLatin1String(kWriteAndReport)) {
+        store->setSetting(args.at(3), args.at(4));
+        QTextStream(stdout) << (store->isSynced() ? "synced\n" : "pending\n") << Qt::flush;
+        return 0; // the store is destroyed on the way out
+    }
+    if (args.size() == 5 && mode == QLatin1String(kHoldLockAndStop)) {
+        // A writer as the store's own: it reads the file under the lock and writes it back
+        // with its key changed, only stopped in between, so what it writes back is stale.
+        const int lock = ::open(QFile::encodeName(store->fileName() + QStringLiteral(".lock")),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
+            return 1;
+        QJsonObject values = QJsonDocument::fromJson(readFile(store->fileName())).object();
+        QTextStream(stdout) << "locked\n" << Qt::flush;
+        std::raise(SIGSTOP);
+        values.insert(args.at(3), args.at(4));
+        QSaveFile file(store->fileName());
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(values).toJson()) < 0 ||
+            !file.commit())
+            return 1;
+        return 0;
     }
     if (args.size() == 4 && mode == QLatin1String(kRead)) {
         QTextStream(stdout) << readOutput(store->getSetting(args.at(3)));
