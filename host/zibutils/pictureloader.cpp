@@ -527,7 +527,10 @@ QSize av1CodedSize(const QByteArray &data)
             }
         }
         const int widthBits = int(sequence.bits(4)) + 1, heightBits = int(sequence.bits(4)) + 1;
-        const QSize coded(int(sequence.bits(widthBits)) + 1, int(sequence.bits(heightBits)) + 1);
+        // Two reads in turn: the order of a call's arguments is not.
+        const int width = int(sequence.bits(widthBits)) + 1;
+        const int height = int(sequence.bits(heightBits)) + 1;
+        const QSize coded(width, height);
         return sequence.ok() ? coded : QSize();
     }
     return {};

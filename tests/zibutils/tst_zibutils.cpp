@@ -688,10 +688,10 @@ void TstZibUtils::loadingCostsWhatThePictureTakes_data()
     tiff.replace(114, 4, PictureBytes::littleEndian32(300000000)); // the strip's size
     QTest::newRow("uncompressed TIFF of 64 x 48 claiming 10000 x 10000")
         << QByteArray("tiff") << tiff << QSize() << kRefusal;
-    // As large as an honest picture of the size would be, but its strips are all one row's.
-    QTest::newRow("uncompressed TIFF claiming 10000 x 10000 over 600 KB of strips")
+    // Larger than a compressed picture of the size would need, but its strips are all one row's.
+    QTest::newRow("uncompressed TIFF claiming 10000 x 10000 over 2 MB")
         << QByteArray("tiff")
-        << BombBytes::rowStripTiff(kSide, kSide, BombBytes::Rows::Shared, 500 * 1024) << QSize()
+        << BombBytes::rowStripTiff(kSide, kSide, BombBytes::Rows::Shared, 2 * 1024 * 1024) << QSize()
         << kRefusal;
     // Complete and as large as an honest picture that size: only the pixel limit refuses it.
     QTest::newRow("complete PNG of 10001 x 10000")
@@ -738,6 +738,8 @@ void TstZibUtils::loadingCostsWhatThePictureTakes_data()
         const QByteArray coded = written(noisePicture(QSize(640, 480)), format);
         if (coded.isEmpty())
             continue;
+        QTest::addRow("%s coded at 640 x 480 claiming it", format)
+            << QByteArray(format) << coded << QSize(640, 480) << kSmall;
         const QByteArray lying = BombBytes::withClaimedExtent(coded, QSize(kSide, kSide));
         QVERIFY(!lying.isEmpty());
         QTest::addRow("%s coded at 640 x 480 claiming 10000 x 10000", format)
