@@ -202,23 +202,8 @@ QString BenchFixtures::blackPng(const QSize &size)
 QString BenchFixtures::inflatedPhoto(const QSize &stored, Encoding encoding, const QSize &declared,
                                      int padding)
 {
-    QByteArray bytes = jpegBytes(photoPixels(stored), encoding);
-    const int scan = bytes.indexOf("\xFF\xDA");
-    const int frame = qMax(bytes.indexOf("\xFF\xC0"), bytes.indexOf("\xFF\xC2"));
-    if (scan < 0 || frame < 0)
-        qFatal("the fixture photo has no frame or scan");
-    bytes[frame + 5] = char(declared.height() >> 8);
-    bytes[frame + 6] = char(declared.height() & 0xFF);
-    bytes[frame + 7] = char(declared.width() >> 8);
-    bytes[frame + 8] = char(declared.width() & 0xFF);
-    QByteArray comments;
-    for (int left = padding; left > 0;) {
-        const int body = qMin(left, 0xFFFF - 2);
-        comments += QByteArray("\xFF\xFE", 2) + char((body + 2) >> 8) + char((body + 2) & 0xFF) +
-                    QByteArray(body, ' ');
-        left -= body;
-    }
-    bytes.insert(scan, comments);
+    const QByteArray bytes =
+        PictureBytes::inflatedJpeg(jpegBytes(photoPixels(stored), encoding), declared, padding);
     const QString file = path(QStringLiteral("inflated-%1x%2-%3-as-%4x%5-pad%6.jpg")
                                   .arg(stored.width())
                                   .arg(stored.height())

@@ -1,18 +1,21 @@
 #include "pictureloader.h"
 
 #include "jpegdecoder.h"
+#include "patcheddevice.h"
 #include "picturememory.h"
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QImageIOHandler>
 #include <QImageReader>
+#include <QRect>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -20,6 +23,15 @@ namespace {
 // take gigabytes, and no avatar or cover source comes near them.
 constexpr qint64 kMaxPixels = 100 * 1000 * 1000;
 constexpr int kMaxSide = 32768;
+
+// A picture that decodes to far more than its file holds, and to more than a large photo takes,
+// is a decompression bomb: photos and screenshots stay far below this ratio, while zlib's
+// tightest stream (PNG, zip TIFF) reaches 1032 and a lossless WebP of one colour 100 000. TIFF
+// comes from scanners and cameras, mostly stored as it is or lightly compressed, and its reader
+// holds more than the picture while decoding: it is held to a quarter of that.
+constexpr qint64 kMostDecodedBytesPerFileByte = 1024;
+constexpr qint64 kMostDecodedBytesPerTiffByte = 256;
+constexpr qint64 kFreelyDecodedBytes = 64 * 1024 * 1024;
 
 // What phones, cameras and browsers save pictures as. Other formats that some plugin happens to
 // read (layered documents, PostScript, camera raw, icons) are refused: their decoders are big
@@ -295,6 +307,339 @@ QSize coveringSize(const QSize &size, const QSize &coverSize, bool quarterTurned
     return quarterTurned ? covering.transposed() : covering;
 }
 
+// Whether a picture of @p size in @p format (its reader's, Invalid where not yet told) may be
+// decoded from a file of @p fileBytes: what the decoded picture takes, at least 4 bytes a pixel
+// once it is shown, against what the file can honestly hold.
+bool decodesWithinItsFile(const QSize &size, QImage::Format format, const QByteArray &readerFormat,
+                          qint64 fileBytes)
+{
+    const int depth = format == QImage::Format_Invalid ? 0 : QImage(1, 1, format).depth();
+    const qint64 decoded = pixelCount(size) * std::max(4, depth / 8);
+    const qint64 ratio =
+        readerFormat == "tiff" ? kMostDecodedBytesPerTiffByte : kMostDecodedBytesPerFileByte;
+    return decoded <= kFreelyDecodedBytes || decoded <= fileBytes * ratio;
+}
+
+// Reads @p device's bytes by offset, a window at a time, for walking a header's blocks without a
+// read for each of them. -1 past the end.
+class ByteWindow
+{
+public:
+    explicit ByteWindow(QIODevice *device) : m_device(device) {}
+    int at(qint64 offset)
+    {
+        if (offset < m_start || offset >= m_start + m_bytes.size()) {
+            constexpr qint64 kWindow = 64 * 1024;
+            m_start = offset;
+            m_bytes = offset >= 0 && m_device->seek(offset) ? m_device->read(kWindow) : QByteArray();
+            if (m_bytes.isEmpty())
+                return -1;
+        }
+        return quint8(m_bytes.at(int(offset - m_start)));
+    }
+    int littleEndian16(qint64 offset)
+    {
+        const int low = at(offset), high = at(offset + 1);
+        return low < 0 || high < 0 ? -1 : low | high << 8;
+    }
+
+private:
+    QIODevice *m_device;
+    QByteArray m_bytes;
+    qint64 m_start = 0;
+};
+
+// A GIF is shown as its first frame on the logical screen, and Qt's reader makes the whole
+// screen however little of it that frame covers: 35 bytes could claim 100 MP of background.
+// Before the first frame the screen holds nothing, so the picture is the part of the screen the
+// frame covers: @p patched gets the header of a screen of just that part. False for a file with
+// no frame on its screen.
+bool cropGifToItsFrame(QIODevice *device, PatchedDevice *patched)
+{
+    ByteWindow bytes(device);
+    const QSize screen(bytes.littleEndian16(6), bytes.littleEndian16(8));
+    const int flags = bytes.at(10);
+    if (flags < 0)
+        return false;
+    qint64 at = 13 + ((flags & 0x80) ? 3 << ((flags & 7) + 1) : 0); // the global colour table
+    // Extensions (comments, application data, the frame's timing) until the first frame.
+    for (int block = bytes.at(at); block == 0x21; block = bytes.at(at)) {
+        at += 2;
+        for (int length = bytes.at(at); length > 0; length = bytes.at(at))
+            at += 1 + length;
+        if (bytes.at(at) < 0)
+            return false;
+        ++at;
+    }
+    if (bytes.at(at) != 0x2C)
+        return false;
+    const QRect frame(bytes.littleEndian16(at + 1), bytes.littleEndian16(at + 3),
+                      bytes.littleEndian16(at + 5), bytes.littleEndian16(at + 7));
+    if (frame.width() < 0 || frame.height() < 0)
+        return false;
+    // A screen of no size is the frame's, as every reader takes it.
+    const QRect shown = screen.isEmpty() ? QRect(QPoint(), frame.size())
+                                         : frame.intersected(QRect(QPoint(), screen));
+    if (shown.isEmpty())
+        return false;
+    if (shown == QRect(QPoint(), screen))
+        return true;
+    const auto littleEndian = [](int value) {
+        return QByteArray(1, char(value & 0xFF)) + char(value >> 8);
+    };
+    patched->patch(6, littleEndian(shown.width()) + littleEndian(shown.height()));
+    patched->patch(at + 1, littleEndian(frame.x() - shown.x()) + littleEndian(frame.y() - shown.y()));
+    return true;
+}
+
+// Qt's TIFF reader allocates the picture before it finds the strips cut short or missing. An
+// uncompressed TIFF's rows take at least their size, so one whose file cannot hold them is
+// refused before anything is allocated for it. Compressed ones are held to the ratio of a bomb.
+bool uncompressedTiffFitsItsFile(QIODevice *device)
+{
+    ByteWindow bytes(device);
+    const bool little = bytes.at(0) == 'I' && bytes.at(1) == 'I';
+    if (!little && !(bytes.at(0) == 'M' && bytes.at(1) == 'M'))
+        return true; // not a classic TIFF; its reader judges it
+    const auto u16 = [&](qint64 at) -> qint64 {
+        const int a = bytes.at(at), b = bytes.at(at + 1);
+        if (a < 0 || b < 0)
+            return -1;
+        return little ? a | b << 8 : a << 8 | b;
+    };
+    const auto u32 = [&](qint64 at) -> qint64 {
+        const qint64 a = u16(at), b = u16(at + 2);
+        if (a < 0 || b < 0)
+            return -1;
+        return little ? a | b << 16 : a << 16 | b;
+    };
+    if (u16(2) != 42)
+        return true;
+    const qint64 directory = u32(4);
+    const qint64 entries = u16(directory);
+    if (directory < 0 || entries < 0)
+        return true;
+    qint64 width = 0, height = 0, bits = 1, samples = 1, compression = 1;
+    for (qint64 i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + 12 * i;
+        const qint64 tag = u16(entry), type = u16(entry + 2), count = u32(entry + 4);
+        if (tag < 0 || type < 0 || count < 0)
+            return true;
+        const qint64 value = type == 3 ? u16(entry + 8) : u32(entry + 8);
+        switch (tag) {
+        case 256:
+            width = value;
+            break;
+        case 257:
+            height = value;
+            break;
+        case 258: {
+            // Bits of each sample: in the entry for up to two, elsewhere for more.
+            const qint64 listAt = count * 2 > 4 ? u32(entry + 8) : entry + 8;
+            bits = 0;
+            for (qint64 s = 0; s < std::min<qint64>(count, 64); ++s)
+                bits += std::max<qint64>(0, type == 3 ? u16(listAt + 2 * s) : 0);
+            break;
+        }
+        case 259:
+            compression = value;
+            break;
+        case 277:
+            samples = value;
+            break;
+        default:
+            break;
+        }
+    }
+    if (compression != 1 || width <= 0 || height <= 0)
+        return true;
+    // The bits tag lists every sample; an old file gives one count for all.
+    const qint64 pixelBits = std::max<qint64>(bits, samples);
+    return height * ((width * pixelBits + 7) / 8) <= device->size();
+}
+
+// Reads big-endian fields and bits of an AV1 sequence header from bytes in memory.
+class BitReader
+{
+public:
+    explicit BitReader(const QByteArray &bytes, qint64 at = 0) : m_bytes(bytes), m_bit(at * 8) {}
+    quint32 bits(int count)
+    {
+        quint32 value = 0;
+        for (int i = 0; i < count; ++i, ++m_bit) {
+            const qint64 byte = m_bit / 8;
+            if (byte >= m_bytes.size()) {
+                m_ok = false;
+                return 0;
+            }
+            value = value << 1 | ((quint8(m_bytes.at(int(byte))) >> (7 - m_bit % 8)) & 1);
+        }
+        return value;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    const QByteArray &m_bytes;
+    qint64 m_bit;
+    bool m_ok = true;
+};
+
+// The size coded in an AV1 stream's sequence header among the OBUs at the start of @p data; an
+// invalid size where there is none or it uses timing information this does not follow.
+QSize av1CodedSize(const QByteArray &data)
+{
+    for (qint64 at = 0; at + 2 <= data.size();) {
+        BitReader obu(data, at);
+        obu.bits(1);
+        const quint32 type = obu.bits(4);
+        const bool extension = obu.bits(1), hasSize = obu.bits(1);
+        obu.bits(1);
+        if (!hasSize)
+            return {};
+        qint64 header = 1 + extension, size = 0;
+        for (int i = 0; i < 8; ++i) {
+            const quint32 byte = BitReader(data, at + header).bits(8);
+            size |= qint64(byte & 0x7F) << (7 * i);
+            ++header;
+            if (!(byte & 0x80))
+                break;
+        }
+        if (type != 1) { // not the sequence header
+            at += header + size;
+            continue;
+        }
+        BitReader sequence(data, at + header);
+        sequence.bits(3); // profile
+        sequence.bits(1); // still picture
+        if (sequence.bits(1)) { // reduced still-picture header
+            sequence.bits(5);
+        } else {
+            if (sequence.bits(1)) // timing information
+                return {};
+            const bool displayDelay = sequence.bits(1);
+            const int points = int(sequence.bits(5)) + 1;
+            for (int i = 0; i < points; ++i) {
+                sequence.bits(12);
+                if (sequence.bits(5) > 7)
+                    sequence.bits(1);
+                if (displayDelay && sequence.bits(1))
+                    sequence.bits(4);
+            }
+        }
+        const int widthBits = int(sequence.bits(4)) + 1, heightBits = int(sequence.bits(4)) + 1;
+        // Two reads in turn: the order of a call's arguments is not.
+        const int width = int(sequence.bits(widthBits)) + 1;
+        const int height = int(sequence.bits(heightBits)) + 1;
+        const QSize coded(width, height);
+        return sequence.ok() ? coded : QSize();
+    }
+    return {};
+}
+
+// The AVIF reader scales its picture up to whatever size the file's extent property claims, so a
+// 640 x 480 picture can claim 100 MP. Compares the primary item's claim with the size its AV1
+// stream codes, reading the container's boxes within its first megabyte: false for a file whose
+// claim and coded size differ. A file laid out otherwise (a grid of tiles, the data first) is
+// left to the reader and the bomb ratio.
+bool avifClaimsItsCodedSize(QIODevice *device)
+{
+    constexpr qint64 kHead = 1024 * 1024;
+    const QByteArray head = device->seek(0) ? device->read(kHead) : QByteArray();
+    const auto u = [&head](qint64 at, int bytes) -> qint64 {
+        if (at < 0 || at + bytes > head.size())
+            return -1;
+        qint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | quint8(head.at(int(at + i)));
+        return value;
+    };
+    // The boxes laid one after another in [from, to): type to where its body starts and ends.
+    const auto children = [&](qint64 from, qint64 to) {
+        QVector<std::tuple<QByteArray, qint64, qint64>> boxes;
+        for (qint64 at = from; at + 8 <= to && boxes.size() < 256;) {
+            const qint64 size = u(at, 4);
+            if (size < 8 || at + size > to)
+                break;
+            boxes.append({head.mid(int(at + 4), 4), at + 8, at + size});
+            at += size;
+        }
+        return boxes;
+    };
+    const auto find = [](const QVector<std::tuple<QByteArray, qint64, qint64>> &boxes,
+                         const char *type) {
+        for (const auto &box : boxes)
+            if (std::get<0>(box) == type)
+                return box;
+        return std::tuple<QByteArray, qint64, qint64>({}, -1, -1);
+    };
+    const auto [metaType, metaAt, metaEnd] = find(children(0, head.size()), "meta");
+    if (metaAt < 0)
+        return true;
+    const auto meta = children(metaAt + 4, metaEnd);
+    const auto [pitmType, pitmAt, pitmEnd] = find(meta, "pitm");
+    const auto [iprpType, iprpAt, iprpEnd] = find(meta, "iprp");
+    const auto [ilocType, ilocAt, ilocEnd] = find(meta, "iloc");
+    if (pitmAt < 0 || iprpAt < 0 || ilocAt < 0)
+        return true;
+    const qint64 primary = u(pitmAt + 4, u(pitmAt, 1) == 0 ? 2 : 4);
+    const auto iprp = children(iprpAt, iprpEnd);
+    const auto [ipcoType, ipcoAt, ipcoEnd] = find(iprp, "ipco");
+    const auto [ipmaType, ipmaAt, ipmaEnd] = find(iprp, "ipma");
+    if (ipcoAt < 0 || ipmaAt < 0)
+        return true;
+    const auto properties = children(ipcoAt, ipcoEnd);
+    // The primary item's extent and whether it is coded in AV1 (a grid is not).
+    const int ipmaVersion = int(u(ipmaAt, 1));
+    const bool wideIndex = u(ipmaAt, 4) & 1;
+    qint64 at = ipmaAt + 8;
+    QSize claimed;
+    bool av1 = false;
+    for (qint64 entries = u(ipmaAt + 4, 4); entries > 0 && at < ipmaEnd; --entries) {
+        const qint64 item = u(at, ipmaVersion < 1 ? 2 : 4);
+        at += ipmaVersion < 1 ? 2 : 4;
+        for (qint64 count = u(at++, 1); count > 0; --count) {
+            const qint64 index = wideIndex ? u(at, 2) & 0x7FFF : u(at, 1) & 0x7F;
+            at += wideIndex ? 2 : 1;
+            if (item != primary || index < 1 || index > properties.size())
+                continue;
+            const auto &[type, bodyAt, bodyEnd] = properties.at(int(index - 1));
+            if (type == "ispe")
+                claimed = QSize(int(u(bodyAt + 4, 4)), int(u(bodyAt + 8, 4)));
+            av1 = av1 || type == "av1C";
+        }
+    }
+    if (!av1 || !claimed.isValid())
+        return true;
+    // Where the primary item's data starts: its first extent, in the file.
+    const int version = int(u(ilocAt, 1));
+    const int offsetSize = int(u(ilocAt + 4, 1) >> 4), lengthSize = int(u(ilocAt + 4, 1) & 15);
+    const int baseSize = int(u(ilocAt + 5, 1) >> 4);
+    const int indexSize = version > 0 ? int(u(ilocAt + 5, 1) & 15) : 0;
+    const int idSize = version < 2 ? 2 : 4;
+    at = ilocAt + 6;
+    qint64 items = u(at, idSize);
+    at += idSize;
+    for (; items > 0 && at < ilocEnd; --items) {
+        const qint64 item = u(at, idSize);
+        at += idSize;
+        const qint64 method = version > 0 ? u(at, 2) & 15 : 0;
+        at += (version > 0 ? 2 : 0) + 2;
+        const qint64 base = baseSize ? u(at, baseSize) : 0;
+        at += baseSize;
+        const qint64 extents = u(at, 2);
+        at += 2;
+        if (item == primary) {
+            const qint64 offset = base + (offsetSize ? u(at + indexSize, offsetSize) : 0);
+            if (method != 0 || extents < 1 || offset < 0 || !device->seek(offset))
+                return true;
+            const QSize coded = av1CodedSize(device->read(64 * 1024));
+            return !coded.isValid() || coded == claimed;
+        }
+        at += extents * (indexSize + offsetSize + lengthSize);
+    }
+    return true;
+}
+
 // Qt's BMP reader takes a file that ends before its last row and leaves the missing rows as the
 // memory held before. An uncompressed BMP's header tells exactly how many bytes its rows take, so
 // one that does not fit its file is refused before anything is allocated for it. Run-length coded
@@ -366,7 +711,21 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &cove
     const QSize size = reader.size();
     if (!isWithinSideLimit(size) || (!isJpeg && pixelCount(size) > kMaxPixels))
         return {};
+    // A JPEG's bound is the count of its coded data, tighter than any ratio (readJpeg).
+    if (!isJpeg && !decodesWithinItsFile(size, QImage::Format_Invalid, format, device->size()))
+        return {};
     if (format == "bmp" && !bmpFitsItsFile(device))
+        return {};
+    // The reader has read the header: what it reads next must come from where it stopped.
+    const qint64 position = device->pos();
+    if (format == "tiff" && !uncompressedTiffFitsItsFile(device))
+        return {};
+    if (format == "avif" && !avifClaimsItsCodedSize(device))
+        return {};
+    if (!device->seek(position))
+        return {};
+    const QImage::Format pixelFormat = reader.imageFormat();
+    if (!isJpeg && !decodesWithinItsFile(size, pixelFormat, format, device->size()))
         return {};
     QSize decodeSize = isJpeg ? jpegDecodeSize(size) : size;
     if (isCoverSize(coverSize)) {
@@ -379,7 +738,7 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &cove
         reader.setScaledSize(decodeSize);
     // Decoded into memory prepared beforehand where the reader tells its format and keeps the
     // picture as it is stored; a reader that wants another size or format allocates its own.
-    QImage image = decodeBuffer(decodeSize, reader.imageFormat(), device, Unwritten::Possible);
+    QImage image = decodeBuffer(decodeSize, pixelFormat, device, Unwritten::Possible);
     // A header may understate what the decoder then delivers; the limits hold for the result.
     if (!reader.read(&image) || !isAcceptableSize(image.size()))
         return {};
@@ -488,8 +847,16 @@ QImage PictureLoader::read(QIODevice *device, const QSize &coverSize)
     const QByteArray format = detectFormat(device);
     if (format.isEmpty() || !device->seek(0))
         return {};
-    QImage image = format == "jpeg" ? readJpeg(device, coverSize)
-                                    : readWithQt(device, format, coverSize, false);
+    QImage image;
+    if (format == "jpeg") {
+        image = readJpeg(device, coverSize);
+    } else if (format == "gif") {
+        PatchedDevice cropped(device);
+        if (cropGifToItsFrame(device, &cropped))
+            image = readWithQt(&cropped, format, coverSize, false);
+    } else {
+        image = readWithQt(device, format, coverSize, false);
+    }
     // Qt tags a file named "...@2x.png" with ratio 2; callers work in the picture's own pixels.
     image.setDevicePixelRatio(1.0);
     return image;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageWriter>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVector>
@@ -269,6 +270,32 @@ inline QByteArray blackPng(quint32 width, quint32 height)
     const QByteArray rows(int(height * (1 + width)), '\0');
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
            pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
+}
+
+/**
+ * @p jpeg with its frame header changed to declare @p declared pixels and @p padding bytes of
+ * comments before its scan: a bomb that looks like a photo to every check but the count of its
+ * coded data.
+ */
+inline QByteArray inflatedJpeg(QByteArray jpeg, const QSize &declared, int padding)
+{
+    const int scan = jpeg.indexOf("\xFF\xDA");
+    const int frame = qMax(jpeg.indexOf("\xFF\xC0"), jpeg.indexOf("\xFF\xC2"));
+    if (scan < 0 || frame < 0)
+        qFatal("the JPEG to inflate has no frame or scan");
+    jpeg[frame + 5] = char(declared.height() >> 8);
+    jpeg[frame + 6] = char(declared.height() & 0xFF);
+    jpeg[frame + 7] = char(declared.width() >> 8);
+    jpeg[frame + 8] = char(declared.width() & 0xFF);
+    QByteArray comments;
+    for (int left = padding; left > 0;) {
+        const int body = qMin(left, 0xFFFF - 2);
+        comments += QByteArray("\xFF\xFE", 2) + char((body + 2) >> 8) + char((body + 2) & 0xFF) +
+                    QByteArray(body, ' ');
+        left -= body;
+    }
+    jpeg.insert(scan, comments);
+    return jpeg;
 }
 
 /** An APP1 segment holding only the EXIF orientation @p orientation (6: turn 90° clockwise). */

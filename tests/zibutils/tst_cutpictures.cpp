@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "libjpegbytes.h"
 #include "picturebytes.h"
 
 // A picture file that ends before its pixels do must never open with memory the process used
@@ -19,14 +20,14 @@ constexpr QSize kSize(640, 480);
 const QVector<QRgb> kGreens = {qRgb(0, 100, 0), qRgb(0, 130, 0), qRgb(0, 160, 0),
                                qRgb(0, 190, 0)};
 
-QImage greenNoise()
+QImage greenNoise(const QSize &size = kSize)
 {
-    QImage indexed(kSize, QImage::Format_Indexed8);
+    QImage indexed(size, QImage::Format_Indexed8);
     indexed.setColorTable(kGreens);
     QRandomGenerator random(11);
-    for (int y = 0; y < kSize.height(); ++y) {
+    for (int y = 0; y < size.height(); ++y) {
         uchar *line = indexed.scanLine(y);
-        for (int x = 0; x < kSize.width(); ++x)
+        for (int x = 0; x < size.width(); ++x)
             line[x] = uchar(random.bounded(4));
     }
     return indexed;
@@ -77,10 +78,13 @@ void TstCutPictures::init()
 void TstCutPictures::cutFileShowsOnlyItsOwnPixelsOrTheFill_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("partialAllowed");
 
     const QImage indexed = greenNoise();
     const QImage rgb = indexed.convertToFormat(QImage::Format_RGB32);
+    // 24 bits a pixel, 641 wide: each row padded to whole words, which the rows' size counts.
+    const QImage oddWidth = greenNoise(QSize(641, 480)).convertToFormat(QImage::Format_RGB32);
     struct File
     {
         const char *name;
@@ -88,15 +92,22 @@ void TstCutPictures::cutFileShowsOnlyItsOwnPixelsOrTheFill_data()
         QByteArray bytes;
         // Formats whose decoders show what a cut file holds by design; the rest are refused.
         bool partialAllowed;
+        QSize size = kSize;
     };
+    const QByteArray paddedBmp = PictureBytes::written(oddWidth, "bmp");
+    QCOMPARE(quint8(paddedBmp.at(28)), quint8(24)); // bits a pixel
     const File files[] = {
         {"BMP", "bmp", PictureBytes::written(rgb, "bmp"), false},
+        {"24-bit BMP with padded rows", "bmp", paddedBmp, false, oddWidth.size()},
         {"run-length BMP", "bmp", PictureBytes::runLengthBmp(indexed), true},
         {"PNG", "png", PictureBytes::written(rgb, "png"), true},
         {"interlaced PNG", "png", PictureBytes::interlacedPng(rgb), true},
-        {"JPEG", "jpeg", PictureBytes::written(rgb, "jpeg"), true},
+        // libjpeg mends a cut scan with made-up blocks and reports success: cut JPEGs are
+        // refused, also the CMYK ones that Qt's reader decodes instead of the loader's own.
+        {"JPEG", "jpeg", PictureBytes::written(rgb, "jpeg"), false},
         {"progressive JPEG", "jpeg",
-         PictureBytes::written(rgb, "jpeg", QImageIOHandler::TransformationNone, true), true},
+         PictureBytes::written(rgb, "jpeg", QImageIOHandler::TransformationNone, true), false},
+        {"CMYK JPEG", "jpeg", LibjpegBytes::cmyk(rgb), false},
         {"GIF", "gif", PictureBytes::gifBytes({indexed}), true},
         {"WebP", "webp", PictureBytes::written(rgb, "webp"), false},
         {"TIFF", "tiff", PictureBytes::directoryFirstTiff(rgb), false},
@@ -109,7 +120,7 @@ void TstCutPictures::cutFileShowsOnlyItsOwnPixelsOrTheFill_data()
         const int size = file.bytes.size();
         for (const int cut : {200, size / 4, size / 2, size * 3 / 4, size - 2}) {
             QTest::addRow("%s cut at %d of %d", file.name, cut, size)
-                << file.bytes.left(cut) << file.partialAllowed;
+                << file.bytes.left(cut) << file.size << file.partialAllowed;
         }
     }
     // Far more rows than the file holds: refused from the header alone.
@@ -117,12 +128,13 @@ void TstCutPictures::cutFileShowsOnlyItsOwnPixelsOrTheFill_data()
     const QByteArray side = PictureBytes::littleEndian32(10000);
     lying.replace(18, 4, side);
     lying.replace(22, 4, side);
-    QTest::newRow("BMP declaring 10000 x 10000") << lying << false;
+    QTest::newRow("BMP declaring 10000 x 10000") << lying << kSize << false;
 }
 
 void TstCutPictures::cutFileShowsOnlyItsOwnPixelsOrTheFill()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
     QFETCH(bool, partialAllowed);
 
     const QString path = PictureBytes::savedBytes(m_dir, QStringLiteral("photo"), bytes);
@@ -132,7 +144,7 @@ void TstCutPictures::cutFileShowsOnlyItsOwnPixelsOrTheFill()
         QVERIFY2(shown.isNull(), "a cut file of this format must be refused");
     if (shown.isNull())
         return;
-    QCOMPARE(shown.size(), kSize);
+    QCOMPARE(shown.size(), size);
     int ownPixels = 0;
     for (int y = 0; y < shown.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));

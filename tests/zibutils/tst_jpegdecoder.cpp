@@ -22,6 +22,7 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include "libjpegbytes.h"
 #include "picturebytes.h"
 #include "pixelhelpers.h"
 #include "processstatus.h"
@@ -46,51 +47,14 @@ QByteArray written(const QImage &image, bool progressive = false)
     return bytes;
 }
 
-// What libjpeg writes of a picture of @p size in @p components samples a pixel of @p space:
-// @p configure sets the compression up after the defaults, @p row(y) gives the samples of row y.
-template<typename Configure, typename Row>
-QByteArray libjpegWritten(const QSize &size, int components, J_COLOR_SPACE space,
-                          const Configure &configure, const Row &row)
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char *out = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&info, &out, &length);
-    info.image_width = JDIMENSION(size.width());
-    info.image_height = JDIMENSION(size.height());
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    configure(info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW samples = row(int(info.next_scanline));
-        jpeg_write_scanlines(&info, &samples, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray bytes(reinterpret_cast<const char *>(out), int(length));
-    std::free(out);
-    return bytes;
-}
-
 // A CMYK JPEG, left half cyan and right half black; Qt's writer makes none.
 QByteArray cmykJpeg(const QSize &size)
 {
-    std::vector<JSAMPLE> row(size_t(size.width()) * 4);
-    for (int x = 0; x < size.width(); ++x) {
-        // Stored inverted, as Adobe's applications write CMYK JPEGs.
-        const bool cyan = x < size.width() / 2;
-        row[size_t(x) * 4 + 0] = 0;
-        row[size_t(x) * 4 + 1] = 255;
-        row[size_t(x) * 4 + 2] = 255;
-        row[size_t(x) * 4 + 3] = cyan ? 255 : 0;
-    }
-    return libjpegWritten(
-        size, 4, JCS_CMYK, [](jpeg_compress_struct &) {}, [&](int) { return row.data(); });
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (int y = 0; y < size.height(); ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)), size.width() / 2, qRgb(0, 255, 255));
+    return LibjpegBytes::cmyk(image);
 }
 
 // The offset of the frame header's precision byte (SOF0 or SOF2), -1 without one.
@@ -163,7 +127,7 @@ QByteArray multiScanJpeg(const QImage &image, int lumaH, int lumaV, Scans scans)
         info.scan_info = script.data();
         info.num_scans = int(script.size());
     };
-    return libjpegWritten(pixels.size(), grey ? 1 : 4, grey ? JCS_GRAYSCALE : JCS_EXT_BGRX,
+    return LibjpegBytes::written(pixels.size(), grey ? 1 : 4, grey ? JCS_GRAYSCALE : JCS_EXT_BGRX,
                           configure,
                           [&](int y) { return const_cast<JSAMPROW>(pixels.constScanLine(y)); });
 }
@@ -630,7 +594,7 @@ void TstJpegDecoder::smallestHonestFilesAtTheLimitOpen()
         ac.Se = 63;
         script.push_back(ac);
     }
-    const QByteArray bytes = libjpegWritten(
+    const QByteArray bytes = LibjpegBytes::written(
         QSize(kSide, kSide), components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
         [&](jpeg_compress_struct &info) {
             info.optimize_coding = TRUE;

@@ -13,9 +13,14 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "bombbytes.h"
+#include "childprocess.h"
 #include "picturebytes.h"
 #include "pixelhelpers.h"
+#include "processstatus.h"
 #include "testpictures.h"
+
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -213,6 +218,39 @@ QByteArray withItemRotation(QByteArray file, int quarterTurns)
 
 enum OrientationTag { ExifAfterJfif, ItemRotation, WriterTransformation };
 
+// The 35-byte header of a baseline JPEG that claims 20000 x 20000 colour pixels, its scan begun.
+const QByteArray kJpegClaiming20000("\xFF\xD8\xFF\xC0\x00\x11\x08\x4E\x20\x4E\x20\x03\x01\x22\x00"
+                                    "\x02\x11\x00\x03\x11\x00\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11"
+                                    "\x03\x11\x00\x3F\x00",
+                                    35);
+
+const char kPeakOfLoading[] = "--peak-of-loading";
+
+// The child's side of loadingCostsWhatThePictureTakes: loads the file at @p path as a user's file
+// and prints the picture's size and the most resident memory the load added, or "-1" where the
+// peak cannot be reset.
+int printPeakOfLoading(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // A file that is no picture has every image plugin asked and loaded: their code is not what
+    // a picture costs.
+    QTemporaryDir dir;
+    const QString junk = PictureBytes::savedBytes(dir, QStringLiteral("junk"), "not a picture");
+    if (!ZibUtils::loadFromPath(junk).isNull())
+        return 1;
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+        std::printf("-1\n");
+        return 0;
+    }
+    clear.close();
+    const qint64 before = ProcessStatus::bytes("VmRSS");
+    const QPixmap pixmap = ZibUtils::loadFromPath(QString::fromLocal8Bit(argv[2]));
+    const qint64 peak = ProcessStatus::bytes("VmHWM") - before;
+    std::printf("%d %d %lld\n", pixmap.width(), pixmap.height(), peak);
+    return 0;
+}
+
 class TitleTranslator : public QTranslator
 {
 public:
@@ -246,6 +284,8 @@ private slots:
     void coverSizeGivesTheUprightPictureThatCoversIt();
     void jpegAboveThePixelLimitIsDecodedReduced_data();
     void jpegAboveThePixelLimitIsDecodedReduced();
+    void loadingCostsWhatThePictureTakes_data();
+    void loadingCostsWhatThePictureTakes();
     void pictureComesInItsOwnPixels_data();
     void pictureComesInItsOwnPixels();
 #ifdef Q_OS_UNIX
@@ -341,12 +381,7 @@ void TstZibUtils::loadFromPath_data()
         << "bomb.png" << pngHeaderOnly(20000, 20000) << QSize();
     // A JPEG above the limit is decoded reduced, but not one whose bytes cannot hold it.
     QTest::newRow("1 KB JPEG claims 20000 x 20000")
-        << "bomb.jpg"
-        << QByteArray("\xFF\xD8\xFF\xC0\x00\x11\x08\x4E\x20\x4E\x20\x03\x01\x22\x00\x02"
-                      "\x11\x00\x03\x11\x00\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00"
-                      "\x3F\x00",
-                      35) +
-               QByteArray(987, '\x55') + QByteArray("\xFF\xD9", 2)
+        << "bomb.jpg" << kJpegClaiming20000 + QByteArray(987, '\x55') + QByteArray("\xFF\xD9", 2)
         << QSize();
     QTest::newRow("header claims side of 40000")
         << "strip.png" << pngHeaderOnly(40000, 1) << QSize();
@@ -622,6 +657,126 @@ void TstZibUtils::jpegAboveThePixelLimitIsDecodedReduced()
              qPrintable(shown.pixelColor(blue).name()));
 }
 
+void TstZibUtils::loadingCostsWhatThePictureTakes_data()
+{
+    QTest::addColumn<QByteArray>("format"); // of the plugin the file needs
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("expectedSize"); // invalid: refused
+    QTest::addColumn<int>("mostMiB");        // resident memory the load may add at its peak
+    // A refusal costs at most the refusal budget; a bomb that opens, what a small picture takes.
+    constexpr int kRefusal = 32, kSmall = 64;
+    constexpr int kSide = 10000;
+
+    // Headers that lie: each claims a picture its file cannot hold.
+    QTest::newRow("1 KB JPEG claiming 20000 x 20000")
+        << QByteArray("jpeg") << kJpegClaiming20000 + QByteArray(987, '\x55') + "\xFF\xD9"
+        << QSize() << kRefusal;
+    // A photo's real scan under a header of 100 MP, behind 2 MB of comments: only the count of
+    // its coded data tells it from a photo that size.
+    const QByteArray photo = encoded(noisePicture(QSize(640, 480)), "JPEG", 90);
+    for (const QSize declared : {QSize(kSide, kSide), QSize(20000, 20000)})
+        QTest::addRow("640 x 480 JPEG declaring %d x %d", declared.width(), declared.height())
+            << QByteArray("jpeg")
+            << PictureBytes::inflatedJpeg(photo, declared, 2 * 1024 * 1024) << QSize()
+            << kRefusal;
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    QByteArray tiff = PictureBytes::directoryFirstTiff(small);
+    tiff.replace(18, 4, PictureBytes::littleEndian32(kSide));      // width
+    tiff.replace(30, 4, PictureBytes::littleEndian32(kSide));      // height
+    tiff.replace(102, 4, PictureBytes::littleEndian32(kSide));     // rows per strip
+    tiff.replace(114, 4, PictureBytes::littleEndian32(300000000)); // the strip's size
+    QTest::newRow("uncompressed TIFF of 64 x 48 claiming 10000 x 10000")
+        << QByteArray("tiff") << tiff << QSize() << kRefusal;
+    // Larger than a compressed picture of the size would need, but its strips are all one row's.
+    QTest::newRow("uncompressed TIFF claiming 10000 x 10000 over 2 MB")
+        << QByteArray("tiff")
+        << BombBytes::rowStripTiff(kSide, kSide, BombBytes::Rows::Shared, 2 * 1024 * 1024) << QSize()
+        << kRefusal;
+    // Complete and as large as an honest picture that size: only the pixel limit refuses it.
+    QTest::newRow("complete PNG of 10001 x 10000")
+        << QByteArray("png") << BombBytes::flatPng(kSide + 1, kSide, 1, 512 * 1024) << QSize()
+        << kRefusal;
+
+    // Complete pictures that decompress far past their file.
+    QImage dot(1, 1, QImage::Format_Indexed8);
+    dot.setColorTable({qRgb(0, 160, 0)});
+    dot.fill(0);
+    QTest::newRow("GIF of a 10000 x 10000 screen with a 1 x 1 frame")
+        << QByteArray("gif") << BombBytes::gifOnScreen(dot, QSize(kSide, kSide), QPoint(0, 0))
+        << QSize(1, 1) << kSmall;
+    QTest::newRow("GIF of a 10000 x 10000 screen with a 1 x 1 frame inside")
+        << QByteArray("gif")
+        << BombBytes::gifOnScreen(dot, QSize(kSide, kSide), QPoint(kSide / 2, kSide / 3))
+        << QSize(1, 1) << kSmall;
+    QTest::newRow("grey PNG of 10000 x 10000")
+        << QByteArray("png") << BombBytes::flatPng(kSide, kSide, 1) << QSize() << kRefusal;
+    QTest::newRow("RGBA PNG of 10000 x 10000")
+        << QByteArray("png") << BombBytes::flatPng(kSide, kSide, 4) << QSize() << kRefusal;
+    QTest::newRow("zip TIFF of 10000 x 10000")
+        << QByteArray("tiff") << BombBytes::rowStripTiff(kSide, kSide, BombBytes::Rows::Zip)
+        << QSize() << kRefusal;
+    if (QImageReader::supportedImageFormats().contains("webp")) {
+        // Made once: encoding takes the 400 MB picture.
+        static const QByteArray webp = [] {
+            QImage flat(kSide, kSide, QImage::Format_Grayscale8);
+            flat.fill(0);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "webp");
+            writer.setQuality(100); // lossless
+            return writer.write(flat) ? bytes : QByteArray();
+        }();
+        QVERIFY(!webp.isEmpty() && webp.size() < 10000);
+        QTest::newRow("lossless WebP of 10000 x 10000")
+            << QByteArray("webp") << webp << QSize() << kRefusal;
+    }
+    // Coded at 640 x 480 with an extent property claiming 10000 x 10000: refused, or decoded at
+    // the size coded.
+    for (const auto &[format, opened] : {std::pair("avif", QSize()), std::pair("heif", QSize(640, 480))}) {
+        const QByteArray coded = written(noisePicture(QSize(640, 480)), format);
+        if (coded.isEmpty())
+            continue;
+        QTest::addRow("%s coded at 640 x 480 claiming it", format)
+            << QByteArray(format) << coded << QSize(640, 480) << kSmall;
+        const QByteArray lying = BombBytes::withClaimedExtent(coded, QSize(kSide, kSide));
+        QVERIFY(!lying.isEmpty());
+        QTest::addRow("%s coded at 640 x 480 claiming 10000 x 10000", format)
+            << QByteArray(format) << lying << opened << (opened.isValid() ? kSmall : kRefusal);
+    }
+}
+
+void TstZibUtils::loadingCostsWhatThePictureTakes()
+{
+#ifdef AVATARKIT_SANITIZED
+    QSKIP("the sanitizers keep freed memory and map their own; the peak measures them");
+#endif
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, expectedSize);
+    QFETCH(int, mostMiB);
+    skipWithoutPlugin(format);
+    const QString path = writeFile(QStringLiteral("costly"), bytes);
+    QVERIFY(!path.isEmpty());
+
+    const ChildProcess::Result child =
+        ChildProcess::runSelf({QString::fromLatin1(kPeakOfLoading), path});
+    QVERIFY2(child.exitCode == 0, child.errors.constData());
+    const QList<QByteArray> seen = child.output.trimmed().split(' ');
+    if (seen.size() == 1 && seen.first() == "-1")
+        QSKIP("the peak of resident memory cannot be reset here");
+    QCOMPARE(seen.size(), 3);
+    const QSize size(seen[0].toInt(), seen[1].toInt());
+    if (expectedSize.isValid())
+        QCOMPARE(size, expectedSize);
+    else
+        QVERIFY2(size.isEmpty(),
+                 qPrintable(QStringLiteral("loaded %1 x %2").arg(size.width()).arg(size.height())));
+    const double peakMiB = seen[2].toDouble() / (1024 * 1024);
+    QVERIFY2(peakMiB <= mostMiB, qPrintable(QStringLiteral("%1 MiB").arg(peakMiB)));
+}
+
 void TstZibUtils::pictureComesInItsOwnPixels_data()
 {
     QTest::addColumn<QString>("fileName");
@@ -690,6 +845,15 @@ void TstZibUtils::messageBoxTitleIsTranslatedWhenCatalogueHasIt()
     QCOMPARE(question, QStringLiteral("Question"));
 }
 
-QTEST_MAIN(TstZibUtils)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], kPeakOfLoading) == 0)
+        return printPeakOfLoading(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TstZibUtils test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_zibutils.moc"
