@@ -533,8 +533,8 @@ void CoverDownloader::onHeaders(QNetworkReply *reply)
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (!encoding.isEmpty() && encoding != "identity") {
-        transfer.refusal = QStringLiteral("sent encoded as '%1'")
-                               .arg(QString::fromLatin1(encoding.left(32)));
+        transfer.refusal =
+            QStringLiteral("sent encoded as '%1'").arg(QString::fromLatin1(encoding.left(32)));
     } else if (length.isValid() && transfer.file && length.toLongLong() != transfer.limit) {
         transfer.refusal = QStringLiteral("%1 bytes where the index says %2")
                                .arg(length.toLongLong())

@@ -28,9 +28,9 @@ class QTemporaryFile;
  * The last index that parsed stands in when the server cannot be reached (only for the address
  * it was fetched from), and a package keeps its last complete version until a new one is
  * complete; packages and versions an index that was fetched no longer lists leave the cache.
- * Transfers take bodies only as they are, unencoded, and only of the listed size. Hashing and decoding run on worker
- * threads; the transfers are asynchronous on the thread that owns this object. Internal to the
- * widget kit.
+ * Transfers take bodies only as they are, unencoded, and only of the listed size. Hashing and
+ * decoding run on worker threads; the transfers are asynchronous on the thread that owns this
+ * object. Internal to the widget kit.
  */
 class CoverDownloader : public QObject
 {

@@ -167,11 +167,11 @@ public:
         QByteArray location;
         int delayMs = 0;
         int stallAfter = -1;
-        QByteArray encoding;       // Content-Encoding claimed for body
-        QByteArray gzipped;        // sent instead of body to a client that accepts gzip
-        qint64 length = -1;        // Content-Length; -1: the body's own
-        int bodyAfterMs = 0;       // the head goes first, the body this much later
-        int trickleMs = 0;         // the body goes in pieces of trickleBytes this far apart
+        QByteArray encoding; // Content-Encoding claimed for body
+        QByteArray gzipped;  // sent instead of body to a client that accepts gzip
+        qint64 length = -1;  // Content-Length; -1: the body's own
+        int bodyAfterMs = 0; // the head goes first, the body this much later
+        int trickleMs = 0;   // the body goes in pieces of trickleBytes this far apart
         int trickleBytes = 1;
     };
 
@@ -1016,10 +1016,10 @@ void TestCoverDownload::refusedAtItsHeaders_data()
     QTest::addColumn<qint64>("lengthChange"); // over the listed size; kNoLength: none sent
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("gzip, no length") << QByteArray("gzip") << PictureServer::kNoLength
-                                     << "sent encoded as 'gzip'";
-    QTest::newRow("deflate, listed length") << QByteArray("Deflate") << qint64(0)
-                                            << "sent encoded as 'deflate'";
+    QTest::newRow("gzip, no length")
+        << QByteArray("gzip") << PictureServer::kNoLength << "sent encoded as 'gzip'";
+    QTest::newRow("deflate, listed length")
+        << QByteArray("Deflate") << qint64(0) << "sent encoded as 'deflate'";
     QTest::newRow("length above the listed size") << QByteArray() << qint64(1) << "bytes where";
     QTest::newRow("length below the listed size") << QByteArray() << qint64(-1) << "bytes where";
 }
@@ -1045,8 +1045,9 @@ void TestCoverDownload::refusedAtItsHeaders()
     m_server->route("p/b.png", faulty);
     QJsonObject listed = entry("p/b.png", bomb);
     listed.insert("size", 1000);
-    m_server->route("index.json",
-                    {index({package("p", "1", {entry("p/a.png", a), listed, entry("p/c.png", c)})})});
+    m_server->route(
+        "index.json",
+        {index({package("p", "1", {entry("p/a.png", a), listed, entry("p/c.png", c)})})});
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped .*b.png - .*" +
                                                           QRegularExpression::escape(warning)));
@@ -1076,9 +1077,9 @@ void TestCoverDownload::compressingServerSendsThePictureAsItIs()
 
 void TestCoverDownload::slowTransfersEndByTheirDeadline_data()
 {
-    QTest::addColumn<int>("side");       // of the noisy pictures, about 3 bytes a pixel
-    QTest::addColumn<int>("pieces");     // each picture is sent in
-    QTest::addColumn<int>("gapMs");      // between pieces, always below the stall timeout
+    QTest::addColumn<int>("side");   // of the noisy pictures, about 3 bytes a pixel
+    QTest::addColumn<int>("pieces"); // each picture is sent in; -1: a byte at a time
+    QTest::addColumn<int>("gapMs");  // between pieces, always below the stall timeout
     QTest::addColumn<bool>("arrive");
 
     // Each of ~2 KB: given up 600 ms + 0.1 s after it began, long before its last byte.
@@ -1115,7 +1116,8 @@ void TestCoverDownload::slowTransfersEndByTheirDeadline()
 
     if (!arrive) {
         for (int i = 0; i < 4; ++i)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped .*slow.*not whole after"));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("dropped .*slow.*not whole after"));
     }
     DownloadedGrid grid(m_server->url("index.json"));
     QCOMPARE(grid.finished->count(), 1);
@@ -1172,9 +1174,9 @@ void TestCoverDownload::cacheKeepsOnlyWhatTheIndexLists()
     };
 
     load({package("a", "1", listed("1", {"a.png"})), package("b", "1", listed("1", {"b.png"}))});
-    QCOMPARE(filesUnder(coverCache()), (QStringList{"a/1/.complete.json", "a/1/a.png",
-                                                    "b/1/.complete.json", "b/1/b.png",
-                                                    "index.json"}));
+    QCOMPARE(filesUnder(coverCache()),
+             (QStringList{"a/1/.complete.json", "a/1/a.png", "b/1/.complete.json", "b/1/b.png",
+                          "index.json"}));
     // b is no longer listed, a has a new version.
     load({package("a", "2", listed("2", {"a.png"}))});
     QCOMPARE(filesUnder(coverCache()),
@@ -1186,8 +1188,8 @@ void TestCoverDownload::cacheKeepsOnlyWhatTheIndexLists()
     QCOMPARE(filesUnder(coverCache()),
              (QStringList{"a/2/.complete.json", "a/2/a.png", "a/3/a.png", "index.json"}));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped .*3/x.png"));
-    load({package("a", "4", QJsonArray{listed("4", {"a.png"}).first(),
-                                       listed("3", {"x.png"}).first()})});
+    load({package("a", "4",
+                  QJsonArray{listed("4", {"a.png"}).first(), listed("3", {"x.png"}).first()})});
     QCOMPARE(filesUnder(coverCache()),
              (QStringList{"a/2/.complete.json", "a/2/a.png", "a/4/a.png", "index.json"}));
 }
