@@ -424,8 +424,8 @@ private slots:
     void fileIndexKeepsToFiles();
     void httpsNeverFallsBackToHttp();
     void destroyingMidDownloadStopsIt();
-    void refusedAtItsHeaders_data();
-    void refusedAtItsHeaders();
+    void bodyNotAsListedIsRefused_data();
+    void bodyNotAsListedIsRefused();
     void compressingServerSendsThePictureAsItIs();
     void slowTransfersEndByTheirDeadline_data();
     void slowTransfersEndByTheirDeadline();
@@ -1010,25 +1010,32 @@ void TestCoverDownload::destroyingMidDownloadStopsIt()
     QCOMPARE(filesUnder(coverCache() + "/p"), QStringList());
 }
 
-void TestCoverDownload::refusedAtItsHeaders_data()
+void TestCoverDownload::bodyNotAsListedIsRefused_data()
 {
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<qint64>("lengthChange"); // over the listed size; kNoLength: none sent
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<bool>("atItsHead"); // refused before a byte of the body went out
 
     QTest::newRow("gzip, no length")
-        << QByteArray("gzip") << PictureServer::kNoLength << "sent encoded as 'gzip'";
+        << QByteArray("gzip") << PictureServer::kNoLength << "sent encoded as 'gzip'" << true;
     QTest::newRow("deflate, listed length")
-        << QByteArray("Deflate") << qint64(0) << "sent encoded as 'deflate'";
-    QTest::newRow("length above the listed size") << QByteArray() << qint64(1) << "bytes where";
-    QTest::newRow("length below the listed size") << QByteArray() << qint64(-1) << "bytes where";
+        << QByteArray("Deflate") << qint64(0) << "sent encoded as 'deflate'" << true;
+    QTest::newRow("length above the listed size")
+        << QByteArray() << qint64(1) << "bytes where" << true;
+    QTest::newRow("length below the listed size")
+        << QByteArray() << qint64(-1) << "bytes where" << true;
+    // Only the body can tell; it is given up as it passes the listed size.
+    QTest::newRow("no length, longer than listed")
+        << QByteArray() << PictureServer::kNoLength << "larger than the index says" << false;
 }
 
-void TestCoverDownload::refusedAtItsHeaders()
+void TestCoverDownload::bodyNotAsListedIsRefused()
 {
     QFETCH(QByteArray, encoding);
     QFETCH(qint64, lengthChange);
     QFETCH(QString, warning);
+    QFETCH(bool, atItsHead);
 
     // Listed at 1000 bytes; what goes out is 400 MB of zeros in about 400 KB of gzip.
     static const QByteArray bomb = gzip(QByteArray(1024 * 1024, '\0'), 400);
@@ -1054,7 +1061,7 @@ void TestCoverDownload::refusedAtItsHeaders()
     DownloadedGrid grid(m_server->url("index.json"));
     QCOMPARE(grid.finished->count(), 1);
     QCOMPARE(m_server->requestsFor("p/b.png"), 1);
-    QCOMPARE(m_server->bodiesSentFor("p/b.png"), 0);
+    QCOMPARE(m_server->bodiesSentFor("p/b.png"), atItsHead ? 0 : 1);
     QCOMPARE(grid.pickedUrls(), (QStringList{m_server->url("p/a.png"), m_server->url("p/c.png")}));
     QCOMPARE(filesUnder(coverCache() + "/p"), (QStringList{"1/a.png", "1/c.png"}));
 }
