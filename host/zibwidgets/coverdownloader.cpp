@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace {
 
@@ -33,6 +34,9 @@ constexpr int kMaxPackages = 2000;
 constexpr int kMaxPictures = 20000;
 // Refusals logged one by one; the rest are counted in one line.
 constexpr int kLoggedRefusals = 20;
+// A transfer slower than this on average is given up once the stall timeout has passed too, so
+// that a server sending a byte now and then cannot hold a slot forever.
+constexpr qint64 kSlowestBytesPerSecond = 16 * 1024;
 // Bumped whenever the files below change shape; a cache with another number is not read.
 constexpr int kCacheFormat = 1;
 const QString kIndexCacheName = QStringLiteral("index.json");
@@ -167,6 +171,24 @@ Stored store(const QString &temp, const QString &path, const QByteArray &sha256,
         result.error = QStringLiteral("not a picture");
     }
     return result;
+}
+
+// The name of the version folder @p package was read from; empty for none.
+QString versionOf(const CoverPackage &package)
+{
+    return package.entries.isEmpty()
+               ? QString()
+               : QFileInfo(QFileInfo(package.entries.first().path).absolutePath()).fileName();
+}
+
+// Removes every folder in @p folder but those named in @p keep.
+void removeFoldersBut(const QString &folder, const QSet<QString> &keep)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!keep.contains(name))
+            QDir(QDir(folder).filePath(name)).removeRecursively();
+    }
 }
 
 template<typename T, typename Job, typename Done>
@@ -381,6 +403,21 @@ void CoverDownloader::usePackages(QVector<Package> packages, bool online)
 {
     m_packages = std::move(packages);
     m_online = online;
+    if (online) {
+        // Packages the index no longer lists leave the cache; without an index nothing is
+        // known to be gone.
+        QSet<QString> listed;
+        for (const Package &package : qAsConst(m_packages))
+            listed.insert(package.id);
+        ++m_jobs;
+        runInWorker<bool>(
+            this,
+            [folder = m_cacheFolder, listed] {
+                removeFoldersBut(folder, listed);
+                return true;
+            },
+            [this](bool) { jobEnded(); });
+    }
     for (int i = 0; i < m_packages.size(); ++i)
         checkCache(i);
 }
@@ -409,6 +446,9 @@ void CoverDownloader::checkCache(int index)
             if (!whole && !*cancelled)
                 check.previous =
                     completeVersion(folder, package.version, package.name, size, *cancelled);
+            // Only the listed version and the one shown until it is whole stay.
+            if (!*cancelled)
+                removeFoldersBut(folder, {package.version, versionOf(check.previous)});
             return check;
         },
         [this, index](const CacheCheck &check) {
@@ -465,8 +505,22 @@ QNetworkReply *CoverDownloader::get(const QUrl &url, Transfer transfer)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
+    // Asking for the body as it is also keeps the network stack from inflating a compressed
+    // one in memory before a byte of it could be counted.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = m_network->get(request);
     m_transfers.insert(reply, transfer);
+
+    // Progress restarts the stall timer, so a steady trickle would never end without this.
+    const qint64 deadline = m_timeout + transfer.limit * 1000 / kSlowestBytesPerSecond;
+    QTimer::singleShot(int(std::min<qint64>(deadline, std::numeric_limits<int>::max())), reply,
+                       [this, reply, deadline] {
+                           if (!m_transfers.contains(reply))
+                               return;
+                           m_transfers[reply].refusal =
+                               QStringLiteral("not whole after %1 ms").arg(deadline);
+                           reply->abort();
+                       });
 
     auto *stall = new QTimer(reply);
     stall->setSingleShot(true);
@@ -484,10 +538,35 @@ QNetworkReply *CoverDownloader::get(const QUrl &url, Transfer transfer)
             reply->abort();
         }
     });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onHeaders(reply); });
     connect(reply, &QIODevice::readyRead, this, [this, reply] { onReadyRead(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
     stall->start(m_timeout);
     return reply;
+}
+
+void CoverDownloader::onHeaders(QNetworkReply *reply)
+{
+    // Redirects and errors are judged elsewhere; only the body that would be kept counts.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!m_transfers.contains(reply) || status < 200 || status > 299)
+        return;
+    Transfer &transfer = m_transfers[reply];
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!encoding.isEmpty() && encoding != "identity") {
+        transfer.refusal =
+            QStringLiteral("sent encoded as '%1'").arg(QString::fromLatin1(encoding.left(32)));
+    } else if (length.isValid() && transfer.file && length.toLongLong() != transfer.limit) {
+        transfer.refusal = QStringLiteral("%1 bytes where the index says %2")
+                               .arg(length.toLongLong())
+                               .arg(transfer.limit);
+    } else if (length.isValid() && length.toLongLong() > transfer.limit) {
+        transfer.refusal = QStringLiteral("over 4 MB");
+    } else {
+        return;
+    }
+    reply->abort(); // before a byte of the body is read
 }
 
 void CoverDownloader::onReadyRead(QNetworkReply *reply)

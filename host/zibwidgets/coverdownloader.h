@@ -25,10 +25,12 @@ class QTemporaryFile;
  *
  * Pictures land in <cache>/<id>/<version>/ only once their size and SHA-256 match the index;
  * anything else (a refused address, an error, a stall, a mismatch) drops that picture alone.
- * The last index that parsed stands in when the server cannot be reached, and a package keeps
- * its last complete version until a new one is complete. Hashing and decoding run on worker
- * threads; the transfers are asynchronous on the thread that owns this object. Internal to the
- * widget kit.
+ * The last index that parsed stands in when the server cannot be reached (only for the address
+ * it was fetched from), and a package keeps its last complete version until a new one is
+ * complete; packages and versions an index that was fetched no longer lists leave the cache.
+ * Transfers take bodies only as they are, unencoded, and only of the listed size. Hashing and
+ * decoding run on worker threads; the transfers are asynchronous on the thread that owns this
+ * object. Internal to the widget kit.
  */
 class CoverDownloader : public QObject
 {
@@ -37,7 +39,8 @@ class CoverDownloader : public QObject
 public:
     /**
      * Nothing happens before start(). @p timeoutMs is how long a transfer may go without a byte
-     * before it is given up; thumbnails are decoded to cover @p thumbnailSize (device pixels).
+     * before it is given up; a transfer not whole after @p timeoutMs plus its listed size at
+     * 16 KB/s is given up too. Thumbnails are decoded to cover @p thumbnailSize (device pixels).
      */
     CoverDownloader(const QUrl &indexUrl, const QString &cacheFolder, const QSize &thumbnailSize,
                     int timeoutMs, QObject *parent = nullptr);
@@ -104,6 +107,8 @@ private:
     void onCacheChecked(int package, const QVector<QSize> &shapes, const CoverPackage &previous);
     void startTransfers();
     QNetworkReply *get(const QUrl &url, Transfer transfer);
+    /** Gives up a transfer whose headers disagree with what the index lists. */
+    void onHeaders(QNetworkReply *reply);
     void onReadyRead(QNetworkReply *reply);
     void onReplyFinished(QNetworkReply *reply);
     void onPictureStored(int package, int picture, const QSize &shape, const QString &error);

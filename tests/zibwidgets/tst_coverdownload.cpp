@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -27,6 +28,8 @@
 #include "coverdownloader.h"
 #include "coverlibraryprobe.h"
 
+#include <zlib.h>
+
 namespace {
 
 constexpr int kTestTimeout = 600; // ms without a byte before a transfer is given up
@@ -41,6 +44,49 @@ QByteArray png(const QColor &colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A picture that does not compress: about 3 bytes a pixel.
+QByteArray noisePng(int side, quint32 seed)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = random.generate() | 0xff000000u;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// @p chunk @p repeats times over, gzip-compressed a piece at a time, so that what it inflates
+// to never has to be held.
+QByteArray gzip(const QByteArray &chunk, int repeats)
+{
+    z_stream stream{};
+    // 15 window bits plus 16: a gzip wrapper rather than zlib's own.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        return {};
+    QByteArray out;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < repeats; ++i) {
+        const bool last = i == repeats - 1;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.data()));
+        stream.avail_in = uInt(chunk.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer.constData(), buffer.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
 }
 
 QString sha256(const QByteArray &bytes)
@@ -109,10 +155,12 @@ private:
 };
 
 // A small HTTP/1.1 server: each path answers with a status and body, optionally after a delay,
-// or stops sending part way through the body and keeps the connection open.
+// with the body held back, trickled, compressed or cut short with the connection left open.
 class PictureServer : public QObject
 {
 public:
+    static constexpr qint64 kNoLength = -2; // no Content-Length: the body ends with the connection
+
     struct Route
     {
         Route(const QByteArray &body = QByteArray(), int status = 200)
@@ -124,6 +172,12 @@ public:
         QByteArray location;
         int delayMs = 0;
         int stallAfter = -1;
+        QByteArray encoding; // Content-Encoding claimed for body
+        QByteArray gzipped;  // sent instead of body to a client that accepts gzip
+        qint64 length = -1;  // Content-Length; -1: the body's own
+        int bodyAfterMs = 0; // the head goes first, the body this much later
+        int trickleMs = 0;   // the body goes in pieces of trickleBytes this far apart
+        int trickleBytes = 1;
     };
 
     // Plain http, or https with @p certificate.
@@ -138,12 +192,15 @@ public:
         });
     }
 
-    bool listen()
+    // On @p port, or on any free one.
+    bool listen(quint16 port = 0)
     {
-        const bool listening = m_server->listen(QHostAddress::LocalHost);
+        const bool listening = m_server->listen(QHostAddress::LocalHost, port);
         m_port = m_server->serverPort();
         return listening;
     }
+    // Back on the port it had before stop().
+    bool resume() { return listen(m_port); }
     // Addresses keep their port, so that they can be asked for while nothing answers.
     void stop()
     {
@@ -175,6 +232,8 @@ public:
     int peakRequests() const { return m_peak; }
     int openConnections() const { return m_open; }
     int requestsFor(const QString &path) const { return m_asked.value('/' + path.toUtf8()); }
+    // How often the body of @p path began to go out, the head having gone already.
+    int bodiesSentFor(const QString &path) const { return m_bodies.value('/' + path.toUtf8()); }
 
 private:
     void serve(QTcpSocket *socket)
@@ -192,26 +251,65 @@ private:
                 return;
             socket->setProperty("answered", true);
             const QByteArray path = request.split(' ').value(1);
+            const bool acceptsGzip = QRegularExpression("\r\naccept-encoding:[^\r]*gzip",
+                                                        QRegularExpression::CaseInsensitiveOption)
+                                         .match(QString::fromLatin1(request))
+                                         .hasMatch();
             m_requests.remove(socket);
             ++m_asked[path];
             Route route = m_routes.value(path, Route("missing", 404));
+            if (acceptsGzip && !route.gzipped.isEmpty()) {
+                route.body = route.gzipped;
+                route.encoding = "gzip";
+            }
             m_peak = std::max(m_peak, ++m_serving);
-            QTimer::singleShot(route.delayMs, socket, [this, socket, route] {
+            QTimer::singleShot(route.delayMs, socket, [this, socket, route, path] {
                 --m_serving;
                 QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\n";
-                head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+                if (route.length != kNoLength) {
+                    const qint64 length = route.length >= 0 ? route.length : route.body.size();
+                    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+                }
+                if (!route.encoding.isEmpty())
+                    head += "Content-Encoding: " + route.encoding + "\r\n";
                 if (!route.location.isEmpty())
                     head += "Location: " + route.location + "\r\n";
                 head += "Connection: close\r\n\r\n";
                 socket->write(head);
-                if (route.stallAfter >= 0) {
-                    socket->write(route.body.left(route.stallAfter));
-                    return; // and nothing more, with the connection left open
+                if (route.bodyAfterMs == 0) {
+                    sendBody(socket, route, path);
+                    return;
                 }
-                socket->write(route.body);
-                socket->disconnectFromHost();
+                // Gone with the socket when the client hangs up first.
+                QTimer::singleShot(route.bodyAfterMs, socket,
+                                   [this, socket, route, path] { sendBody(socket, route, path); });
             });
         });
+    }
+
+    void sendBody(QTcpSocket *socket, const Route &route, const QByteArray &path)
+    {
+        ++m_bodies[path];
+        if (route.stallAfter >= 0) {
+            socket->write(route.body.left(route.stallAfter));
+            return; // and nothing more, with the connection left open
+        }
+        if (route.trickleMs <= 0) {
+            socket->write(route.body);
+            socket->disconnectFromHost();
+            return;
+        }
+        auto *trickle = new QTimer(socket);
+        auto sent = QSharedPointer<int>::create(0);
+        connect(trickle, &QTimer::timeout, socket, [socket, trickle, route, sent] {
+            socket->write(route.body.mid(*sent, route.trickleBytes));
+            *sent += route.trickleBytes;
+            if (*sent < route.body.size())
+                return;
+            trickle->stop();
+            socket->disconnectFromHost();
+        });
+        trickle->start(route.trickleMs);
     }
 
     QScopedPointer<QTcpServer> m_server;
@@ -220,6 +318,7 @@ private:
     QHash<QByteArray, Route> m_routes;
     QHash<QTcpSocket *, QByteArray> m_requests;
     QHash<QByteArray, int> m_asked;
+    QHash<QByteArray, int> m_bodies;
     int m_serving = 0;
     int m_open = 0;
     int m_peak = 0;
@@ -335,6 +434,13 @@ private slots:
     void indexTakesAtMostItsCaps_data();
     void indexTakesAtMostItsCaps();
     void arrivalsKeepTheScrollPosition();
+    void bodyNotAsListedIsRefused_data();
+    void bodyNotAsListedIsRefused();
+    void compressingServerSendsThePictureAsItIs();
+    void slowTransfersEndByTheirDeadline_data();
+    void slowTransfersEndByTheirDeadline();
+    void gridAfterAnOutageAsksAgain();
+    void cacheKeepsOnlyWhatTheIndexLists();
 
 private:
     // An index of @p sizes.size() packages "p<i>" of sizes[i] pictures each, all already whole in
@@ -472,9 +578,10 @@ void TestCoverDownload::faultyPictureIsDroppedAlone_data()
     QTest::newRow("shorter than listed") << QJsonObject{{"size", good.size() + 10}} << 200 << -1
                                          << 0 << QByteArray() << "bytes where the index says";
     QTest::newRow("longer than listed") << QJsonObject{{"size", good.size() - 10}} << 200 << -1 << 0
-                                        << QByteArray() << "larger than the index says";
+                                        << QByteArray() << "bytes where the index says";
     QTest::newRow("404") << none << 404 << -1 << 0 << QByteArray() << "b.png";
-    QTest::newRow("stall mid-picture") << none << 200 << 100 << 0 << QByteArray()
+    // Large enough for its overall deadline to lie seconds after the stall timeout.
+    QTest::newRow("stall mid-picture") << none << 200 << 100 << 0 << noisePng(128, 1)
                                        << QString("no byte for %1 ms").arg(kTestTimeout);
     QTest::newRow("six redirects") << none << 200 << -1 << 6 << QByteArray() << "b.png";
     QTest::newRow("listed over 32 MB") << QJsonObject{{"size", 32 * 1024 * 1024 + 1}} << 200 << -1
@@ -679,6 +786,7 @@ void TestCoverDownload::cachedPackagesServeWhileOffline_data()
     QTest::newRow("cache intact") << QString() << QStringList{"a.png", "b.png"};
     QTest::newRow("cached index does not parse") << "index garbage" << QStringList();
     QTest::newRow("cached index of another format") << "index format" << QStringList();
+    QTest::newRow("cached index of another address") << "index address" << QStringList();
     QTest::newRow("cached picture damaged") << "picture" << QStringList{"b.png"};
 }
 
@@ -705,12 +813,16 @@ void TestCoverDownload::cachedPackagesServeWhileOffline()
         QVERIFY(cachedIndex.open(QIODevice::WriteOnly));
         cachedIndex.write("{\"format\": 1, \"url\": ");
         cachedIndex.close();
-    } else if (damage == "index format") {
+    } else if (damage.startsWith("index ")) {
         QVERIFY(cachedIndex.open(QIODevice::ReadOnly));
         QJsonObject wrapped = QJsonDocument::fromJson(cachedIndex.readAll()).object();
         cachedIndex.close();
         QCOMPARE(wrapped.value("format").toInt(), 1);
-        wrapped.insert("format", 99);
+        QCOMPARE(wrapped.value("url").toString(), url);
+        if (damage == "index format")
+            wrapped.insert("format", 99);
+        else
+            wrapped.insert("url", QString(url).replace("index.json", "other.json"));
         QVERIFY(cachedIndex.open(QIODevice::WriteOnly));
         cachedIndex.write(QJsonDocument(wrapped).toJson());
         cachedIndex.close();
@@ -1081,6 +1193,197 @@ void TestCoverDownload::arrivalsKeepTheScrollPosition()
     QCOMPARE(bar->value(), 300);
     QVERIFY(bar->maximum() >= 800);
     QVERIFY(grid.button("cover_%1", 10));
+}
+
+void TestCoverDownload::bodyNotAsListedIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<qint64>("lengthChange"); // over the listed size; kNoLength: none sent
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<bool>("atItsHead"); // refused before a byte of the body went out
+
+    QTest::newRow("gzip, no length")
+        << QByteArray("gzip") << PictureServer::kNoLength << "sent encoded as 'gzip'" << true;
+    QTest::newRow("deflate, listed length")
+        << QByteArray("Deflate") << qint64(0) << "sent encoded as 'deflate'" << true;
+    QTest::newRow("length above the listed size")
+        << QByteArray() << qint64(1) << "bytes where" << true;
+    QTest::newRow("length below the listed size")
+        << QByteArray() << qint64(-1) << "bytes where" << true;
+    // Only the body can tell; it is given up as it passes the listed size.
+    QTest::newRow("no length, longer than listed")
+        << QByteArray() << PictureServer::kNoLength << "larger than the index says" << false;
+}
+
+void TestCoverDownload::bodyNotAsListedIsRefused()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(qint64, lengthChange);
+    QFETCH(QString, warning);
+    QFETCH(bool, atItsHead);
+
+    // Listed at 1000 bytes; what goes out is 400 MB of zeros in about 400 KB of gzip.
+    static const QByteArray bomb = gzip(QByteArray(1024 * 1024, '\0'), 400);
+    QVERIFY(bomb.size() < 1024 * 1024);
+    const QByteArray a = png(Qt::red);
+    const QByteArray c = png(Qt::blue);
+    m_server->route("p/a.png", {a});
+    m_server->route("p/c.png", {c});
+    PictureServer::Route faulty{bomb};
+    faulty.encoding = encoding;
+    faulty.length = lengthChange == PictureServer::kNoLength ? lengthChange : 1000 + lengthChange;
+    // Long enough for a client that drops the transfer at its head to have hung up.
+    faulty.bodyAfterMs = 300;
+    m_server->route("p/b.png", faulty);
+    QJsonObject listed = entry("p/b.png", bomb);
+    listed.insert("size", 1000);
+    m_server->route(
+        "index.json",
+        {index({package("p", "1", {entry("p/a.png", a), listed, entry("p/c.png", c)})})});
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped .*b.png - .*" +
+                                                          QRegularExpression::escape(warning)));
+    DownloadedGrid grid(m_server->url("index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    QCOMPARE(m_server->requestsFor("p/b.png"), 1);
+    QCOMPARE(m_server->bodiesSentFor("p/b.png"), atItsHead ? 0 : 1);
+    QCOMPARE(grid.pickedUrls(), (QStringList{m_server->url("p/a.png"), m_server->url("p/c.png")}));
+    QCOMPARE(filesUnder(coverCache() + "/p"), (QStringList{"1/a.png", "1/c.png"}));
+}
+
+void TestCoverDownload::compressingServerSendsThePictureAsItIs()
+{
+    const QByteArray a = png(Qt::red);
+    PictureServer::Route route{a};
+    route.gzipped = gzip(a, 1);
+    QVERIFY(!route.gzipped.isEmpty());
+    m_server->route("a.png", route);
+    m_server->route("index.json", {index({package("p", "1", {entry("a.png", a)})})});
+
+    DownloadedGrid grid(m_server->url("index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    const auto picks = grid.pickAll();
+    QCOMPARE(picks.size(), 1);
+    QCOMPARE(picks.first().second.pixelColor(100, 60), QColor(Qt::red));
+}
+
+void TestCoverDownload::slowTransfersEndByTheirDeadline_data()
+{
+    QTest::addColumn<int>("side");   // of the noisy pictures, about 3 bytes a pixel
+    QTest::addColumn<int>("pieces"); // each picture is sent in; -1: a byte at a time
+    QTest::addColumn<int>("gapMs");  // between pieces, always below the stall timeout
+    QTest::addColumn<bool>("arrive");
+
+    // Each of ~2 KB: given up 600 ms + 0.1 s after it began, long before its last byte.
+    QTest::newRow("a byte now and then") << 24 << -1 << kTestTimeout / 3 << false;
+    // Each of ~48 KB: 1.8 s in all, within its 600 ms + 2.9 s.
+    QTest::newRow("slow but steady") << 128 << 6 << kTestTimeout / 2 << true;
+}
+
+void TestCoverDownload::slowTransfersEndByTheirDeadline()
+{
+    QFETCH(int, side);
+    QFETCH(int, pieces);
+    QFETCH(int, gapMs);
+    QFETCH(bool, arrive);
+
+    // As many slow pictures as there are transfer slots, then two that are quick.
+    QJsonArray images;
+    QStringList slow;
+    for (int i = 0; i < 4; ++i) {
+        PictureServer::Route route{noisePng(side, quint32(i))};
+        route.trickleMs = gapMs;
+        route.trickleBytes = pieces > 0 ? (route.body.size() + pieces - 1) / pieces : 1;
+        slow << QStringLiteral("slow%1.png").arg(i);
+        m_server->route(slow.last(), route);
+        images.append(entry(slow.last(), route.body));
+    }
+    const QByteArray a = png(Qt::red);
+    const QByteArray b = png(Qt::green);
+    m_server->route("a.png", {a});
+    m_server->route("b.png", {b});
+    images.append(entry("a.png", a));
+    images.append(entry("b.png", b));
+    m_server->route("index.json", {index({package("p", "1", images)})});
+
+    if (!arrive) {
+        for (int i = 0; i < 4; ++i)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("dropped .*slow.*not whole after"));
+    }
+    DownloadedGrid grid(m_server->url("index.json"));
+    QCOMPARE(grid.finished->count(), 1);
+    QStringList expected;
+    if (arrive) {
+        for (const QString &name : qAsConst(slow))
+            expected << m_server->url(name);
+    }
+    expected << m_server->url("a.png") << m_server->url("b.png");
+    QCOMPARE(grid.pickedUrls(), expected);
+}
+
+void TestCoverDownload::gridAfterAnOutageAsksAgain()
+{
+    const QByteArray a = png(Qt::red);
+    m_server->route("a.png", {a});
+    m_server->route("index.json", {index({package("p", "1", {entry("a.png", a)})})});
+    const QString url = m_server->url("index.json");
+    m_server->stop();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("using the cached packages"));
+    {
+        DownloadedGrid down(url);
+        QCOMPARE(down.finished->count(), 1);
+        QVERIFY(down.widget->isEmpty());
+    }
+
+    QVERIFY(m_server->resume());
+    DownloadedGrid back(url);
+    QCOMPARE(back.finished->count(), 1);
+    QCOMPARE(m_server->requestsFor("index.json"), 1);
+    QCOMPARE(back.pickedUrls(), QStringList{m_server->url("a.png")});
+}
+
+void TestCoverDownload::cacheKeepsOnlyWhatTheIndexLists()
+{
+    QMap<QString, QByteArray> pictures;
+    int hue = 0;
+    for (const QString name : {"1/a.png", "1/b.png", "2/a.png", "3/a.png", "3/x.png", "4/a.png"}) {
+        pictures.insert(name, png(QColor::fromHsv(hue, 255, 255)));
+        hue += 50;
+        if (!name.endsWith("x.png"))
+            m_server->route(name, {pictures.value(name)}); // x.png never arrives
+    }
+    const auto load = [&](const QJsonArray &packages) {
+        m_server->route("index.json", {index(packages)});
+        DownloadedGrid grid(m_server->url("index.json"));
+        QCOMPARE(grid.finished->count(), 1);
+    };
+    const auto listed = [&](const QString &version, const QStringList &names) {
+        QJsonArray images;
+        for (const QString &name : names)
+            images.append(entry(version + '/' + name, pictures.value(version + '/' + name)));
+        return images;
+    };
+
+    load({package("a", "1", listed("1", {"a.png"})), package("b", "1", listed("1", {"b.png"}))});
+    QCOMPARE(filesUnder(coverCache()),
+             (QStringList{"a/1/.complete.json", "a/1/a.png", "b/1/.complete.json", "b/1/b.png",
+                          "index.json"}));
+    // b is no longer listed, a has a new version.
+    load({package("a", "2", listed("2", {"a.png"}))});
+    QCOMPARE(filesUnder(coverCache()),
+             (QStringList{"a/2/.complete.json", "a/2/a.png", "index.json"}));
+    // Two versions in turn that never complete: the last whole one stays in use beside the
+    // listed one, and the one between leaves.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped .*3/x.png"));
+    load({package("a", "3", listed("3", {"a.png", "x.png"}))});
+    QCOMPARE(filesUnder(coverCache()),
+             (QStringList{"a/2/.complete.json", "a/2/a.png", "a/3/a.png", "index.json"}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped .*3/x.png"));
+    load({package("a", "4",
+                  QJsonArray{listed("4", {"a.png"}).first(), listed("3", {"x.png"}).first()})});
+    QCOMPARE(filesUnder(coverCache()),
+             (QStringList{"a/2/.complete.json", "a/2/a.png", "a/4/a.png", "index.json"}));
 }
 
 QTEST_MAIN(TestCoverDownload)
