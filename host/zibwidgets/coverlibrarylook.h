@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 // Sizes and colours shared by the parts of the cover library grid. Internal to the widget kit.
 namespace CoverLibraryLook {
@@ -26,6 +27,21 @@ inline QColor track()
 inline QColor hint()
 {
     return QColor(0x99, 0x99, 0x99);
+}
+
+// The thin vertical scroll bar of the grid and of the package strip: a rounded handle at least
+// @p minHandle pixels long, no arrows.
+inline QString scrollBarStyle(int minHandle)
+{
+    return QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #D8D8D8; border-radius: 3px;"
+        " min-height: %1px; }"
+        "QScrollBar::handle:vertical:hover { background: #BBBBBB; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+        " { background: transparent; }")
+        .arg(minHandle);
 }
 
 } // namespace CoverLibraryLook

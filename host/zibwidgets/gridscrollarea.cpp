@@ -1,6 +1,7 @@
 #include "gridscrollarea.h"
 
 #include "covergrid.h"
+#include "coverlibrarylook.h"
 
 #include <QEvent>
 
@@ -14,15 +15,8 @@ GridScrollArea::GridScrollArea(CoverGrid *grid)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     grid->setAutoFillBackground(false);
-    setStyleSheet(
-        QStringLiteral("QScrollArea { background: transparent; }"
-                       "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: #D8D8D8; border-radius: 3px;"
-                       " min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: #BBBBBB; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
-                       " { background: transparent; }"));
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
+                  CoverLibraryLook::scrollBarStyle(32));
 }
 
 bool GridScrollArea::viewportEvent(QEvent *event)

@@ -107,6 +107,7 @@ IconGroupWidget::IconGroupWidget(QWidget *parent)
     , m_d(new Private)
 {
     m_d->packageStrip = new PackageStrip;
+    m_d->packageStrip->setObjectName(QStringLiteral("packages"));
     m_d->packageStrip->hide();
 
     // Decode thumbnails at the densest screen's pixel size; QImage only off the GUI thread.
@@ -333,10 +334,9 @@ void IconGroupWidget::insertPackage(int index, int position, const CoverPackage 
         ++m_d->currentPackage;
     if (m_d->selectedPackage >= index)
         ++m_d->selectedPackage;
-    auto *chip = new PackageChip(package.name, m_d->packageStrip);
+    PackageChip *chip = m_d->packageStrip->insertChip(index, package.name);
     connect(chip, &QAbstractButton::clicked, this,
             [this, chip] { showPackage(m_d->packageStrip->indexOf(chip)); });
-    m_d->packageStrip->insertChip(index, chip);
     nameChipsFrom(index);
 }
 
@@ -406,6 +406,7 @@ void IconGroupWidget::showPackage(int index)
         return;
     m_d->currentPackage = index;
     m_d->packageStrip->chip(index)->setChecked(true);
+    m_d->packageStrip->scrollToChip(index);
     showPictures();
     m_d->scrollArea->verticalScrollBar()->setValue(0);
 }

@@ -20,7 +20,9 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -120,6 +122,8 @@ private slots:
     void featuredTitleFollowsPackageName_data();
     void featuredTitleFollowsPackageName();
     void shadowFollowsGridBottom();
+    void manyPackagesLeaveTheGridItsRoom_data();
+    void manyPackagesLeaveTheGridItsRoom();
     void returnPressesFocusedButtonElseOk_data();
     void returnPressesFocusedButtonElseOk();
     void borderFramesBothSides_data();
@@ -377,6 +381,115 @@ void TestConverLocalPageWidget::shadowFollowsGridBottom()
     shown.selectTab(0);
     QVERIFY(shadow->isVisible());
     QCOMPARE(shadow->geometry(), gridBottom());
+}
+
+void TestConverLocalPageWidget::manyPackagesLeaveTheGridItsRoom_data()
+{
+    QTest::addColumn<QString>("means"); // how the user brings the last chip into sight
+
+    QTest::newRow("wheel") << "wheel";
+    QTest::newRow("arrow keys") << "keys"; // each chip the focus reaches is picked
+    // The picked chip scrolled out of sight, then Tab into the strip, which focuses it.
+    QTest::newRow("tab to the picked chip") << "tab";
+}
+
+void TestConverLocalPageWidget::manyPackagesLeaveTheGridItsRoom()
+{
+    QFETCH(QString, means);
+    constexpr int kPackages = 300;
+    QTemporaryDir many;
+    for (int p = 0; p < kPackages; ++p) {
+        const QString package = many.filePath(QStringLiteral("p%1").arg(p, 3, 10, QChar('0')));
+        QVERIFY(QDir().mkpath(package));
+        QVERIFY(solid(QSize(160, 90), QColor::fromHsv(p, 200, 200)).save(package + "/a.png"));
+        QFile manifest(package + QStringLiteral("/package.json"));
+        QVERIFY(manifest.open(QIODevice::WriteOnly));
+        manifest.write(QStringLiteral(R"({"name": "Package %1", "images": ["a.png"]})")
+                           .arg(p)
+                           .toUtf8());
+    }
+    IconGroupWidget::setPackageDirectory(many.path());
+    ShownPanel shown(true);
+    QVERIFY(shown.loaded);
+    ConverLocalPageWidget &panel = shown.panel;
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    const IconGroupWidget *library = panel.getIconGroupWidget();
+    QCOMPARE(CoverLibraryProbe::count(*library, "package_%1"), kPackages);
+    QAbstractButton *first = CoverLibraryProbe::button(*library, "package_%1", 0);
+    QAbstractButton *last = CoverLibraryProbe::button(*library, "package_%1", kPackages - 1);
+    QWidget *strip = library->findChild<QWidget *>(QStringLiteral("packages"));
+    const auto *area = library->findChild<QScrollArea *>();
+    QVERIFY(strip && area);
+
+    // The names take at most two rows; the grid keeps the room for a row of pictures and lies
+    // inside the panel.
+    const auto checkRoom = [&] {
+        QVERIFY2(strip->height() < 3 * first->height(),
+                 qPrintable(QString::number(strip->height())));
+        const QAbstractButton *cover = CoverLibraryProbe::button(*library, "cover_%1", 0);
+        QVERIFY(cover && cover->isVisible());
+        QVERIFY2(area->viewport()->height() >= cover->height(),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(area->viewport()->height())
+                                .arg(cover->height())));
+        const QRect grid(area->mapTo(&panel, QPoint()), area->size());
+        QVERIFY(panel.rect().contains(grid));
+    };
+    // A notch over the strip's middle, as the window hands a wheel on: the widget under the
+    // pointer is asked first, then each parent in turn until one takes it.
+    const auto turnWheel = [&](int delta) {
+        const QPoint at = strip->mapTo(&panel, strip->rect().center());
+        for (QWidget *w = panel.childAt(at); w; w = w->parentWidget()) {
+            const QPoint local = w->mapFrom(&panel, at);
+            QWheelEvent wheel(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            wheel.ignore();
+            QApplication::sendEvent(w, &wheel);
+            if (wheel.isAccepted())
+                return;
+        }
+    };
+    // Down the rows while the focus moves, then right along the last one.
+    const auto arrowToLast = [&] {
+        first->setFocus(Qt::TabFocusReason);
+        QWidget *before = nullptr;
+        for (int press = 0; press < kPackages && QApplication::focusWidget() != before; ++press) {
+            before = QApplication::focusWidget();
+            QTest::keyClick(before, Qt::Key_Down);
+        }
+        for (int press = 0; press < 10 && QApplication::focusWidget() != last; ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    };
+
+    checkRoom();
+    QVERIFY(CoverLibraryProbe::clickAtPlace(first));
+    QVERIFY(!CoverLibraryProbe::clickAtPlace(last)); // out of sight until scrolled to
+
+    if (means == QLatin1String("wheel")) {
+        for (int notch = 0; notch < kPackages && !CoverLibraryProbe::clickAtPlace(last); ++notch)
+            turnWheel(-120);
+    } else if (means == QLatin1String("keys")) {
+        arrowToLast();
+        QCOMPARE(QApplication::focusWidget(), last);
+        QVERIFY(CoverLibraryProbe::clickAtPlace(last));
+    } else {
+        arrowToLast();
+        QVERIFY(last->isChecked());
+        for (int notch = 0; notch < kPackages; ++notch)
+            turnWheel(120);
+        // The top rows show again.
+        QCOMPARE(panel.childAt(first->mapTo(&panel, first->rect().center())), first);
+        CoverLibraryProbe::button(*library, "cover_%1", 0)->setFocus(Qt::TabFocusReason);
+        // Backwards from the grid, past whatever lies between, into the strip.
+        for (int press = 0; press < 10 && !strip->isAncestorOf(QApplication::focusWidget());
+             ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), last);
+        QVERIFY(CoverLibraryProbe::clickAtPlace(last));
+    }
+    QVERIFY(last->isChecked());
+    QCOMPARE(library->getCurrentName(), QStringLiteral("Package %1").arg(kPackages - 1));
+    checkRoom();
 }
 
 void TestConverLocalPageWidget::returnPressesFocusedButtonElseOk_data()
