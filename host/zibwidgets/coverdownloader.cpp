@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,12 +16,14 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -41,6 +44,17 @@ constexpr qint64 kSlowestBytesPerSecond = 16 * 1024;
 constexpr int kCacheFormat = 1;
 const QString kIndexCacheName = QStringLiteral("index.json");
 const QString kCompleteName = QStringLiteral(".complete.json");
+// A picture's bytes stay in memory up to this, and are written by a worker once it is whole:
+// creating a file per transfer on the GUI thread costs more than the transfer itself.
+constexpr int kInMemoryBytes = 1024 * 1024;
+// The packages one worker checks in a go: few jobs to start and few answers to take.
+constexpr int kChecksPerJob = 16;
+// The longest the GUI thread spends on the workers' answers before the event loop runs again.
+constexpr int kSliceMs = 8;
+
+// The index has threads of its own, so that a new grid's index never waits behind the pictures
+// another grid checks and decodes.
+Q_GLOBAL_STATIC(QThreadPool, indexPool)
 
 // http and https are one family: a server may move between them, never to another scheme.
 QString schemeFamily(const QUrl &url)
@@ -91,12 +105,6 @@ QSize shapeOf(const QString &path, const QSize &thumbnailSize)
 {
     return CoverPackageLoader::thumbnail(path, thumbnailSize).size();
 }
-
-struct CacheCheck
-{
-    QVector<QSize> shapes; // empty where the cache lacks the picture
-    CoverPackage previous;
-};
 
 // The newest other version of the package folder @p folder whose every picture is still whole.
 CoverPackage completeVersion(const QString &folder, const QString &skipVersion, const QString &name,
@@ -173,12 +181,25 @@ Stored store(const QString &temp, const QString &path, const QByteArray &sha256,
     return result;
 }
 
-// The name of the version folder @p package was read from; empty for none.
-QString versionOf(const CoverPackage &package)
+// Stores @p bytes, downloaded, at @p path once they are what the index lists.
+Stored storeBytes(const QByteArray &bytes, const QString &path, const QByteArray &sha256,
+                  qint64 size, const QSize &thumbnailSize)
 {
-    return package.entries.isEmpty()
-               ? QString()
-               : QFileInfo(QFileInfo(package.entries.first().path).absolutePath()).fileName();
+    const QString folder = QFileInfo(path).absolutePath();
+    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
+    if (!QDir().mkpath(folder) || !temp.open()) {
+        Stored result;
+        result.error = QStringLiteral("the cache is not writable");
+        return result;
+    }
+    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
+        Stored result;
+        result.error = QStringLiteral("the cache is full");
+        return result;
+    }
+    temp.setAutoRemove(false);
+    temp.close();
+    return store(temp.fileName(), path, sha256, size, thumbnailSize);
 }
 
 // Removes every folder in @p folder but those named in @p keep.
@@ -191,18 +212,68 @@ void removeFoldersBut(const QString &folder, const QSet<QString> &keep)
     }
 }
 
-template<typename T, typename Job, typename Done>
-void runInWorker(QObject *context, Job job, Done done)
+// Marks @p version of the package folder @p folder complete with @p manifest, and lets the
+// other versions go. A manifest already as it should be is left alone: every load of a cached
+// library would rewrite them all.
+void storeManifest(const QString &folder, const QString &version, const QByteArray &manifest)
 {
-    auto *watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done] {
-        done(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(job));
+    const QString path = QDir(folder).filePath(version + QLatin1Char('/') + kCompleteName);
+    QFile current(path);
+    if (current.size() != manifest.size() || !current.open(QIODevice::ReadOnly) ||
+        current.readAll() != manifest) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(manifest);
+            file.commit();
+        }
+    }
+    removeFoldersBut(folder, {version});
+}
+
+// The name of the version folder @p package was read from; empty for none.
+QString versionOf(const CoverPackage &package)
+{
+    return package.entries.isEmpty()
+               ? QString()
+               : QFileInfo(QFileInfo(package.entries.first().path).absolutePath()).fileName();
 }
 
 } // namespace
+
+// Runs @p job on @p pool (the global one by default) and hands its result to @p done on this thread; nothing of it comes
+// back once this object is gone. @p done should only deliver() what takes time.
+template<typename T, typename Job, typename Done>
+void CoverDownloader::runInWorker(Job job, Done done, QThreadPool *pool)
+{
+    auto *watcher = new QFutureWatcher<T>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done] {
+        done(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), job));
+}
+
+void CoverDownloader::deliver(std::function<void()> result)
+{
+    if (m_results.empty())
+        QTimer::singleShot(0, this, &CoverDownloader::takeResults);
+    m_results.push_back(std::move(result));
+}
+
+void CoverDownloader::takeResults()
+{
+    // Thousands of checks and pictures may come back in one turn for a big index: they are
+    // taken a slice at a time, and the event loop runs between the slices.
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_results.empty() && !slice.hasExpired(kSliceMs)) {
+        const std::function<void()> result = std::move(m_results.front());
+        m_results.pop_front();
+        result();
+    }
+    if (!m_results.empty())
+        QTimer::singleShot(0, this, &CoverDownloader::takeResults);
+}
 
 CoverDownloader::CoverDownloader(const QUrl &indexUrl, const QString &cacheFolder,
                                  const QSize &thumbnailSize, int timeoutMs, QObject *parent)
@@ -269,46 +340,44 @@ void CoverDownloader::fetchIndex()
     get(m_indexUrl, transfer);
 }
 
-void CoverDownloader::onIndexFetched(const QByteArray &bytes, const QString &error)
+CoverDownloader::IndexRead CoverDownloader::readIndex(const QByteArray &bytes,
+                                                      const QString &error, const QUrl &url,
+                                                      const QString &cacheFolder)
 {
-    const QString cachePath = QDir(m_cacheFolder).filePath(kIndexCacheName);
-    QVector<Package> packages;
+    IndexRead read;
     QString why = error;
     if (why.isEmpty()) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
         if (document.isObject() && document.object().value(QStringLiteral("packages")).isArray()) {
-            packages = parseIndex(document.object(), m_indexUrl);
-            QDir().mkpath(m_cacheFolder);
-            QSaveFile cache(cachePath);
-            QJsonObject wrapped{{QStringLiteral("format"), kCacheFormat},
-                                {QStringLiteral("url"), m_indexUrl.toString()},
-                                {QStringLiteral("index"), document.object()}};
-            if (cache.open(QIODevice::WriteOnly)) {
-                cache.write(QJsonDocument(wrapped).toJson(QJsonDocument::Compact));
-                cache.commit();
-            }
-            usePackages(packages, true);
-            return;
+            read.packages = parseIndex(document.object(), url, cacheFolder);
+            read.online = true;
+            read.cacheFile = QJsonDocument(QJsonObject{{QStringLiteral("format"), kCacheFormat},
+                                                       {QStringLiteral("url"), url.toString()},
+                                                       {QStringLiteral("index"), document.object()}})
+                                 .toJson(QJsonDocument::Compact);
+            return read;
         }
         why = QStringLiteral("not an index");
     }
 
-    qWarning().noquote() << "Cover library: index" << m_indexUrl.toString() << why
+    qWarning().noquote() << "Cover library: index" << url.toString() << why
                          << "- using the cached packages";
-    QFile cache(cachePath);
+    QFile cache(QDir(cacheFolder).filePath(kIndexCacheName));
     if (cache.size() <= kMaxIndexBytes * 2 && cache.open(QIODevice::ReadOnly)) {
         const QJsonObject wrapped = QJsonDocument::fromJson(cache.readAll()).object();
         // Written by another build, or for another index: not ours to trust.
         if (wrapped.value(QStringLiteral("format")).toInt() == kCacheFormat &&
-            wrapped.value(QStringLiteral("url")).toString() == m_indexUrl.toString())
-            packages = parseIndex(wrapped.value(QStringLiteral("index")).toObject(), m_indexUrl);
+            wrapped.value(QStringLiteral("url")).toString() == url.toString())
+            read.packages =
+                parseIndex(wrapped.value(QStringLiteral("index")).toObject(), url, cacheFolder);
     }
-    usePackages(packages, false);
+    return read;
 }
 
 QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject &index,
-                                                              const QUrl &base) const
+                                                              const QUrl &base,
+                                                              const QString &cacheFolder)
 {
     int refusals = 0;
     const auto refuse = [&refusals](const QString &what, const QString &why) {
@@ -347,7 +416,7 @@ QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject 
         }
         ids.insert(package.id);
         const QString folder =
-            QDir(m_cacheFolder).filePath(package.id + QLatin1Char('/') + package.version);
+            QDir(cacheFolder).filePath(package.id + QLatin1Char('/') + package.version);
         QSet<QString> files;
         for (const QJsonValue &imageValue : object.value(QStringLiteral("images")).toArray()) {
             if (pictures == kMaxPictures) {
@@ -377,7 +446,7 @@ QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject 
             else if (picture.size > kMaxPictureBytes)
                 why = QStringLiteral("over 32 MB");
             picture.path = QDir(folder).filePath(fileName);
-            if (why.isEmpty() && !isInside(m_cacheFolder, picture.path))
+            if (why.isEmpty() && !isInside(cacheFolder, picture.path))
                 why = QStringLiteral("it would be stored outside the cache");
             if (!why.isEmpty()) {
                 refuse(what, why);
@@ -399,78 +468,115 @@ QVector<CoverDownloader::Package> CoverDownloader::parseIndex(const QJsonObject 
     return packages;
 }
 
-void CoverDownloader::usePackages(QVector<Package> packages, bool online)
+void CoverDownloader::usePackages(const IndexRead &read)
 {
-    m_packages = std::move(packages);
-    m_online = online;
-    if (online) {
-        // Packages the index no longer lists leave the cache; without an index nothing is
-        // known to be gone.
-        QSet<QString> listed;
-        for (const Package &package : qAsConst(m_packages))
-            listed.insert(package.id);
-        ++m_jobs;
-        runInWorker<bool>(
-            this,
-            [folder = m_cacheFolder, listed] {
-                removeFoldersBut(folder, listed);
-                return true;
-            },
-            [this](bool) { jobEnded(); });
-    }
-    for (int i = 0; i < m_packages.size(); ++i)
-        checkCache(i);
+    m_packages = read.packages;
+    m_online = read.online;
+    for (int first = 0; first < m_packages.size(); first += kChecksPerJob)
+        checkCache(first, std::min<int>(kChecksPerJob, m_packages.size() - first));
+    if (!m_online)
+        return;
+    // Packages the index no longer lists leave the cache; without an index nothing is known to
+    // be gone.
+    QSet<QString> listed;
+    for (const Package &package : qAsConst(m_packages))
+        listed.insert(package.id);
+    ++m_jobs;
+    runInWorker<bool>(
+        [folder = m_cacheFolder, listed, bytes = read.cacheFile] {
+            removeFoldersBut(folder, listed);
+            QDir().mkpath(folder);
+            QSaveFile cache(QDir(folder).filePath(kIndexCacheName));
+            if (cache.open(QIODevice::WriteOnly)) {
+                cache.write(bytes);
+                cache.commit();
+            }
+            return true;
+        },
+        [this](bool) { jobEnded(); }, indexPool());
 }
 
-void CoverDownloader::checkCache(int index)
+QByteArray CoverDownloader::manifestOf(const Package &package)
 {
-    ++m_jobs;
-    const Package package = m_packages.at(index);
-    const QString folder = QDir(m_cacheFolder).filePath(package.id);
-    runInWorker<CacheCheck>(
-        this,
-        [package, folder, size = m_thumbnailSize, cancelled = m_cancelled] {
-            CacheCheck check;
-            bool whole = true;
-            for (const Picture &picture : package.pictures) {
-                QSize shape;
-                if (!*cancelled && QFileInfo::exists(picture.path)) {
-                    if (mismatch(picture.path, picture.sha256, picture.size).isEmpty())
-                        shape = shapeOf(picture.path, size);
-                    else
-                        QFile::remove(picture.path); // damaged since: fetched anew
-                }
-                whole = whole && !shape.isEmpty();
-                check.shapes.append(shape);
-            }
-            if (!whole && !*cancelled)
-                check.previous =
-                    completeVersion(folder, package.version, package.name, size, *cancelled);
-            // Only the listed version and the one shown until it is whole stay.
-            if (!*cancelled)
-                removeFoldersBut(folder, {package.version, versionOf(check.previous)});
-            return check;
+    QJsonArray images;
+    for (const Picture &picture : package.pictures) {
+        images.append(QJsonObject{{QStringLiteral("url"), picture.url.toString()},
+                                  {QStringLiteral("file"), QFileInfo(picture.path).fileName()},
+                                  {QStringLiteral("sha256"), QString::fromLatin1(picture.sha256)},
+                                  {QStringLiteral("size"), double(picture.size)}});
+    }
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("format"), kCacheFormat}, {QStringLiteral("images"), images}})
+        .toJson(QJsonDocument::Compact);
+}
+
+CoverDownloader::CacheCheck CoverDownloader::checkPackage(const Package &package,
+                                                          const QString &folder,
+                                                          const QSize &thumbnailSize,
+                                                          const std::atomic_bool &cancelled)
+{
+    CacheCheck check;
+    bool whole = true;
+    for (const Picture &picture : package.pictures) {
+        QSize shape;
+        if (!cancelled && QFileInfo::exists(picture.path)) {
+            if (mismatch(picture.path, picture.sha256, picture.size).isEmpty())
+                shape = shapeOf(picture.path, thumbnailSize);
+            else
+                QFile::remove(picture.path); // damaged since: fetched anew
+        }
+        whole = whole && !shape.isEmpty();
+        check.shapes.append(shape);
+    }
+    if (cancelled)
+        return check;
+    if (whole && !package.pictures.isEmpty()) {
+        storeManifest(folder, package.version, manifestOf(package));
+        return check;
+    }
+    if (!whole)
+        check.previous =
+            completeVersion(folder, package.version, package.name, thumbnailSize, cancelled);
+    // Only the listed version and the one shown until it is whole stay.
+    if (!cancelled)
+        removeFoldersBut(folder, {package.version, versionOf(check.previous)});
+    return check;
+}
+
+void CoverDownloader::checkCache(int first, int count)
+{
+    m_jobs += count;
+    runInWorker<QVector<CacheCheck>>(
+        [packages = m_packages.mid(first, count), cache = m_cacheFolder, size = m_thumbnailSize,
+         cancelled = m_cancelled] {
+            QVector<CacheCheck> checks;
+            for (const Package &package : packages)
+                checks.append(checkPackage(package, QDir(cache).filePath(package.id), size,
+                                           *cancelled));
+            return checks;
         },
-        [this, index](const CacheCheck &check) {
-            onCacheChecked(index, check.shapes, check.previous);
+        [this, first](const QVector<CacheCheck> &checks) {
+            for (int i = 0; i < checks.size(); ++i)
+                deliver([this, index = first + i, check = checks.at(i)] {
+                    onCacheChecked(index, check);
+                });
         });
 }
 
-void CoverDownloader::onCacheChecked(int index, const QVector<QSize> &shapes,
-                                     const CoverPackage &previous)
+void CoverDownloader::onCacheChecked(int index, const CacheCheck &check)
 {
     Package &package = m_packages[index];
-    package.previous = previous;
+    package.previous = check.previous;
     for (int i = 0; i < package.pictures.size(); ++i) {
-        package.pictures[i].shape = shapes.value(i);
-        if (!shapes.value(i).isEmpty())
+        package.pictures[i].shape = check.shapes.value(i);
+        if (!check.shapes.value(i).isEmpty())
             continue;
         if (m_online)
             m_queue.append({index, i});
         else
             package.pictures[i].failed = true;
     }
-    completeIfWhole(index);
+    becameWhole(index); // the check has kept the cache as a whole package needs it
     changed(index);
     startTransfers();
     jobEnded();
@@ -481,21 +587,28 @@ void CoverDownloader::startTransfers()
     while (!m_queue.isEmpty() && m_transfers.size() < kMaxTransfers) {
         const QPair<int, int> next = m_queue.takeFirst();
         const Picture &picture = m_packages.at(next.first).pictures.at(next.second);
-        const QString folder = QFileInfo(picture.path).absolutePath();
         Transfer transfer;
         transfer.package = next.first;
         transfer.picture = next.second;
         transfer.limit = picture.size;
-        transfer.file =
-            new QTemporaryFile(QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
-        if (!QDir().mkpath(folder) || !transfer.file->open()) {
-            delete transfer.file;
-            dropPicture(next.first, next.second, QStringLiteral("the cache is not writable"));
-            continue;
-        }
         ++m_jobs;
         get(picture.url, transfer);
     }
+}
+
+bool CoverDownloader::spill(Transfer &transfer)
+{
+    const QString folder =
+        QFileInfo(m_packages.at(transfer.package).pictures.at(transfer.picture).path)
+            .absolutePath();
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
+    if (!QDir().mkpath(folder) || !file->open() ||
+        file->write(transfer.body) != transfer.body.size())
+        return false;
+    transfer.file = file.release();
+    transfer.body.clear();
+    return true;
 }
 
 QNetworkReply *CoverDownloader::get(const QUrl &url, Transfer transfer)
@@ -557,7 +670,8 @@ void CoverDownloader::onHeaders(QNetworkReply *reply)
     if (!encoding.isEmpty() && encoding != "identity") {
         transfer.refusal =
             QStringLiteral("sent encoded as '%1'").arg(QString::fromLatin1(encoding.left(32)));
-    } else if (length.isValid() && transfer.file && length.toLongLong() != transfer.limit) {
+    } else if (length.isValid() && transfer.package >= 0 &&
+               length.toLongLong() != transfer.limit) {
         transfer.refusal = QStringLiteral("%1 bytes where the index says %2")
                                .arg(length.toLongLong())
                                .arg(transfer.limit);
@@ -576,8 +690,8 @@ void CoverDownloader::onReadyRead(QNetworkReply *reply)
     const qint64 received =
         (transfer.file ? transfer.file->size() : transfer.body.size()) + bytes.size();
     if (received > transfer.limit) {
-        transfer.refusal = transfer.file ? QStringLiteral("larger than the index says")
-                                         : QStringLiteral("over 4 MB");
+        transfer.refusal = transfer.package >= 0 ? QStringLiteral("larger than the index says")
+                                                 : QStringLiteral("over 4 MB");
         reply->abort(); // finishes the transfer at once
         return;
     }
@@ -586,8 +700,12 @@ void CoverDownloader::onReadyRead(QNetworkReply *reply)
             transfer.refusal = QStringLiteral("the cache is full");
             reply->abort();
         }
-    } else {
-        transfer.body.append(bytes);
+        return;
+    }
+    transfer.body.append(bytes);
+    if (transfer.package >= 0 && transfer.body.size() > kInMemoryBytes && !spill(transfer)) {
+        transfer.refusal = QStringLiteral("the cache is not writable");
+        reply->abort();
     }
 }
 
@@ -606,28 +724,42 @@ void CoverDownloader::onReplyFinished(QNetworkReply *reply)
         error = reply->errorString();
 
     if (transfer.package < 0) {
-        onIndexFetched(transfer.body, error);
-        jobEnded();
+        // Parsing a big index, and writing it to the cache, take long: a worker does them.
+        runInWorker<IndexRead>(
+            [bytes = transfer.body, error, url = m_indexUrl, cache = m_cacheFolder] {
+                return readIndex(bytes, error, url, cache);
+            },
+            [this](const IndexRead &read) {
+                usePackages(read);
+                jobEnded();
+            },
+            indexPool());
         return;
     }
     if (!error.isEmpty()) {
         delete transfer.file;
         dropPicture(transfer.package, transfer.picture, error);
     } else {
-        transfer.file->setAutoRemove(false);
-        transfer.file->close();
-        const QString temp = transfer.file->fileName();
-        delete transfer.file;
+        QString temp;
+        if (transfer.file) {
+            transfer.file->setAutoRemove(false);
+            transfer.file->close();
+            temp = transfer.file->fileName();
+            delete transfer.file;
+        }
         const Picture &picture = m_packages.at(transfer.package).pictures.at(transfer.picture);
         ++m_jobs;
         runInWorker<Stored>(
-            this,
-            [temp, path = picture.path, sha = picture.sha256, size = picture.size,
-             thumbnailSize = m_thumbnailSize] {
-                return store(temp, path, sha, size, thumbnailSize);
+            [temp, bytes = transfer.body, path = picture.path, sha = picture.sha256,
+             size = picture.size, thumbnailSize = m_thumbnailSize] {
+                return temp.isEmpty() ? storeBytes(bytes, path, sha, size, thumbnailSize)
+                                      : store(temp, path, sha, size, thumbnailSize);
             },
             [this, transfer](const Stored &stored) {
-                onPictureStored(transfer.package, transfer.picture, stored.shape, stored.error);
+                deliver([this, transfer, stored] {
+                    onPictureStored(transfer.package, transfer.picture, stored.shape,
+                                    stored.error);
+                });
             });
     }
     startTransfers();
@@ -639,7 +771,18 @@ void CoverDownloader::onPictureStored(int package, int picture, const QSize &sha
 {
     if (error.isEmpty()) {
         m_packages[package].pictures[picture].shape = shape;
-        completeIfWhole(package);
+        if (becameWhole(package)) {
+            ++m_jobs;
+            runInWorker<bool>(
+                [folder = QDir(m_cacheFolder).filePath(m_packages.at(package).id),
+                 version = m_packages.at(package).version,
+                 manifest = manifestOf(m_packages.at(package))] {
+                    // The new version is whole, so the older ones have had their day.
+                    storeManifest(folder, version, manifest);
+                    return true;
+                },
+                [this](bool) { jobEnded(); });
+        }
         changed(package);
     } else {
         dropPicture(package, picture, error);
@@ -655,37 +798,16 @@ void CoverDownloader::dropPicture(int package, int picture, const QString &why)
                          << why;
 }
 
-void CoverDownloader::completeIfWhole(int index)
+bool CoverDownloader::becameWhole(int index)
 {
     Package &package = m_packages[index];
     if (package.complete || package.pictures.isEmpty() ||
         std::any_of(package.pictures.begin(), package.pictures.end(),
                     [](const Picture &picture) { return picture.shape.isEmpty(); }))
-        return;
+        return false;
     package.complete = true;
     package.previous = CoverPackage();
-
-    const QString folder = QDir(m_cacheFolder).filePath(package.id);
-    QJsonArray images;
-    for (const Picture &picture : qAsConst(package.pictures)) {
-        images.append(QJsonObject{{QStringLiteral("url"), picture.url.toString()},
-                                  {QStringLiteral("file"), QFileInfo(picture.path).fileName()},
-                                  {QStringLiteral("sha256"), QString::fromLatin1(picture.sha256)},
-                                  {QStringLiteral("size"), double(picture.size)}});
-    }
-    QSaveFile manifest(QDir(folder).filePath(package.version + QLatin1Char('/') + kCompleteName));
-    if (manifest.open(QIODevice::WriteOnly)) {
-        manifest.write(QJsonDocument(QJsonObject{{QStringLiteral("format"), kCacheFormat},
-                                                 {QStringLiteral("images"), images}})
-                           .toJson(QJsonDocument::Compact));
-        manifest.commit();
-    }
-    // The new version is whole, so the older ones have had their day.
-    const QStringList versions = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &version : versions) {
-        if (version != package.version)
-            QDir(QDir(folder).filePath(version)).removeRecursively();
-    }
+    return true;
 }
 
 void CoverDownloader::changed(int package)

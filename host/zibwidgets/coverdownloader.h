@@ -10,11 +10,14 @@
 #include <QVector>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 
 class QJsonObject;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryFile;
+class QThreadPool;
 
 /**
  * Fetches the cover packages that a JSON index lists into a cache folder and keeps them usable
@@ -89,23 +92,50 @@ private:
     {
         int package = -1; // -1: the index
         int picture = -1;
-        QTemporaryFile *file = nullptr;
-        QByteArray body; // the index's bytes
+        QTemporaryFile *file = nullptr; // a picture's bytes, once too many to keep in memory
+        QByteArray body;                // the index's bytes, or a picture's until they are
         qint64 limit = 0;
         QString refusal; // why this side gave up, when it did
     };
 
+    struct IndexRead
+    {
+        QVector<Package> packages;
+        bool online = false;  // read from the server, not from the cache
+        QByteArray cacheFile; // what the cache keeps of it, when online
+    };
+    struct CacheCheck
+    {
+        QVector<QSize> shapes; // empty where the cache lacks the picture
+        CoverPackage previous;
+    };
+
     /**
-     * The packages and pictures of @p index that can be fetched safely, up to 2 000 packages and
-     * 20 000 pictures in all; logs the refusals.
+     * The packages and pictures of @p index that can be fetched safely into @p cacheFolder, up
+     * to 2 000 packages and 20 000 pictures in all; logs the refusals. Runs on any thread.
      */
-    QVector<Package> parseIndex(const QJsonObject &index, const QUrl &base) const;
+    static QVector<Package> parseIndex(const QJsonObject &index, const QUrl &base,
+                                       const QString &cacheFolder);
+    /** The index fetched as @p bytes, or the cached one when @p error says it failed. */
+    static IndexRead readIndex(const QByteArray &bytes, const QString &error, const QUrl &url,
+                               const QString &cacheFolder);
+    /** What the cache keeps of a complete @p package beside its pictures. */
+    static QByteArray manifestOf(const Package &package);
+    /** The pictures of @p package found whole in @p folder; keeps or prunes its versions. */
+    static CacheCheck checkPackage(const Package &package, const QString &folder,
+                                   const QSize &thumbnailSize, const std::atomic_bool &cancelled);
+    template<typename T, typename Job, typename Done>
+    void runInWorker(Job job, Done done, QThreadPool *pool = nullptr);
+    /** Runs @p result on this thread in a later slice of the results that wait. */
+    void deliver(std::function<void()> result);
+    void takeResults();
     void fetchIndex();
-    void onIndexFetched(const QByteArray &bytes, const QString &error);
-    void usePackages(QVector<Package> packages, bool online);
-    void checkCache(int package);
-    void onCacheChecked(int package, const QVector<QSize> &shapes, const CoverPackage &previous);
+    void usePackages(const IndexRead &read);
+    void checkCache(int first, int count);
+    void onCacheChecked(int package, const CacheCheck &check);
     void startTransfers();
+    /** Moves what @p transfer holds in memory to a file of the cache, from where it goes on. */
+    bool spill(Transfer &transfer);
     QNetworkReply *get(const QUrl &url, Transfer transfer);
     /** Gives up a transfer whose headers disagree with what the index lists. */
     void onHeaders(QNetworkReply *reply);
@@ -113,7 +143,8 @@ private:
     void onReplyFinished(QNetworkReply *reply);
     void onPictureStored(int package, int picture, const QSize &shape, const QString &error);
     void dropPicture(int package, int picture, const QString &why);
-    void completeIfWhole(int package);
+    /** Marks @p package complete once every picture is verified; true when it just became. */
+    bool becameWhole(int package);
     /** Marks @p package changed, to be announced with the others on the next turn. */
     void changed(int package);
     void announceChanges();
@@ -131,6 +162,7 @@ private:
     int m_jobs = 0; // transfers, checks and stores not yet ended
     bool m_finished = false;
     QVector<int> m_changed; // packages changed since the last announcement, in any order
+    std::deque<std::function<void()>> m_results; // what the workers handed back, not yet taken
     // Shared with the workers, which may outlive this object.
     QSharedPointer<std::atomic_bool> m_cancelled;
 };
