@@ -25,6 +25,10 @@
 #include <limits>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
+
 namespace {
 
 constexpr int kMaxTransfers = 4;
@@ -52,9 +56,32 @@ constexpr int kChecksPerJob = 16;
 // The longest the GUI thread spends on the workers' answers before the event loop runs again.
 constexpr int kSliceMs = 8;
 
-// The index has threads of its own, so that a new grid's index never waits behind the pictures
-// another grid checks and decodes.
-Q_GLOBAL_STATIC(QThreadPool, indexPool)
+// The index has a thread of its own, so that a new grid's index never waits behind the
+// pictures another grid checks and decodes.
+struct IndexPool : QThreadPool
+{
+    IndexPool() { setMaxThreadCount(1); }
+};
+Q_GLOBAL_STATIC(IndexPool, indexPool)
+
+// The cores this process may run on, which may be fewer than the machine has.
+int usableCores()
+{
+#ifdef Q_OS_LINUX
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1, QThread::idealThreadCount());
+}
+
+struct WorkerPool : QThreadPool
+{
+    // A worker per core at most: more would only take turns with the GUI thread, which then
+    // waits its share behind each of them.
+    WorkerPool() { setMaxThreadCount(std::min(usableCores(), QThread::idealThreadCount())); }
+};
+Q_GLOBAL_STATIC(WorkerPool, workerPool)
 
 // http and https are one family: a server may move between them, never to another scheme.
 QString schemeFamily(const QUrl &url)
@@ -240,7 +267,7 @@ QString versionOf(const CoverPackage &package)
 
 } // namespace
 
-// Runs @p job on @p pool (the global one by default) and hands its result to @p done on this thread; nothing of it comes
+// Runs @p job on @p pool and hands its result to @p done on this thread; nothing of it comes
 // back once this object is gone. @p done should only deliver() what takes time.
 template<typename T, typename Job, typename Done>
 void CoverDownloader::runInWorker(Job job, Done done, QThreadPool *pool)
@@ -250,7 +277,7 @@ void CoverDownloader::runInWorker(Job job, Done done, QThreadPool *pool)
         done(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), job));
+    watcher->setFuture(QtConcurrent::run(pool, job));
 }
 
 void CoverDownloader::deliver(std::function<void()> result)
@@ -331,6 +358,11 @@ CoverPackage CoverDownloader::package(int position) const
 bool CoverDownloader::isFinished() const
 {
     return m_finished;
+}
+
+QThreadPool *CoverDownloader::workers()
+{
+    return workerPool();
 }
 
 void CoverDownloader::fetchIndex()

@@ -60,6 +60,12 @@ public:
     /** True once every transfer and check has ended. */
     bool isFinished() const;
 
+    /**
+     * The threads that check, hash, decode and store for every downloader: no more than the
+     * cores this process may run on, so that they never crowd out the GUI thread.
+     */
+    static QThreadPool *workers();
+
 signals:
     /**
      * package() has changed at @p positions (ascending, each once). Changes are gathered and
@@ -125,7 +131,7 @@ private:
     static CacheCheck checkPackage(const Package &package, const QString &folder,
                                    const QSize &thumbnailSize, const std::atomic_bool &cancelled);
     template<typename T, typename Job, typename Done>
-    void runInWorker(Job job, Done done, QThreadPool *pool = nullptr);
+    void runInWorker(Job job, Done done, QThreadPool *pool = workers());
     /** Runs @p result on this thread in a later slice of the results that wait. */
     void deliver(std::function<void()> result);
     void takeResults();

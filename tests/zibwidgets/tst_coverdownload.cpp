@@ -1097,7 +1097,7 @@ void TestCoverDownload::changesOfOneTurnAreAnnouncedOnce()
 
     // The workers that check the cache are held until every check waits, then all of them end
     // before the event loop runs again: their answers come back within one turn.
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = CoverDownloader::workers();
     QSemaphore hold;
     for (int i = 0; i < pool->maxThreadCount(); ++i)
         pool->start([&hold] { hold.acquire(); });
