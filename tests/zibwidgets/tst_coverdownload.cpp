@@ -641,13 +641,17 @@ void TestCoverDownload::acceptedAddresses_data()
     QTest::addColumn<QString>("address"); // of the one picture, relative to the index
     QTest::addColumn<QString>("served");  // where the server keeps it
     QTest::addColumn<int>("redirects");
+    QTest::addColumn<int>("noiseSide"); // 0: a small picture of one colour
 
     QTest::newRow("five redirects") << "p/x.png"
-                                    << "p/x.png" << 5;
+                                    << "p/x.png" << 5 << 0;
     QTest::newRow("above the index folder") << "../../x.png"
-                                            << "x.png" << 0;
+                                            << "x.png" << 0 << 0;
     QTest::newRow("absolute path on the server") << "/elsewhere/x.png"
-                                                 << "elsewhere/x.png" << 0;
+                                                 << "elsewhere/x.png" << 0 << 0;
+    // Past the megabyte a transfer keeps in memory: the rest goes to a file on the way.
+    QTest::newRow("1.5 MB") << "x.png"
+                            << "deep/dir/x.png" << 0 << 700;
 }
 
 void TestCoverDownload::acceptedAddresses()
@@ -655,8 +659,10 @@ void TestCoverDownload::acceptedAddresses()
     QFETCH(QString, address);
     QFETCH(QString, served);
     QFETCH(int, redirects);
+    QFETCH(int, noiseSide);
 
-    const QByteArray picture = png(Qt::magenta);
+    const QByteArray picture = noiseSide ? noisePng(noiseSide, 7) : png(Qt::magenta);
+    QVERIFY(picture.size() > 1024 * 1024 || !noiseSide);
     m_server->route(served, {picture});
     const QString listed =
         redirects ? '/' + m_server->redirectChain(redirects, "x.png", served) : address;
@@ -666,7 +672,8 @@ void TestCoverDownload::acceptedAddresses()
     QCOMPARE(grid.finished->count(), 1);
     const auto picks = grid.pickAll();
     QCOMPARE(picks.size(), 1);
-    QCOMPARE(picks.first().second.pixelColor(10, 10), QColor(Qt::magenta));
+    QCOMPARE(picks.first().second.pixelColor(10, 10),
+             QImage::fromData(picture).pixelColor(10, 10));
     QCOMPARE(filesUnder(coverCache() + "/p"), (QStringList{"1/.complete.json", "1/x.png"}));
 }
 
