@@ -15,11 +15,13 @@
 
 #include "bombbytes.h"
 #include "childprocess.h"
+#include "phonebytes.h"
 #include "picturebytes.h"
 #include "pixelhelpers.h"
 #include "processstatus.h"
 #include "testpictures.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -49,17 +51,20 @@ QImage indexedQuadrants(const QSize &size)
 
 // @p image in @p format as the format's Qt writer stores it, tagged with @p transformation, in
 // progressive scans where the format has them and @p progressive asks; empty when no writer here
-// stores that (or, for GIF, a hand-made file).
+// stores that (or, for GIF, a hand-made file; for HEIC, AVIF and JPEG XL, their codecs' own
+// encoders, lossy).
 QByteArray
 written(const QImage &image, const QByteArray &format,
         QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone,
         bool progressive = false)
 {
-    if (format == "gif") {
-        if (transformation != QImageIOHandler::TransformationNone)
-            return {};
-        return gifBytes({indexedQuadrants(image.size())});
-    }
+    const bool upright = transformation == QImageIOHandler::TransformationNone;
+    if (format == "gif")
+        return upright ? gifBytes({indexedQuadrants(image.size())}) : QByteArray();
+    if (format == "heif" || format == "avif")
+        return upright ? PhoneBytes::heifBytes(image, format == "avif") : QByteArray();
+    if (format == "jxl")
+        return upright ? PhoneBytes::jxlBytes(image, false) : QByteArray();
     return PictureBytes::written(image, format, transformation, progressive);
 }
 
@@ -70,9 +75,14 @@ void addFormatRows()
         QTest::newRow(format) << QByteArray(format);
 }
 
+// Skips a test of @p format (a Qt handler's key, which is each format's suffix too) where the
+// loader does not read it here: no plugin for it is installed.
 void skipWithoutPlugin(const QByteArray &format)
 {
-    if (!QImageReader::supportedImageFormats().contains(format))
+    const QVector<ZibUtils::PictureFormat> formats = ZibUtils::pictureFormats();
+    if (std::none_of(formats.begin(), formats.end(), [&format](const ZibUtils::PictureFormat &f) {
+            return f.suffixes.contains(QString::fromLatin1(format));
+        }))
         QSKIP(qPrintable(
             QStringLiteral("no image plugin reads %1 here").arg(QString::fromLatin1(format))));
 }
@@ -732,19 +742,46 @@ void TstZibUtils::loadingCostsWhatThePictureTakes_data()
         QTest::newRow("lossless WebP of 10000 x 10000")
             << QByteArray("webp") << webp << QSize() << kRefusal;
     }
-    // Coded at 640 x 480 with an extent property claiming 10000 x 10000: refused, or decoded at
-    // the size coded.
-    for (const auto &[format, opened] : {std::pair("avif", QSize()), std::pair("heif", QSize(640, 480))}) {
+    // Coded at 640 x 480 with an extent property claiming another size: refused before a decoder
+    // allocates anything, whichever way the claim lies.
+    for (const char *format : {"heif", "avif"}) {
         const QByteArray coded = written(noisePicture(QSize(640, 480)), format);
-        if (coded.isEmpty())
-            continue;
+        QVERIFY(!coded.isEmpty());
         QTest::addRow("%s coded at 640 x 480 claiming it", format)
             << QByteArray(format) << coded << QSize(640, 480) << kSmall;
-        const QByteArray lying = BombBytes::withClaimedExtent(coded, QSize(kSide, kSide));
-        QVERIFY(!lying.isEmpty());
-        QTest::addRow("%s coded at 640 x 480 claiming 10000 x 10000", format)
-            << QByteArray(format) << lying << opened << (opened.isValid() ? kSmall : kRefusal);
+        for (const QSize claimed : {QSize(kSide, kSide), QSize(64, 48)}) {
+            const QByteArray lying = BombBytes::withClaimedExtent(coded, claimed);
+            QVERIFY(!lying.isEmpty());
+            QTest::addRow("%s coded at 640 x 480 claiming %d x %d", format, claimed.width(),
+                          claimed.height())
+                << QByteArray(format) << lying << QSize() << kRefusal;
+        }
     }
+    // Phone photos cut short: refused before their decoders start. Gradients with grain, which
+    // encode far faster than noise and still fill their files.
+    QImage phonePhoto(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < phonePhoto.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(phonePhoto.scanLine(y));
+        for (int x = 0; x < phonePhoto.width(); ++x)
+            line[x] = qRgb(x * 255 / phonePhoto.width(), y * 255 / phonePhoto.height(),
+                           (x * 7 + y * 13) % 64);
+    }
+    static const QByteArray photos[] = {
+        written(phonePhoto, "heif"),
+        // Noise: libjxl's frame buffers come before its groups, which a smooth picture has few of.
+        PhoneBytes::jxlBytes(noisePicture(phonePhoto.size()), false),
+    };
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray format = i == 0 ? "heif" : "jxl";
+        QVERIFY(!photos[i].isEmpty());
+        QTest::addRow("12 MP %s cut to half", format.constData())
+            << format << photos[i].left(photos[i].size() / 2) << QSize() << kRefusal;
+    }
+    // Lossless and flat: a few hundred bytes that decode to 400 MB.
+    QImage flat(kSide, kSide, QImage::Format_RGB32);
+    flat.fill(Qt::darkGreen);
+    QTest::newRow("lossless JPEG XL of 10000 x 10000")
+        << QByteArray("jxl") << PhoneBytes::jxlBytes(flat, true) << QSize() << kRefusal;
 }
 
 void TstZibUtils::loadingCostsWhatThePictureTakes()
@@ -774,6 +811,10 @@ void TstZibUtils::loadingCostsWhatThePictureTakes()
         QVERIFY2(size.isEmpty(),
                  qPrintable(QStringLiteral("loaded %1 x %2").arg(size.width()).arg(size.height())));
     const double peakMiB = seen[2].toDouble() / (1024 * 1024);
+    QEXPECT_FAIL("12 MP jxl cut to half",
+                 "libjxl allocates its frame's planes before it reads the frame's groups, and "
+                 "tells no frame size to check the file against first",
+                 Continue);
     QVERIFY2(peakMiB <= mostMiB, qPrintable(QStringLiteral("%1 MiB").arg(peakMiB)));
 }
 
