@@ -347,7 +347,9 @@ bool codedAsStated(QIODevice *device)
             if (!coded.isValid())
                 continue;
         }
-        if (coded != it->stated)
+        // libheif's own writer states a picture turned a quarter by its rotation box at its
+        // turned size: the same pixels, no bomb.
+        if (coded != it->stated && coded.transposed() != it->stated)
             return false;
     }
     return true;

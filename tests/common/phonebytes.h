@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QImageIOHandler>
 
+#include "picturebytes.h"
+
 #include <libheif/heif.h>
 #include <jxl/encode.h>
 
@@ -22,9 +24,11 @@ using Orientation = int;
 /**
  * @p image as HEIC (@p av1 false) or AVIF, at quality 90, with irot and imir boxes for EXIF
  * orientation @p orientation, its colour space's profile attached where it has one, and an alpha
- * plane where the image has one. Empty where no encoder here writes the format.
+ * plane where the image has one; with an EXIF block of orientation @p exif where that is not 0.
+ * Empty where no encoder here writes the format.
  */
-inline QByteArray heifBytes(const QImage &image, bool av1, Orientation orientation = 1)
+inline QByteArray heifBytes(const QImage &image, bool av1, Orientation orientation = 1,
+                            Orientation exif = 0)
 {
     // Counted, so that an image plugin that ends its use of libheif leaves the encoders loaded.
     heif_init(nullptr);
@@ -62,9 +66,19 @@ inline QByteArray heifBytes(const QImage &image, bool av1, Orientation orientati
         heif_encoder_set_parameter_integer(encoder, "speed", 8);
         heif_encoding_options *options = heif_encoding_options_alloc();
         options->image_orientation = heif_orientation(orientation);
-        const bool encoded =
-            heif_context_encode_image(context, picture, encoder, options, nullptr).code ==
+        heif_image_handle *handle = nullptr;
+        bool encoded =
+            heif_context_encode_image(context, picture, encoder, options, &handle).code ==
             heif_error_Ok;
+        if (encoded && exif != 0) {
+            // The TIFF structure of a JPEG's EXIF segment, behind its marker and length.
+            const QByteArray block = PictureBytes::exifOrientationSegment(quint16(exif)).mid(4);
+            encoded = heif_context_add_exif_metadata(context, handle, block.constData(),
+                                                     block.size())
+                          .code == heif_error_Ok;
+        }
+        if (handle)
+            heif_image_handle_release(handle);
         heif_encoding_options_free(options);
         heif_writer writer{};
         writer.writer_api_version = 1;

@@ -286,6 +286,10 @@ private slots:
     void gifGivesItsFirstFrame();
     void orientationIsApplied_data();
     void orientationIsApplied();
+    void phoneFormatsTurnAsJpegDoes_data();
+    void phoneFormatsTurnAsJpegDoes();
+    void phoneFormatsKeepAlphaAndProfile_data();
+    void phoneFormatsKeepAlphaAndProfile();
     void everyJpegOrientationTurnsAsQtDoes_data();
     void everyJpegOrientationTurnsAsQtDoes();
     void sideLimitHoldsInEveryFormat_data();
@@ -508,6 +512,91 @@ void TstZibUtils::orientationIsApplied()
     const QString wrong = verifyQuadrants(shown, {{8, 8}, {24, 8}, {8, 56}, {24, 56}},
                                           {Qt::blue, Qt::red, Qt::yellow, Qt::green}, 40);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TstZibUtils::phoneFormatsTurnAsJpegDoes_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("orientation"); // as EXIF numbers it
+    QTest::addColumn<int>("exif");        // an EXIF block's orientation besides; 0: none
+    for (const char *format : {"heif", "avif", "jxl"}) {
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("%s, orientation %d", format, orientation)
+                << QByteArray(format) << orientation << 0;
+    }
+    // HEIF turns by its own boxes; an EXIF block's orientation is to be ignored, not applied
+    // again.
+    QTest::newRow("heif, orientation 6, EXIF saying 3") << QByteArray("heif") << 6 << 3;
+}
+
+void TstZibUtils::phoneFormatsTurnAsJpegDoes()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, orientation);
+    QFETCH(int, exif);
+    const QImage stored = PixelHelpers::quadrants(QSize(64, 32)).toImage();
+    const QByteArray bytes = format == "jxl"
+                                 ? PhoneBytes::jxlBytes(stored, false, orientation)
+                                 : PhoneBytes::heifBytes(stored, format == "avif", orientation,
+                                                         exif);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = writeFile(QStringLiteral("turned"), bytes);
+    // What Qt's reader makes of a JPEG of the same pixels and orientation.
+    QImageReader qt(writeFile(QStringLiteral("turned.jpg"),
+                              PictureBytes::withExifOrientation(written(stored, "jpeg"),
+                                                                quint16(orientation))));
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read();
+
+    const QImage shown = ZibUtils::readPicture(path);
+    QCOMPARE(shown.size(), expected.size());
+    for (const QPoint at : {QPoint(1, 1), QPoint(3, 3), QPoint(1, 3), QPoint(3, 1)}) {
+        const QPoint centre(at.x() * shown.width() / 4, at.y() * shown.height() / 4);
+        QVERIFY2(PixelHelpers::near(shown.pixelColor(centre), expected.pixelColor(centre), 40),
+                 qPrintable(QStringLiteral("at (%1, %2): %3, expected %4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(shown.pixelColor(centre).name(),
+                                     expected.pixelColor(centre).name())));
+    }
+}
+
+void TstZibUtils::phoneFormatsKeepAlphaAndProfile_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("lossless");
+    QTest::addColumn<bool>("sixteenBits");
+    QTest::newRow("heif") << QByteArray("heif") << false << false;
+    QTest::newRow("avif") << QByteArray("avif") << false << false;
+    QTest::newRow("jxl, lossless") << QByteArray("jxl") << true << false;
+    QTest::newRow("jxl, lossless, 16 bits") << QByteArray("jxl") << true << true;
+}
+
+void TstZibUtils::phoneFormatsKeepAlphaAndProfile()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(bool, lossless);
+    QFETCH(bool, sixteenBits);
+    // Opaque red on the left, half-transparent blue on the right, described in Display P3.
+    QImage stored(64, 32, QImage::Format_ARGB32);
+    stored.fill(qRgba(0, 0, 255, 128));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            stored.setPixel(x, y, qRgba(220, 30, 30, 255));
+    stored.setColorSpace(QColorSpace::DisplayP3);
+    const QByteArray bytes = format == "jxl"
+                                 ? PhoneBytes::jxlBytes(stored, lossless, 1, sixteenBits)
+                                 : PhoneBytes::heifBytes(stored, format == "avif");
+    QVERIFY(!bytes.isEmpty());
+
+    const QImage shown = ZibUtils::readPicture(writeFile(QStringLiteral("alpha"), bytes));
+    QCOMPARE(shown.size(), stored.size());
+    QVERIFY(shown.hasAlphaChannel());
+    QCOMPARE(shown.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    const QColor red = shown.pixelColor(8, 16), blue = shown.pixelColor(56, 16);
+    QVERIFY2(PixelHelpers::near(red, QColor(220, 30, 30), 12), qPrintable(red.name()));
+    QVERIFY2(qAbs(blue.alpha() - 128) <= 4 && PixelHelpers::near(blue.toRgb(), QColor(0, 0, 255), 24),
+             qPrintable(blue.name(QColor::HexArgb)));
 }
 
 void TstZibUtils::everyJpegOrientationTurnsAsQtDoes_data()
@@ -756,6 +845,17 @@ void TstZibUtils::loadingCostsWhatThePictureTakes_data()
                           claimed.height())
                 << QByteArray(format) << lying << QSize() << kRefusal;
         }
+    }
+    // A flat stream coded at 6000 x 6000 behind a claim of 64 x 48: its decoder would take what
+    // the coded size takes before the decoded size could be compared.
+    for (const char *format : {"heif", "avif"}) {
+        QImage flatSquare(6000, 6000, QImage::Format_RGB32);
+        flatSquare.fill(Qt::darkGreen);
+        const QByteArray hidden =
+            BombBytes::withClaimedExtent(written(flatSquare, format), QSize(64, 48));
+        QVERIFY(!hidden.isEmpty());
+        QTest::addRow("%s coded at 6000 x 6000 claiming 64 x 48", format)
+            << QByteArray(format) << hidden << QSize() << kRefusal;
     }
     // Phone photos cut short: refused before their decoders start. Gradients with grain, which
     // encode far faster than noise and still fill their files.
