@@ -373,8 +373,9 @@ void TstZibUtils::loadFromPath_data()
                          << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" "
                                        "height=\"16\"><rect width=\"16\" height=\"16\"/></svg>")
                          << QSize();
-    // Files that the installed plugins read when asked for their format, named as the accepted
-    // formats are: neither the name nor the plugins may let them in. The digital negative is a
+    // Files that KDE's plugins read when asked for their format, named as the accepted formats
+    // are: neither the name nor the plugins may let them in. PSD among them: a layered
+    // document, no phone format. The digital negative is a
     // TIFF file too, one whose filtered samples the TIFF reader does not decode.
     const QByteArray others[][2] = {
         {"psd", PictureBytes::psdBytes(16, 16, qRgb(200, 40, 10))},
@@ -382,10 +383,12 @@ void TstZibUtils::loadFromPath_data()
         {"xcf", PictureBytes::xcfBytes(16, qRgb(200, 40, 10))},
         {"dng", PictureBytes::dngBytes(64)},
     };
+    // Where a plugin for them is installed, it reads them.
     for (const auto &[format, bytes] : others) {
         QBuffer buffer;
         buffer.setData(bytes);
-        QVERIFY2(QImageReader(&buffer, format).canRead(), format.constData());
+        if (QImageReader::supportedImageFormats().contains(format))
+            QVERIFY2(QImageReader(&buffer, format).canRead(), format.constData());
     }
     QTest::newRow("PSD named .png") << "photo.png" << others[0][1] << QSize();
     QTest::newRow("EPS named .jpg") << "photo.jpg" << others[1][1] << QSize();
