@@ -1,5 +1,6 @@
 #include "benchfixtures.h"
 
+#include "phonebytes.h"
 #include "picturebytes.h"
 
 #include <QBuffer>
@@ -34,19 +35,6 @@ QImage photoPixels(const QSize &size)
         }
     }
     return image;
-}
-
-// The image plug-in format that writes @p encoding.
-QByteArray writerFormat(BenchFixtures::Encoding encoding)
-{
-    switch (encoding) {
-    case BenchFixtures::Heic:
-        return "heif";
-    case BenchFixtures::Avif:
-        return "avif";
-    default:
-        return "jpeg";
-    }
 }
 
 QByteArray jpegBytes(const QImage &image, BenchFixtures::Encoding encoding)
@@ -150,18 +138,19 @@ QString BenchFixtures::photo(int megapixels, Encoding encoding, int orientation,
             bytes = PictureBytes::withExifOrientation(bytes, quint16(orientation));
         writeFile(file, bytes);
     } else {
-        const QByteArray format = writerFormat(encoding);
-        QImageWriter writer(file, format);
-        writer.setQuality(90);
-        if (orientation != 1 || !QImageWriter::supportedImageFormats().contains(format) ||
-            !writer.write(photoPixels(photoSize(megapixels)))) {
+        const QByteArray bytes =
+            orientation == 1
+                ? PhoneBytes::heifBytes(photoPixels(photoSize(megapixels)), encoding == Avif)
+                : QByteArray();
+        if (bytes.isEmpty()) {
             if (why)
                 *why = orientation != 1 ? QStringLiteral("only upright %1 photos are written")
-                                              .arg(encodingName(encoding))
-                                        : QStringLiteral("no image plug-in here writes %1: %2")
-                                              .arg(QLatin1String(format), writer.errorString());
+                                              .arg(QLatin1String(encodingName(encoding)))
+                                        : QStringLiteral("libheif here has no %1 encoder")
+                                              .arg(QLatin1String(encodingName(encoding)));
             return QString();
         }
+        writeFile(file, bytes);
     }
     s_photos.emplace(key, file);
     return file;

@@ -12,8 +12,8 @@ class QTemporaryDir;
 /**
  * The picture files the benchmarks open, written on first use into a temporary folder that
  * lives until clear(): photos of 3, 12 and 48 megapixels in 4:3, as baseline or progressive
- * JPEG with EXIF orientation 1 or 6, or as HEIC or AVIF (upright) written by the image plug-ins
- * the system has, and files whose header lies about their size.
+ * JPEG with EXIF orientation 1 or 6, or as HEIC or AVIF (upright) written by libheif's encoders,
+ * and files whose header lies about their size.
  */
 class BenchFixtures
 {
@@ -27,7 +27,7 @@ public:
     static QSize photoSize(int megapixels);
     /**
      * A photo of @p megapixels as a camera or phone writes it; orientation 6 (JPEG only) turns it
-     * upright. An empty path, with the reason in @p why, where no plug-in writes the encoding.
+     * upright. An empty path, with the reason in @p why, where nothing here writes the encoding.
      */
     static QString photo(int megapixels, Encoding encoding, int orientation,
                          QString *why = nullptr);

@@ -9,9 +9,11 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools libqt5x11extras5-dev
     fonts-dejavu-core libbenchmark-dev
     libjpeg62-turbo-dev
-    # Qt's WebP and TIFF readers; HEIC and AVIF readers and writers (the phone photos the
-    # loader accepts, and the benchmarks' fixtures of them), through libheif and libavif.
-    qt5-image-formats-plugins kimageformat-plugins
+    # Qt's WebP and TIFF readers.
+    qt5-image-formats-plugins
+    # HEIC, AVIF and JPEG XL, which the loader decodes itself; their encoders write the tests'
+    # and benchmarks' files.
+    libheif-dev libjxl-dev
     # Cameras: GStreamer to build against, the sources, converters and decoders it runs, and its
     # command-line tools for trying a source description by hand.
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev

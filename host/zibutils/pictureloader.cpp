@@ -1,6 +1,8 @@
 #include "pictureloader.h"
 
+#include "heifdecoder.h"
 #include "jpegdecoder.h"
+#include "jpegxldecoder.h"
 #include "patcheddevice.h"
 #include "picturememory.h"
 
@@ -15,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 
 namespace {
 
@@ -36,16 +37,18 @@ constexpr qint64 kFreelyDecodedBytes = 64 * 1024 * 1024;
 // What phones, cameras and browsers save pictures as. Other formats that some plugin happens to
 // read (layered documents, PostScript, camera raw, icons) are refused: their decoders are big
 // attack surfaces, some run external programs, and none makes a sensible avatar source.
+// HEIC, AVIF and JPEG XL are decoded here, through their codecs' libraries: no image plugin
+// needs to be installed for them, and none that is installed sees their bytes.
 constexpr PictureLoader::Format kKnownFormats[] = {
-    {"JPEG", "jpeg", "jpg jpeg jfif"},
-    {"PNG", "png", "png"},
-    {"GIF", "gif", "gif"},
-    {"BMP", "bmp", "bmp"},
-    {"WebP", "webp", "webp"},
-    {"HEIC", "heif", "heic heif"},
-    {"AVIF", "avif", "avif"},
-    {"TIFF", "tiff", "tif tiff"},
-    {"JPEG XL", "jxl", "jxl"},
+    {"JPEG", "jpeg", "jpg jpeg jfif", false},
+    {"PNG", "png", "png", false},
+    {"GIF", "gif", "gif", false},
+    {"BMP", "bmp", "bmp", false},
+    {"WebP", "webp", "webp", false},
+    {"HEIC", "heif", "heic heif", true},
+    {"AVIF", "avif", "avif", true},
+    {"TIFF", "tiff", "tif tiff", false},
+    {"JPEG XL", "jxl", "jxl", true},
 };
 
 bool isWithinSideLimit(const QSize &size)
@@ -86,15 +89,21 @@ QByteArray detectFormat(QIODevice *device)
 {
     // The two formats nearly every picture is in are told by their signatures, without
     // setting up a handler for each format in turn; their handler still reads all the rest.
-    const QByteArray start = device->seek(0) ? device->peek(8) : QByteArray();
-    const QByteArray signature = start.startsWith("\xFF\xD8\xFF")        ? "jpeg"
-                                 : start.startsWith("\x89PNG\r\n\x1A\n") ? "png"
-                                                                         : "";
+    // The formats decoded here are told by their signatures alone.
+    const QByteArray start = device->seek(0) ? device->peek(256) : QByteArray();
+    QByteArray signature = start.startsWith("\xFF\xD8\xFF")        ? "jpeg"
+                           : start.startsWith("\x89PNG\r\n\x1A\n") ? "png"
+                           : JpegXlDecoder::isJpegXl(start)            ? "jxl"
+                                                                       : "";
+    if (signature.isEmpty())
+        signature = HeifDecoder::formatOf(start);
     for (const PictureLoader::Format *format : PictureLoader::presentFormats()) {
         if (!signature.isEmpty() && signature == format->readerFormat)
             return format->readerFormat;
     }
     for (const PictureLoader::Format *format : PictureLoader::presentFormats()) {
+        if (format->decodedHere)
+            continue;
         if (!device->seek(0))
             return {};
         QImageReader probe(device, format->readerFormat);
@@ -458,188 +467,6 @@ bool uncompressedTiffFitsItsFile(QIODevice *device)
     return height * ((width * pixelBits + 7) / 8) <= device->size();
 }
 
-// Reads big-endian fields and bits of an AV1 sequence header from bytes in memory.
-class BitReader
-{
-public:
-    explicit BitReader(const QByteArray &bytes, qint64 at = 0) : m_bytes(bytes), m_bit(at * 8) {}
-    quint32 bits(int count)
-    {
-        quint32 value = 0;
-        for (int i = 0; i < count; ++i, ++m_bit) {
-            const qint64 byte = m_bit / 8;
-            if (byte >= m_bytes.size()) {
-                m_ok = false;
-                return 0;
-            }
-            value = value << 1 | ((quint8(m_bytes.at(int(byte))) >> (7 - m_bit % 8)) & 1);
-        }
-        return value;
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    const QByteArray &m_bytes;
-    qint64 m_bit;
-    bool m_ok = true;
-};
-
-// The size coded in an AV1 stream's sequence header among the OBUs at the start of @p data; an
-// invalid size where there is none or it uses timing information this does not follow.
-QSize av1CodedSize(const QByteArray &data)
-{
-    for (qint64 at = 0; at + 2 <= data.size();) {
-        BitReader obu(data, at);
-        obu.bits(1);
-        const quint32 type = obu.bits(4);
-        const bool extension = obu.bits(1), hasSize = obu.bits(1);
-        obu.bits(1);
-        if (!hasSize)
-            return {};
-        qint64 header = 1 + extension, size = 0;
-        for (int i = 0; i < 8; ++i) {
-            const quint32 byte = BitReader(data, at + header).bits(8);
-            size |= qint64(byte & 0x7F) << (7 * i);
-            ++header;
-            if (!(byte & 0x80))
-                break;
-        }
-        if (type != 1) { // not the sequence header
-            at += header + size;
-            continue;
-        }
-        BitReader sequence(data, at + header);
-        sequence.bits(3); // profile
-        sequence.bits(1); // still picture
-        if (sequence.bits(1)) { // reduced still-picture header
-            sequence.bits(5);
-        } else {
-            if (sequence.bits(1)) // timing information
-                return {};
-            const bool displayDelay = sequence.bits(1);
-            const int points = int(sequence.bits(5)) + 1;
-            for (int i = 0; i < points; ++i) {
-                sequence.bits(12);
-                if (sequence.bits(5) > 7)
-                    sequence.bits(1);
-                if (displayDelay && sequence.bits(1))
-                    sequence.bits(4);
-            }
-        }
-        const int widthBits = int(sequence.bits(4)) + 1, heightBits = int(sequence.bits(4)) + 1;
-        // Two reads in turn: the order of a call's arguments is not.
-        const int width = int(sequence.bits(widthBits)) + 1;
-        const int height = int(sequence.bits(heightBits)) + 1;
-        const QSize coded(width, height);
-        return sequence.ok() ? coded : QSize();
-    }
-    return {};
-}
-
-// The AVIF reader scales its picture up to whatever size the file's extent property claims, so a
-// 640 x 480 picture can claim 100 MP. Compares the primary item's claim with the size its AV1
-// stream codes, reading the container's boxes within its first megabyte: false for a file whose
-// claim and coded size differ. A file laid out otherwise (a grid of tiles, the data first) is
-// left to the reader and the bomb ratio.
-bool avifClaimsItsCodedSize(QIODevice *device)
-{
-    constexpr qint64 kHead = 1024 * 1024;
-    const QByteArray head = device->seek(0) ? device->read(kHead) : QByteArray();
-    const auto u = [&head](qint64 at, int bytes) -> qint64 {
-        if (at < 0 || at + bytes > head.size())
-            return -1;
-        qint64 value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = value << 8 | quint8(head.at(int(at + i)));
-        return value;
-    };
-    // The boxes laid one after another in [from, to): type to where its body starts and ends.
-    const auto children = [&](qint64 from, qint64 to) {
-        QVector<std::tuple<QByteArray, qint64, qint64>> boxes;
-        for (qint64 at = from; at + 8 <= to && boxes.size() < 256;) {
-            const qint64 size = u(at, 4);
-            if (size < 8 || at + size > to)
-                break;
-            boxes.append({head.mid(int(at + 4), 4), at + 8, at + size});
-            at += size;
-        }
-        return boxes;
-    };
-    const auto find = [](const QVector<std::tuple<QByteArray, qint64, qint64>> &boxes,
-                         const char *type) {
-        for (const auto &box : boxes)
-            if (std::get<0>(box) == type)
-                return box;
-        return std::tuple<QByteArray, qint64, qint64>({}, -1, -1);
-    };
-    const auto [metaType, metaAt, metaEnd] = find(children(0, head.size()), "meta");
-    if (metaAt < 0)
-        return true;
-    const auto meta = children(metaAt + 4, metaEnd);
-    const auto [pitmType, pitmAt, pitmEnd] = find(meta, "pitm");
-    const auto [iprpType, iprpAt, iprpEnd] = find(meta, "iprp");
-    const auto [ilocType, ilocAt, ilocEnd] = find(meta, "iloc");
-    if (pitmAt < 0 || iprpAt < 0 || ilocAt < 0)
-        return true;
-    const qint64 primary = u(pitmAt + 4, u(pitmAt, 1) == 0 ? 2 : 4);
-    const auto iprp = children(iprpAt, iprpEnd);
-    const auto [ipcoType, ipcoAt, ipcoEnd] = find(iprp, "ipco");
-    const auto [ipmaType, ipmaAt, ipmaEnd] = find(iprp, "ipma");
-    if (ipcoAt < 0 || ipmaAt < 0)
-        return true;
-    const auto properties = children(ipcoAt, ipcoEnd);
-    // The primary item's extent and whether it is coded in AV1 (a grid is not).
-    const int ipmaVersion = int(u(ipmaAt, 1));
-    const bool wideIndex = u(ipmaAt, 4) & 1;
-    qint64 at = ipmaAt + 8;
-    QSize claimed;
-    bool av1 = false;
-    for (qint64 entries = u(ipmaAt + 4, 4); entries > 0 && at < ipmaEnd; --entries) {
-        const qint64 item = u(at, ipmaVersion < 1 ? 2 : 4);
-        at += ipmaVersion < 1 ? 2 : 4;
-        for (qint64 count = u(at++, 1); count > 0; --count) {
-            const qint64 index = wideIndex ? u(at, 2) & 0x7FFF : u(at, 1) & 0x7F;
-            at += wideIndex ? 2 : 1;
-            if (item != primary || index < 1 || index > properties.size())
-                continue;
-            const auto &[type, bodyAt, bodyEnd] = properties.at(int(index - 1));
-            if (type == "ispe")
-                claimed = QSize(int(u(bodyAt + 4, 4)), int(u(bodyAt + 8, 4)));
-            av1 = av1 || type == "av1C";
-        }
-    }
-    if (!av1 || !claimed.isValid())
-        return true;
-    // Where the primary item's data starts: its first extent, in the file.
-    const int version = int(u(ilocAt, 1));
-    const int offsetSize = int(u(ilocAt + 4, 1) >> 4), lengthSize = int(u(ilocAt + 4, 1) & 15);
-    const int baseSize = int(u(ilocAt + 5, 1) >> 4);
-    const int indexSize = version > 0 ? int(u(ilocAt + 5, 1) & 15) : 0;
-    const int idSize = version < 2 ? 2 : 4;
-    at = ilocAt + 6;
-    qint64 items = u(at, idSize);
-    at += idSize;
-    for (; items > 0 && at < ilocEnd; --items) {
-        const qint64 item = u(at, idSize);
-        at += idSize;
-        const qint64 method = version > 0 ? u(at, 2) & 15 : 0;
-        at += (version > 0 ? 2 : 0) + 2;
-        const qint64 base = baseSize ? u(at, baseSize) : 0;
-        at += baseSize;
-        const qint64 extents = u(at, 2);
-        at += 2;
-        if (item == primary) {
-            const qint64 offset = base + (offsetSize ? u(at + indexSize, offsetSize) : 0);
-            if (method != 0 || extents < 1 || offset < 0 || !device->seek(offset))
-                return true;
-            const QSize coded = av1CodedSize(device->read(64 * 1024));
-            return !coded.isValid() || coded == claimed;
-        }
-        at += extents * (indexSize + offsetSize + lengthSize);
-    }
-    return true;
-}
-
 // Qt's BMP reader takes a file that ends before its last row and leaves the missing rows as the
 // memory held before. An uncompressed BMP's header tells exactly how many bytes its rows take, so
 // one that does not fit its file is refused before anything is allocated for it. Run-length coded
@@ -719,8 +546,6 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &cove
     // The reader has read the header: what it reads next must come from where it stopped.
     const qint64 position = device->pos();
     if (format == "tiff" && !uncompressedTiffFitsItsFile(device))
-        return {};
-    if (format == "avif" && !avifClaimsItsCodedSize(device))
         return {};
     if (!device->seek(position))
         return {};
@@ -829,6 +654,47 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
     return isAcceptableSize(image.size()) ? image : QImage();
 }
 
+// @p image, upright, reduced to the smallest size that covers @p coverSize where that is
+// smaller: for the decoders that cannot reduce while they decode.
+QImage coveringPicture(const QImage &image, const QSize &coverSize)
+{
+    if (image.isNull() || !isCoverSize(coverSize))
+        return image;
+    const QSize covering = coveringSize(image.size(), coverSize, false);
+    return covering.width() < image.width()
+               ? image.scaled(covering, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+               : image;
+}
+
+// Whether a picture of @p size that a decoder of our own turns upright is within the limits
+// before it is decoded.
+bool isDecodable(const QSize &size, const QByteArray &format, const QIODevice *device)
+{
+    return isAcceptableSize(size) &&
+           decodesWithinItsFile(size, QImage::Format_Invalid, format, device->size());
+}
+
+QImage readHeif(QIODevice *device, const QByteArray &format, const QSize &coverSize)
+{
+    HeifDecoder decoder(device);
+    if (!decoder.readHeader(kMaxSide) || !isDecodable(decoder.size(), format, device))
+        return {};
+    return coveringPicture(decoder.decode(), coverSize);
+}
+
+QImage readJpegXl(QIODevice *device, const QSize &coverSize)
+{
+    JpegXlDecoder decoder(device);
+    if (!decoder.readHeader() || !isDecodable(decoder.size(), "jxl", device))
+        return {};
+    // Plain memory: a file cut short leaves most of its pages untouched. libjxl writes every
+    // pixel of a frame it finishes.
+    QImage image = plainImage(decoder.size(), decoder.format(), Unwritten::None);
+    if (image.isNull() || !decoder.decode(&image))
+        return {};
+    return coveringPicture(image, coverSize);
+}
+
 } // namespace
 
 QVector<const PictureLoader::Format *> PictureLoader::presentFormats()
@@ -837,7 +703,7 @@ QVector<const PictureLoader::Format *> PictureLoader::presentFormats()
     static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     QVector<const Format *> present;
     for (const Format &format : kKnownFormats)
-        if (readable.contains(format.readerFormat))
+        if (format.decodedHere || readable.contains(format.readerFormat))
             present.append(&format);
     return present;
 }
@@ -850,6 +716,10 @@ QImage PictureLoader::read(QIODevice *device, const QSize &coverSize)
     QImage image;
     if (format == "jpeg") {
         image = readJpeg(device, coverSize);
+    } else if (format == "heif" || format == "avif") {
+        image = readHeif(device, format, coverSize);
+    } else if (format == "jxl") {
+        image = readJpegXl(device, coverSize);
     } else if (format == "gif") {
         PatchedDevice cropped(device);
         if (cropGifToItsFrame(device, &cropped))

@@ -20,9 +20,13 @@ public:
         const char *name;         // as users know it
         const char *readerFormat; // the key of Qt's image handler
         const char *suffixes;     // separated by spaces, usual one first
+        bool decodedHere;         // by a decoder of our own, whatever plugins there are
     };
 
-    /** The formats the loader accepts that an image plugin of this process reads, in order. */
+    /**
+     * The formats the loader accepts that it decodes itself or an image plugin of this process
+     * reads, in order.
+     */
     static QVector<const Format *> presentFormats();
 
     /**

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "childprocess.h"
+#include "phonebytes.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ void TestPictureFormats::ownCatalogueOffersEveryLoadedFormat()
 
 void TestPictureFormats::missingPluginIsOfferedAndRefused()
 {
-    // A host whose plugin folder holds only the JPEG and GIF plugins; PNG and BMP are built in.
+    // A host whose plugin folder holds only the JPEG and GIF plugins; PNG and BMP are built in,
+    // HEIC, AVIF and JPEG XL the loader's own.
     const QString installed =
         QLibraryInfo::location(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats/");
     if (!QFile::exists(installed + QStringLiteral("libqwebp.so")))
@@ -108,10 +110,19 @@ void TestPictureFormats::missingPluginIsOfferedAndRefused()
                                 QLatin1String(plugin)));
     const QString webp = dir.filePath(QStringLiteral("browser.webp"));
     const QString jpeg = dir.filePath(QStringLiteral("phone.jpg"));
-    for (const auto &file : {std::make_pair(webp, "webp"), std::make_pair(jpeg, "jpeg")}) {
+    const QString heic = dir.filePath(QStringLiteral("phone.heic"));
+    const QString avif = dir.filePath(QStringLiteral("phone.avif"));
+    const QString jxl = dir.filePath(QStringLiteral("phone.jxl"));
+    QImage photo(16, 16, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    for (const auto &file : {std::make_pair(webp, encoded("webp")),
+                             std::make_pair(jpeg, encoded("jpeg")),
+                             std::make_pair(heic, PhoneBytes::heifBytes(photo, false)),
+                             std::make_pair(avif, PhoneBytes::heifBytes(photo, true)),
+                             std::make_pair(jxl, PhoneBytes::jxlBytes(photo, false))}) {
         QFile out(file.first);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        QVERIFY(out.write(encoded(file.second)) > 0);
+        QVERIFY(out.write(file.second) > 0);
     }
     // This process reads WebP: only the missing plugin can make the child refuse it.
     QVERIFY(!ZibUtils::readPicture(webp).isNull());
@@ -119,7 +130,7 @@ void TestPictureFormats::missingPluginIsOfferedAndRefused()
 
     const ChildProcess::Result child = ChildProcess::runSelf(
         {QString::fromLatin1(kOnlyPlugins), dir.filePath(QStringLiteral("plugins")),
-         QString::fromLatin1(kEveryFormat), webp, jpeg});
+         QString::fromLatin1(kEveryFormat), webp, jpeg, heic, avif, jxl});
     QCOMPARE(child.exitCode, 0);
     const QStringList lines = QString::fromUtf8(child.output).split(QLatin1Char('\n'));
     // The host's filter is offered whatever this process reads; the loader refuses the rest.
@@ -127,6 +138,10 @@ void TestPictureFormats::missingPluginIsOfferedAndRefused()
     QVERIFY(offered.contains(QLatin1String("*.webp *.WEBP")));
     QCOMPARE(lines.value(1), QStringLiteral("browser.webp: refused"));
     QCOMPARE(lines.value(2), QStringLiteral("phone.jpg: 16 x 16"));
+    // The phone formats are decoded by the loader itself, with no plugin.
+    QCOMPARE(lines.value(3), QStringLiteral("phone.heic: 16 x 16"));
+    QCOMPARE(lines.value(4), QStringLiteral("phone.avif: 16 x 16"));
+    QCOMPARE(lines.value(5), QStringLiteral("phone.jxl: 16 x 16"));
 }
 
 int main(int argc, char **argv)

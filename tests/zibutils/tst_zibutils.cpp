@@ -15,11 +15,13 @@
 
 #include "bombbytes.h"
 #include "childprocess.h"
+#include "phonebytes.h"
 #include "picturebytes.h"
 #include "pixelhelpers.h"
 #include "processstatus.h"
 #include "testpictures.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -49,17 +51,20 @@ QImage indexedQuadrants(const QSize &size)
 
 // @p image in @p format as the format's Qt writer stores it, tagged with @p transformation, in
 // progressive scans where the format has them and @p progressive asks; empty when no writer here
-// stores that (or, for GIF, a hand-made file).
+// stores that (or, for GIF, a hand-made file; for HEIC, AVIF and JPEG XL, their codecs' own
+// encoders, lossy).
 QByteArray
 written(const QImage &image, const QByteArray &format,
         QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone,
         bool progressive = false)
 {
-    if (format == "gif") {
-        if (transformation != QImageIOHandler::TransformationNone)
-            return {};
-        return gifBytes({indexedQuadrants(image.size())});
-    }
+    const bool upright = transformation == QImageIOHandler::TransformationNone;
+    if (format == "gif")
+        return upright ? gifBytes({indexedQuadrants(image.size())}) : QByteArray();
+    if (format == "heif" || format == "avif")
+        return upright ? PhoneBytes::heifBytes(image, format == "avif") : QByteArray();
+    if (format == "jxl")
+        return upright ? PhoneBytes::jxlBytes(image, false) : QByteArray();
     return PictureBytes::written(image, format, transformation, progressive);
 }
 
@@ -70,9 +75,14 @@ void addFormatRows()
         QTest::newRow(format) << QByteArray(format);
 }
 
+// Skips a test of @p format (a Qt handler's key, which is each format's suffix too) where the
+// loader does not read it here: no plugin for it is installed.
 void skipWithoutPlugin(const QByteArray &format)
 {
-    if (!QImageReader::supportedImageFormats().contains(format))
+    const QVector<ZibUtils::PictureFormat> formats = ZibUtils::pictureFormats();
+    if (std::none_of(formats.begin(), formats.end(), [&format](const ZibUtils::PictureFormat &f) {
+            return f.suffixes.contains(QString::fromLatin1(format));
+        }))
         QSKIP(qPrintable(
             QStringLiteral("no image plugin reads %1 here").arg(QString::fromLatin1(format))));
 }
@@ -276,6 +286,10 @@ private slots:
     void gifGivesItsFirstFrame();
     void orientationIsApplied_data();
     void orientationIsApplied();
+    void phoneFormatsTurnAsJpegDoes_data();
+    void phoneFormatsTurnAsJpegDoes();
+    void phoneFormatsKeepAlphaAndProfile_data();
+    void phoneFormatsKeepAlphaAndProfile();
     void everyJpegOrientationTurnsAsQtDoes_data();
     void everyJpegOrientationTurnsAsQtDoes();
     void sideLimitHoldsInEveryFormat_data();
@@ -359,8 +373,9 @@ void TstZibUtils::loadFromPath_data()
                          << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" "
                                        "height=\"16\"><rect width=\"16\" height=\"16\"/></svg>")
                          << QSize();
-    // Files that the installed plugins read when asked for their format, named as the accepted
-    // formats are: neither the name nor the plugins may let them in. The digital negative is a
+    // Files that KDE's plugins read when asked for their format, named as the accepted formats
+    // are: neither the name nor the plugins may let them in. PSD among them: a layered
+    // document, no phone format. The digital negative is a
     // TIFF file too, one whose filtered samples the TIFF reader does not decode.
     const QByteArray others[][2] = {
         {"psd", PictureBytes::psdBytes(16, 16, qRgb(200, 40, 10))},
@@ -368,10 +383,12 @@ void TstZibUtils::loadFromPath_data()
         {"xcf", PictureBytes::xcfBytes(16, qRgb(200, 40, 10))},
         {"dng", PictureBytes::dngBytes(64)},
     };
+    // Where a plugin for them is installed, it reads them.
     for (const auto &[format, bytes] : others) {
         QBuffer buffer;
         buffer.setData(bytes);
-        QVERIFY2(QImageReader(&buffer, format).canRead(), format.constData());
+        if (QImageReader::supportedImageFormats().contains(format))
+            QVERIFY2(QImageReader(&buffer, format).canRead(), format.constData());
     }
     QTest::newRow("PSD named .png") << "photo.png" << others[0][1] << QSize();
     QTest::newRow("EPS named .jpg") << "photo.jpg" << others[1][1] << QSize();
@@ -498,6 +515,91 @@ void TstZibUtils::orientationIsApplied()
     const QString wrong = verifyQuadrants(shown, {{8, 8}, {24, 8}, {8, 56}, {24, 56}},
                                           {Qt::blue, Qt::red, Qt::yellow, Qt::green}, 40);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TstZibUtils::phoneFormatsTurnAsJpegDoes_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("orientation"); // as EXIF numbers it
+    QTest::addColumn<int>("exif");        // an EXIF block's orientation besides; 0: none
+    for (const char *format : {"heif", "avif", "jxl"}) {
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("%s, orientation %d", format, orientation)
+                << QByteArray(format) << orientation << 0;
+    }
+    // HEIF turns by its own boxes; an EXIF block's orientation is to be ignored, not applied
+    // again.
+    QTest::newRow("heif, orientation 6, EXIF saying 3") << QByteArray("heif") << 6 << 3;
+}
+
+void TstZibUtils::phoneFormatsTurnAsJpegDoes()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, orientation);
+    QFETCH(int, exif);
+    const QImage stored = PixelHelpers::quadrants(QSize(64, 32)).toImage();
+    const QByteArray bytes = format == "jxl"
+                                 ? PhoneBytes::jxlBytes(stored, false, orientation)
+                                 : PhoneBytes::heifBytes(stored, format == "avif", orientation,
+                                                         exif);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = writeFile(QStringLiteral("turned"), bytes);
+    // What Qt's reader makes of a JPEG of the same pixels and orientation.
+    QImageReader qt(writeFile(QStringLiteral("turned.jpg"),
+                              PictureBytes::withExifOrientation(written(stored, "jpeg"),
+                                                                quint16(orientation))));
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read();
+
+    const QImage shown = ZibUtils::readPicture(path);
+    QCOMPARE(shown.size(), expected.size());
+    for (const QPoint at : {QPoint(1, 1), QPoint(3, 3), QPoint(1, 3), QPoint(3, 1)}) {
+        const QPoint centre(at.x() * shown.width() / 4, at.y() * shown.height() / 4);
+        QVERIFY2(PixelHelpers::near(shown.pixelColor(centre), expected.pixelColor(centre), 40),
+                 qPrintable(QStringLiteral("at (%1, %2): %3, expected %4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(shown.pixelColor(centre).name(),
+                                     expected.pixelColor(centre).name())));
+    }
+}
+
+void TstZibUtils::phoneFormatsKeepAlphaAndProfile_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("lossless");
+    QTest::addColumn<bool>("sixteenBits");
+    QTest::newRow("heif") << QByteArray("heif") << false << false;
+    QTest::newRow("avif") << QByteArray("avif") << false << false;
+    QTest::newRow("jxl, lossless") << QByteArray("jxl") << true << false;
+    QTest::newRow("jxl, lossless, 16 bits") << QByteArray("jxl") << true << true;
+}
+
+void TstZibUtils::phoneFormatsKeepAlphaAndProfile()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(bool, lossless);
+    QFETCH(bool, sixteenBits);
+    // Opaque red on the left, half-transparent blue on the right, described in Display P3.
+    QImage stored(64, 32, QImage::Format_ARGB32);
+    stored.fill(qRgba(0, 0, 255, 128));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            stored.setPixel(x, y, qRgba(220, 30, 30, 255));
+    stored.setColorSpace(QColorSpace::DisplayP3);
+    const QByteArray bytes = format == "jxl"
+                                 ? PhoneBytes::jxlBytes(stored, lossless, 1, sixteenBits)
+                                 : PhoneBytes::heifBytes(stored, format == "avif");
+    QVERIFY(!bytes.isEmpty());
+
+    const QImage shown = ZibUtils::readPicture(writeFile(QStringLiteral("alpha"), bytes));
+    QCOMPARE(shown.size(), stored.size());
+    QVERIFY(shown.hasAlphaChannel());
+    QCOMPARE(shown.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    const QColor red = shown.pixelColor(8, 16), blue = shown.pixelColor(56, 16);
+    QVERIFY2(PixelHelpers::near(red, QColor(220, 30, 30), 12), qPrintable(red.name()));
+    QVERIFY2(qAbs(blue.alpha() - 128) <= 4 && PixelHelpers::near(blue.toRgb(), QColor(0, 0, 255), 24),
+             qPrintable(blue.name(QColor::HexArgb)));
 }
 
 void TstZibUtils::everyJpegOrientationTurnsAsQtDoes_data()
@@ -732,19 +834,57 @@ void TstZibUtils::loadingCostsWhatThePictureTakes_data()
         QTest::newRow("lossless WebP of 10000 x 10000")
             << QByteArray("webp") << webp << QSize() << kRefusal;
     }
-    // Coded at 640 x 480 with an extent property claiming 10000 x 10000: refused, or decoded at
-    // the size coded.
-    for (const auto &[format, opened] : {std::pair("avif", QSize()), std::pair("heif", QSize(640, 480))}) {
+    // Coded at 640 x 480 with an extent property claiming another size: refused before a decoder
+    // allocates anything, whichever way the claim lies.
+    for (const char *format : {"heif", "avif"}) {
         const QByteArray coded = written(noisePicture(QSize(640, 480)), format);
-        if (coded.isEmpty())
-            continue;
+        QVERIFY(!coded.isEmpty());
         QTest::addRow("%s coded at 640 x 480 claiming it", format)
             << QByteArray(format) << coded << QSize(640, 480) << kSmall;
-        const QByteArray lying = BombBytes::withClaimedExtent(coded, QSize(kSide, kSide));
-        QVERIFY(!lying.isEmpty());
-        QTest::addRow("%s coded at 640 x 480 claiming 10000 x 10000", format)
-            << QByteArray(format) << lying << opened << (opened.isValid() ? kSmall : kRefusal);
+        for (const QSize claimed : {QSize(kSide, kSide), QSize(64, 48)}) {
+            const QByteArray lying = BombBytes::withClaimedExtent(coded, claimed);
+            QVERIFY(!lying.isEmpty());
+            QTest::addRow("%s coded at 640 x 480 claiming %d x %d", format, claimed.width(),
+                          claimed.height())
+                << QByteArray(format) << lying << QSize() << kRefusal;
+        }
     }
+    // A flat stream coded at 6000 x 6000 behind a claim of 64 x 48: its decoder would take what
+    // the coded size takes before the decoded size could be compared.
+    for (const char *format : {"heif", "avif"}) {
+        QImage flatSquare(6000, 6000, QImage::Format_RGB32);
+        flatSquare.fill(Qt::darkGreen);
+        const QByteArray hidden =
+            BombBytes::withClaimedExtent(written(flatSquare, format), QSize(64, 48));
+        QVERIFY(!hidden.isEmpty());
+        QTest::addRow("%s coded at 6000 x 6000 claiming 64 x 48", format)
+            << QByteArray(format) << hidden << QSize() << kRefusal;
+    }
+    // Phone photos cut short: refused before their decoders start. Gradients with grain, which
+    // encode far faster than noise and still fill their files.
+    QImage phonePhoto(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < phonePhoto.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(phonePhoto.scanLine(y));
+        for (int x = 0; x < phonePhoto.width(); ++x)
+            line[x] = qRgb(x * 255 / phonePhoto.width(), y * 255 / phonePhoto.height(),
+                           (x * 7 + y * 13) % 64);
+    }
+    static const QByteArray photos[] = {
+        written(phonePhoto, "heif"),
+        // Noise: libjxl's frame buffers come before its groups, which a smooth picture has few of.
+        PhoneBytes::jxlBytes(noisePicture(phonePhoto.size()), false),
+    };
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray format = i == 0 ? "heif" : "jxl";
+        QVERIFY(!photos[i].isEmpty());
+        QTest::addRow("12 MP %s cut to half", format.constData())
+            << format << photos[i].left(photos[i].size() / 2) << QSize() << kRefusal;
+    }
+    // Lossless and flat: a few hundred bytes that decode to 400 MB.
+    QImage flat(kSide, kSide, QImage::Format_RGB32);
+    flat.fill(Qt::darkGreen);
+    QTest::newRow("lossless JPEG XL of 10000 x 10000")
+        << QByteArray("jxl") << PhoneBytes::jxlBytes(flat, true) << QSize() << kRefusal;
 }
 
 void TstZibUtils::loadingCostsWhatThePictureTakes()
@@ -774,6 +914,10 @@ void TstZibUtils::loadingCostsWhatThePictureTakes()
         QVERIFY2(size.isEmpty(),
                  qPrintable(QStringLiteral("loaded %1 x %2").arg(size.width()).arg(size.height())));
     const double peakMiB = seen[2].toDouble() / (1024 * 1024);
+    QEXPECT_FAIL("12 MP jxl cut to half",
+                 "libjxl allocates its frame's planes before it reads the frame's groups, and "
+                 "tells no frame size to check the file against first",
+                 Continue);
     QVERIFY2(peakMiB <= mostMiB, qPrintable(QStringLiteral("%1 MiB").arg(peakMiB)));
 }
 
