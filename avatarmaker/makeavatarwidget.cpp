@@ -656,7 +656,7 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source, const QRect &so
     // per preview, and from the picture's pyramid: both previews then shrink a picture of a few
     // hundred pixels.
     const double ratio = qMax(ZibUtils::screenDeviceRatio(this),
-                              double(qMax(small->devicePixelRatio(), large->devicePixelRatio())));
+                              qMax(small->devicePixelRatioF(), large->devicePixelRatioF()));
     // A camera frame is too small for a reduced level to help: its pyramid, built anew for each
     // frame, would cost more than the previews.
     const QSize size = PreviewScaler::deviceSize(kLargePreviewSize, ratio);
@@ -665,9 +665,9 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source, const QRect &so
             ? PreviewScaler::reduceToCover(source, size, m_pixmapItem->pyramid(), sourceRect)
             : PreviewScaler::reduceToCover(source, size);
     small->setPixmap(
-        GenerateAvatarPreviewImage(reduced, kSmallPreviewSize, small->devicePixelRatio()));
+        GenerateAvatarPreviewImage(reduced, kSmallPreviewSize, small->devicePixelRatioF()));
     large->setPixmap(
-        GenerateAvatarPreviewImage(reduced, kLargePreviewSize, large->devicePixelRatio()));
+        GenerateAvatarPreviewImage(reduced, kLargePreviewSize, large->devicePixelRatioF()));
 }
 
 QPixmap MakeAvatarWidget::GenerateAvatarPreviewImage(const QPixmap &source, QSize size,

@@ -19,6 +19,29 @@
 
 namespace {
 
+// What differs between the Qt versions the demo builds against. Qt 6 always scales to the
+// screen's ratio and draws pixmaps at it; Qt 5.15 does so only when asked, before the
+// application exists. Qt 6 renamed the question for Qt's own folders.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+void scaleToTheScreen() {}
+
+QString qtTranslationsFolder()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
+#else
+void scaleToTheScreen()
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+}
+
+QString qtTranslationsFolder()
+{
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+}
+#endif
+
 QStringList rawArguments(int argc, char *argv[])
 {
     QStringList arguments;
@@ -42,7 +65,7 @@ void installLanguage(QApplication &app, const QString &language, QTextStream &er
         QString directory;
     } catalogues[] = {
         {"avatarkit-demo", QStringLiteral(":/avatarkit-demo/translations")},
-        {"qtbase", QLibraryInfo::location(QLibraryInfo::TranslationsPath)},
+        {"qtbase", qtTranslationsFolder()},
     };
     for (const auto &catalogue : catalogues) {
         auto *translator = new QTranslator(&app);
@@ -86,8 +109,7 @@ int main(int argc, char *argv[])
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
             Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    scaleToTheScreen();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("AvatarKit"));
     QCoreApplication::setApplicationName(QStringLiteral("avatarkit-demo"));

@@ -57,7 +57,9 @@ int entryCount(const QString &text)
 // decimal without sign or leading zeros, within 64 bits), or nothing for any other text.
 std::optional<QStringList> writtenEntries(const QString &text)
 {
-    static const QRegularExpression entry(QStringLiteral("\\{\"uid\":\"(0|[1-9][0-9]*)\"\\}"));
+    // \G holds the match to where it starts, the offset asked for.
+    static const QRegularExpression entry(
+        QStringLiteral("\\G\\{\"uid\":\"(0|[1-9][0-9]*)\"\\}"));
     if (text.size() < 2 || !text.startsWith(QLatin1Char('[')) || !text.endsWith(QLatin1Char(']')))
         return std::nullopt;
     QStringList uids;
@@ -69,8 +71,7 @@ std::optional<QStringList> writtenEntries(const QString &text)
                 return std::nullopt;
             ++position;
         }
-        const QRegularExpressionMatch match = entry.match(
-            text, position, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+        const QRegularExpressionMatch match = entry.match(text, position);
         if (!match.hasMatch())
             return std::nullopt;
         bool fits = false;

@@ -17,7 +17,13 @@ QRect CropGeometry::visibleSceneRect(const QGraphicsView *view)
     const QRect visible = region.boundingRect();
     if (visible.isEmpty())
         return QRect();
-    return view->mapToScene(visible).boundingRect().toRect();
+    return roundedEdges(view->mapToScene(visible).boundingRect());
+}
+
+QRect CropGeometry::roundedEdges(const QRectF &rect)
+{
+    return QRect(QPoint(qRound(rect.left()), qRound(rect.top())),
+                 QPoint(qRound(rect.right()) - 1, qRound(rect.bottom()) - 1));
 }
 
 QRect CropGeometry::sourceRect(const QGraphicsView *view, const QPixmap &picture)

@@ -20,10 +20,17 @@ public:
      * The rectangle of scene (picture) pixels that @p view shows: the bounding rectangle of the
      * visible region of the view widget and its viewport, in the view's own coordinates (its
      * frame included), mapped to the scene through the current scroll position and transform,
-     * bounded and rounded to integers. Empty when the view is null or not visible (hidden, or
-     * not yet shown).
+     * bounded and its edges rounded (roundedEdges()). Empty when the view is null or not visible
+     * (hidden, or not yet shown).
      */
     static QRect visibleSceneRect(const QGraphicsView *view);
+
+    /**
+     * @p rect in whole pixels, each edge rounded to the nearest one: the pixels a window of
+     * those edges shows. Not QRectF::toRect(), which since Qt 6 rounds the size apart from the
+     * edges and may take a pixel row more than the window shows.
+     */
+    static QRect roundedEdges(const QRectF &rect);
 
     /**
      * The part of @p picture that a crop through @p view takes, in picture pixels: the visible

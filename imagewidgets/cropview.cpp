@@ -1,6 +1,7 @@
 #include "cropview.h"
 
 #include "cropviewaccessible.h"
+#include "cropgeometry.h"
 #include "customgraphicspixmapitem.h"
 #include "finishedpicture.h"
 #include "lowresolutionhint.h"
@@ -197,5 +198,5 @@ QRect CropView::fittedWindow(const QGraphicsView *view, const QSize &viewport)
     // The viewport's pixels mapped back as the crop chain maps them: corner points through the
     // inverted transform, bounded and rounded.
     const QPolygonF shown(QRectF(offset, QSizeF(viewport)));
-    return transform.inverted().map(shown).boundingRect().toRect();
+    return CropGeometry::roundedEdges(transform.inverted().map(shown).boundingRect());
 }

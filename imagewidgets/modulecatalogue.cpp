@@ -25,8 +25,9 @@ const QTranslator &ownWords()
     const QStringList languages = locale.uiLanguages();
     if (!words || languages != loadedFor) {
         words = std::make_unique<QTranslator>();
+        // Where neither loads, the translator stays empty and the host's words stand.
         if (!words->load(locale, kCatalogueName, QStringLiteral("_"), kCatalogueDir))
-            words->load(kFallbackFile, kCatalogueDir);
+            static_cast<void>(words->load(kFallbackFile, kCatalogueDir));
         loadedFor = languages;
     }
     return *words;

@@ -42,8 +42,8 @@ int naturalCompare(const QString &a, const QString &b, const QCollator &collator
         int endB = j;
         while (endB < b.size() && b.at(endB).isDigit() == digitB)
             ++endB;
-        const QStringRef chunkA = a.midRef(i, endA - i);
-        const QStringRef chunkB = b.midRef(j, endB - j);
+        const QStringView chunkA = QStringView(a).mid(i, endA - i);
+        const QStringView chunkB = QStringView(b).mid(j, endB - j);
         int order = 0;
         if (digitA && digitB) {
             int zerosA = 0;
@@ -52,12 +52,12 @@ int naturalCompare(const QString &a, const QString &b, const QCollator &collator
             int zerosB = 0;
             while (zerosB + 1 < chunkB.size() && chunkB.at(zerosB) == QLatin1Char('0'))
                 ++zerosB;
-            const QStringRef valueA = chunkA.mid(zerosA);
-            const QStringRef valueB = chunkB.mid(zerosB);
-            order = valueA.size() != valueB.size() ? valueA.size() - valueB.size()
+            const QStringView valueA = chunkA.mid(zerosA);
+            const QStringView valueB = chunkB.mid(zerosB);
+            order = valueA.size() != valueB.size() ? int(valueA.size() - valueB.size())
                                                    : valueA.compare(valueB);
         } else {
-            order = collator.compare(chunkA.toString(), chunkB.toString());
+            order = collator.compare(chunkA, chunkB);
         }
         if (order != 0)
             return order;

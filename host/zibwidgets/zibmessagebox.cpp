@@ -104,6 +104,17 @@ ZibMessageBox::StandardButton pickDefault(ZibMessageBox::StandardButtons buttons
     return ZibMessageBox::NoButton;
 }
 
+// Where on the screen the mouse was, in whole pixels: Qt 6 gives it fractional under a new
+// name and marks the old one deprecated; Qt 5.15 has only the old one.
+QPoint globalPoint(const QMouseEvent *mouse)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return mouse->globalPosition().toPoint();
+#else
+    return mouse->globalPos();
+#endif
+}
+
 } // namespace
 
 ZibMessageBox::ZibMessageBox(QWidget *parent, Theme theme, const QString &title,
@@ -255,14 +266,14 @@ bool ZibMessageBox::eventFilter(QObject *watched, QEvent *event)
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton) {
                 m_dragging = true;
-                m_dragOffset = mouse->globalPos() - frameGeometry().topLeft();
+                m_dragOffset = globalPoint(mouse) - frameGeometry().topLeft();
                 return true;
             }
             break;
         }
         case QEvent::MouseMove:
             if (m_dragging) {
-                move(static_cast<QMouseEvent *>(event)->globalPos() - m_dragOffset);
+                move(globalPoint(static_cast<QMouseEvent *>(event)) - m_dragOffset);
                 return true;
             }
             break;

@@ -110,6 +110,16 @@ private:
     QTemporaryDir m_root;
 };
 
+// The first pixel of @p image, row by row, near @p colour; (-1, -1) where there is none.
+QPoint firstPixelNear(const QImage &image, const QColor &colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (PixelHelpers::near(image.pixelColor(x, y), colour))
+                return QPoint(x, y);
+    return QPoint(-1, -1);
+}
+
 } // namespace
 
 class TestDemoRender : public QObject
@@ -609,8 +619,9 @@ void TestDemoRender::screenshotTourSavesEveryStep()
     // Points in each picture (the maker's dialog, the picker's, the demo window) that only its
     // step paints so, away from any text.
     const std::pair<const char *, QVector<QPair<QPoint, QColor>>> steps[] = {
-        // The square avatar the host received, shown in the window.
-        {"demo-window", {{{60, 300}, red}, {{280, 530}, yellow}}},
+        // The square avatar the host received, shown in the window: from its top-left corner
+        // (see below), its red and yellow quadrants, and the yellow of its last pixel.
+        {"demo-window", {{{38, 35}, red}, {{258, 265}, yellow}, {{299, 299}, yellow}}},
         // No picture yet, and the camera button that only the avatar's first step has.
         {"avatar-start", {{{100, 100}, white}, {{260, 200}, QColor(245, 181, 49)}}},
         // The middle 400 x 400 of the photo in the crop view, unshaded to its rounded corner, and
@@ -642,13 +653,21 @@ void TestDemoRender::screenshotTourSavesEveryStep()
     for (const auto &[name, points] : steps) {
         const QImage shot(QDir(directory).filePath(QLatin1String(name) + QLatin1String(".png")));
         QVERIFY2(shot.width() >= 500 && shot.height() >= 450, name);
+        // The window lays the avatar out below texts in the platform's font, whose size differs
+        // between Qt versions: there the points count from the avatar's corner, the shot's first
+        // red pixel.
+        QPoint origin;
+        if (qstrcmp(name, "demo-window") == 0) {
+            origin = firstPixelNear(shot, red);
+            QVERIFY2(origin.x() >= 0, "no avatar in the demo window");
+        }
         for (const auto &point : points) {
-            const QColor got = shot.pixelColor(point.first);
+            const QColor got = shot.pixelColor(origin + point.first);
             QVERIFY2(PixelHelpers::near(got, point.second),
                      qPrintable(QStringLiteral("%1 at (%2, %3): %4, expected %5")
                                     .arg(QLatin1String(name))
-                                    .arg(point.first.x())
-                                    .arg(point.first.y())
+                                    .arg((origin + point.first).x())
+                                    .arg((origin + point.first).y())
                                     .arg(got.name(), point.second.name())));
         }
     }

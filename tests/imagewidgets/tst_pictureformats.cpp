@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
-#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -97,9 +96,14 @@ void TestPictureFormats::missingPluginIsOfferedAndRefused()
 {
     // A host whose plugin folder holds only the JPEG and GIF plugins; PNG and BMP are built in,
     // HEIC, AVIF and JPEG XL the loader's own.
-    const QString installed =
-        QLibraryInfo::location(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats/");
-    if (!QFile::exists(installed + QStringLiteral("libqwebp.so")))
+    // Qt's plugin folder is among the application's library paths, the same way on Qt 5 and 6.
+    QString installed;
+    for (const QString &folder : QCoreApplication::libraryPaths()) {
+        const QString plugins = folder + QStringLiteral("/imageformats/");
+        if (installed.isEmpty() && QFile::exists(plugins + QStringLiteral("libqwebp.so")))
+            installed = plugins;
+    }
+    if (installed.isEmpty())
         QSKIP("the WebP plugin is not installed here; nothing to take away");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

@@ -14,14 +14,19 @@ endfunction()
 # build(<source dir> <build dir>): configures and builds an outside project against the prefix.
 function(build source binary)
     run(${CMAKE_COMMAND} -S ${source} -B ${binary}
-        -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX})
+        -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
+        -DAVATARKIT_QT=${QT} -DAVATARKIT_PACKAGE=${PACKAGE})
     run(${CMAKE_COMMAND} --build ${binary})
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 # What a host finds beside the libraries: the demo, the catalogues and the sample covers.
+# A Qt 6 build's libraries, demo and package are named apart from a Qt 5 build's.
 foreach(installed
-        bin/avatarkit-demo
+        bin/avatarkit-demo${SUFFIX}
+        ${LIBDIR}/libavatarkit${SUFFIX}.so
+        ${LIBDIR}/libZibUtils${SUFFIX}.so
+        ${LIBDIR}/cmake/${PACKAGE}/${PACKAGE}Config.cmake
         share/avatarkit/translations/avatarkit_en.qm
         share/avatarkit/translations/avatarkit_de.qm
         share/avatarkit/covers/landscapes/package.json)

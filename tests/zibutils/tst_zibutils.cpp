@@ -383,12 +383,16 @@ void TstZibUtils::loadFromPath_data()
         {"xcf", PictureBytes::xcfBytes(16, qRgb(200, 40, 10))},
         {"dng", PictureBytes::dngBytes(64)},
     };
-    // Where a plugin for them is installed, it reads them.
+    // Where a plugin for the format is installed (KDE's, which Debian has for Qt 5 only), it
+    // must read the file, or the row would not show that the plugins cannot let it in; without
+    // one the row still shows that the name cannot.
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     for (const auto &[format, bytes] : others) {
+        if (!readable.contains(format))
+            continue;
         QBuffer buffer;
         buffer.setData(bytes);
-        if (QImageReader::supportedImageFormats().contains(format))
-            QVERIFY2(QImageReader(&buffer, format).canRead(), format.constData());
+        QVERIFY2(QImageReader(&buffer, format).canRead(), format.constData());
     }
     QTest::newRow("PSD named .png") << "photo.png" << others[0][1] << QSize();
     QTest::newRow("EPS named .jpg") << "photo.jpg" << others[1][1] << QSize();

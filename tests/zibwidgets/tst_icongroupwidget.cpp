@@ -150,6 +150,9 @@ public:
         QSignalSpy finished(widget.data(), &IconGroupWidget::packagesLoadedFinished);
         widget->resize(656, 400);
         widget->show();
+        // The mouse rests beside the grid, not on a cell it would light up: wherever the
+        // platform left it (Qt 6's offscreen one starts it over the first cell).
+        QCursor::setPos(widget->mapToGlobal(QPoint(widget->width() + 50, widget->height() + 50)));
         loaded = finished.wait(10000) && finished.count() == 1;
     }
 
