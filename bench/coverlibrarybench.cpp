@@ -82,35 +82,38 @@ private:
     qint64 m_longest = 0;
 };
 
-// Whether every cell of @p grid that @p viewport shows any of has painted its picture. The cells
-// are the grid's children named "cover_<index>"; each tells whether it has painted its picture
-// since it got it.
+// Whether @p viewport shows cells of @p grid and every one of them, even in part, has painted its
+// picture. The cells are the grid's children named "cover_<index>"; each tells whether it has
+// painted its picture since it got it.
 bool thumbnailsInSightShown(const QWidget *grid, const QWidget *viewport)
 {
     const QRect seen = viewport->rect();
+    int inSight = 0;
     for (const QObject *child : grid->children()) {
         const auto *cell = qobject_cast<const QWidget *>(child);
         if (!cell || !cell->isVisible() || !cell->objectName().startsWith(QLatin1String("cover_")))
             continue;
-        const QRect place(cell->mapTo(viewport, QPoint(0, 0)), cell->size());
-        if (place.intersects(seen) && !cell->property("pictureShown").toBool())
+        if (!QRect(cell->mapTo(viewport, QPoint(0, 0)), cell->size()).intersects(seen))
+            continue;
+        if (!cell->property("pictureShown").toBool())
             return false;
+        ++inSight;
     }
-    return true;
+    return inSight > 0;
 }
 
-// Milliseconds until the thumbnails in sight are all painted, running the event loop meanwhile;
-// negative when they are not within kPageWaitMs.
-double waitForThumbnailsInSight(const QWidget *grid, const QWidget *viewport)
+// Milliseconds from @p since (the scroll, or the end of the load) until the thumbnails in sight
+// are all painted, running the event loop meanwhile; negative when they are not within
+// kPageWaitMs.
+double waitForThumbnailsInSight(const QWidget *grid, const QWidget *viewport,
+                                const QElapsedTimer &since)
 {
-    QElapsedTimer clock;
-    clock.start();
     while (!thumbnailsInSightShown(grid, viewport)) {
-        if (clock.elapsed() > kPageWaitMs)
+        if (since.elapsed() > kPageWaitMs)
             return -1;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    return clock.nsecsElapsed() / 1e6;
+    return since.nsecsElapsed() / 1e6;
 }
 
 // The value below which @p fraction of @p values lie (nearest rank); 0 for none.
@@ -179,8 +182,10 @@ LibraryFigures measureLibrary(int count)
             return figures;
         }
         std::vector<double> shown;
+        QElapsedTimer page;
+        page.start();
         for (;;) {
-            const double ms = waitForThumbnailsInSight(area->widget(), area->viewport());
+            const double ms = waitForThumbnailsInSight(area->widget(), area->viewport(), page);
             if (ms < 0) {
                 figures.error = QStringLiteral("the thumbnails in sight were not shown");
                 return figures;
@@ -188,6 +193,7 @@ LibraryFigures measureLibrary(int count)
             shown.push_back(ms);
             if (bar->value() >= bar->maximum())
                 break;
+            page.start(); // the scroll itself, which makes the new cells, counts too
             bar->setValue(bar->value() + bar->pageStep());
             ++figures.scrolled;
         }
