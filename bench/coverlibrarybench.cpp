@@ -1,9 +1,10 @@
 // ---- B8: the cover library over a folder of many pictures, and over a huge index ----------
 //
 // One package of small JPEGs, loaded by a shown grid and then scrolled from top to bottom a
-// page at a time: the longest the GUI thread went without running its event loop, what the
-// process grew by, and what it still holds once the grid is gone. Measured in a process of its
-// own.
+// page at a time, each page waited on until every thumbnail in sight is decoded and painted:
+// how long that took per page, the longest the GUI thread went without running its event loop,
+// what the process grew by, and what it still holds once the grid is gone. Measured in a
+// process of its own.
 //
 // An index of very many one-picture packages, served as files: a shown grid loads it into an
 // empty cache, then a second grid loads it again from that cache. The longest the GUI thread
@@ -33,6 +34,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -42,6 +44,7 @@ constexpr int kSmokePictures = 200;
 constexpr int kLoadWaitMs = 600000;
 constexpr int kIndexPackages = 20000;
 constexpr int kSmokeIndexPackages = 200;
+constexpr int kPageWaitMs = 10000;
 
 // @p count JPEGs of 320 x 180 in one package folder of @p root, each a colour of its own so that
 // no decoder can share work between them.
@@ -79,10 +82,58 @@ private:
     qint64 m_longest = 0;
 };
 
+// Whether @p viewport shows cells of @p grid and every one of them, even in part, has painted its
+// picture. The cells are the grid's children named "cover_<index>"; each tells whether it has
+// painted its picture since it got it.
+bool thumbnailsInSightShown(const QWidget *grid, const QWidget *viewport)
+{
+    const QRect seen = viewport->rect();
+    int inSight = 0;
+    for (const QObject *child : grid->children()) {
+        const auto *cell = qobject_cast<const QWidget *>(child);
+        if (!cell || !cell->isVisible() || !cell->objectName().startsWith(QLatin1String("cover_")))
+            continue;
+        if (!QRect(cell->mapTo(viewport, QPoint(0, 0)), cell->size()).intersects(seen))
+            continue;
+        if (!cell->property("pictureShown").toBool())
+            return false;
+        ++inSight;
+    }
+    return inSight > 0;
+}
+
+// Milliseconds from @p since (the scroll, or the end of the load) until the thumbnails in sight
+// are all painted, running the event loop meanwhile; negative when they are not within
+// kPageWaitMs.
+double waitForThumbnailsInSight(const QWidget *grid, const QWidget *viewport,
+                                const QElapsedTimer &since)
+{
+    while (!thumbnailsInSightShown(grid, viewport)) {
+        if (since.elapsed() > kPageWaitMs)
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return since.nsecsElapsed() / 1e6;
+}
+
+// The value below which @p fraction of @p values lie (nearest rank); 0 for none.
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(std::ceil(fraction * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
 struct LibraryFigures
 {
     double listingSeconds = 0;
     double loadSeconds = 0;
+    // Per page, from the scroll (or the load, for the first) to its last thumbnail painted.
+    double shownP95Ms = 0;
+    double shownMedianMs = 0;
+    double shownWorstMs = 0;
     qint64 stallMs = 0;
     qint64 grown = 0;
     qint64 kept = 0;
@@ -126,16 +177,30 @@ LibraryFigures measureLibrary(int count)
         figures.loadSeconds = clock.elapsed() / 1e3;
         auto *area = grid->findChild<QScrollArea *>();
         QScrollBar *bar = area ? area->verticalScrollBar() : nullptr;
-        if (!bar || bar->maximum() <= 0) {
+        if (!bar || bar->maximum() <= 0 || !area->widget()) {
             figures.error = QStringLiteral("the grid does not scroll");
             return figures;
         }
-        while (bar->value() < bar->maximum()) {
+        std::vector<double> shown;
+        QElapsedTimer page;
+        page.start();
+        for (;;) {
+            const double ms = waitForThumbnailsInSight(area->widget(), area->viewport(), page);
+            if (ms < 0) {
+                figures.error = QStringLiteral("the thumbnails in sight were not shown");
+                return figures;
+            }
+            shown.push_back(ms);
+            if (bar->value() >= bar->maximum())
+                break;
+            page.start(); // the scroll itself, which makes the new cells, counts too
             bar->setValue(bar->value() + bar->pageStep());
-            QCoreApplication::processEvents();
             ++figures.scrolled;
         }
         figures.stallMs = probe.longestMs();
+        figures.shownP95Ms = percentile(shown, 0.95);
+        figures.shownMedianMs = SameRunSamples::median(shown);
+        figures.shownWorstMs = *std::max_element(shown.begin(), shown.end());
         figures.grown = ProcessMemory::peak() - before;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -294,10 +359,11 @@ void coverLibrary(benchmark::State &state, const std::string &row, int count)
             figures = measureLibrary(count);
             RowApart::print({figures.listingSeconds, figures.loadSeconds, double(figures.stallMs),
                              double(figures.grown), double(figures.kept), double(figures.heapKept),
-                             double(figures.scrolled)},
+                             double(figures.scrolled), figures.shownP95Ms, figures.shownMedianMs,
+                             figures.shownWorstMs},
                             figures.error.isEmpty());
         } else {
-            const std::vector<double> apart = RowApart::run(row, 7, &figures.error);
+            const std::vector<double> apart = RowApart::run(row, 10, &figures.error);
             if (!apart.empty()) {
                 figures.listingSeconds = apart[0];
                 figures.loadSeconds = apart[1];
@@ -306,6 +372,9 @@ void coverLibrary(benchmark::State &state, const std::string &row, int count)
                 figures.kept = qint64(apart[4]);
                 figures.heapKept = qint64(apart[5]);
                 figures.scrolled = int(apart[6]);
+                figures.shownP95Ms = apart[7];
+                figures.shownMedianMs = apart[8];
+                figures.shownWorstMs = apart[9];
             }
         }
         if (!figures.error.isEmpty()) {
@@ -320,6 +389,11 @@ void coverLibrary(benchmark::State &state, const std::string &row, int count)
         state.counters["ratio"] = stall / std::max(listingMs, 1e-3);
         state.counters["stall_ms"] = stall;
         state.counters["stall_ms_max"] = 50.0;
+        // Each page's wait for its last thumbnail in sight to be painted.
+        state.counters["last_thumbnail_p95_ms"] = figures.shownP95Ms;
+        state.counters["last_thumbnail_p95_ms_max"] = 100.0;
+        state.counters["info_last_thumbnail_median_ms"] = figures.shownMedianMs;
+        state.counters["info_last_thumbnail_worst_ms"] = figures.shownWorstMs;
         state.counters["growth_MiB"] = ProcessMemory::mebibytes(figures.grown);
         state.counters["growth_MiB_max"] = 150.0;
         state.counters["kept_MiB"] = ProcessMemory::mebibytes(std::max<qint64>(figures.kept, 0));

@@ -22,6 +22,7 @@ void CoverThumbnail::setImage(const QImage &image)
 {
     if (image.cacheKey() != m_image.cacheKey()) {
         m_image = image;
+        m_pictureShown = false;
         update();
     }
 }
@@ -37,6 +38,11 @@ void CoverThumbnail::setSelected(bool selected)
 bool CoverThumbnail::isSelected() const
 {
     return m_selected;
+}
+
+bool CoverThumbnail::pictureShown() const
+{
+    return m_pictureShown;
 }
 
 void CoverThumbnail::paintEvent(QPaintEvent *)
@@ -60,6 +66,7 @@ void CoverThumbnail::paintEvent(QPaintEvent *)
             QPointF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2),
             shown);
         painter.drawImage(cell, m_image, source);
+        m_pictureShown = true;
     }
 
     const bool hovered = underMouse() || hasFocus();

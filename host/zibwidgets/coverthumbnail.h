@@ -10,6 +10,13 @@
  */
 class CoverThumbnail : public QAbstractButton
 {
+    Q_OBJECT
+    /**
+     * Whether the cell has its picture and has painted it since it got it: what a user sees,
+     * where a set picture may still wait for the next paint.
+     */
+    Q_PROPERTY(bool pictureShown READ pictureShown)
+
 public:
     explicit CoverThumbnail(QWidget *parent);
 
@@ -20,6 +27,8 @@ public:
     void setSelected(bool selected);
     bool isSelected() const;
 
+    bool pictureShown() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
@@ -27,4 +36,5 @@ protected:
 private:
     QImage m_image;
     bool m_selected = false;
+    bool m_pictureShown = false;
 };

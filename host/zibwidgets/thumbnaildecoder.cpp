@@ -1,5 +1,6 @@
 #include "thumbnaildecoder.h"
 
+#include "coverdownloader.h"
 #include "coverpackageloader.h"
 
 #include <QFutureWatcher>
@@ -59,15 +60,19 @@ void ThumbnailDecoder::startBatches()
             watcher->deleteLater();
             onBatchDone(paths, images);
         });
-        watcher->setFuture(QtConcurrent::run([paths, size = m_size, cancelled = m_cancelled] {
-            QVector<QImage> images;
-            for (const QString &path : paths) {
-                if (*cancelled)
-                    break;
-                images.append(CoverPackageLoader::thumbnail(path, size));
-            }
-            return images;
-        }));
+        // On the library's own few workers rather than the application's pool: the same threads
+        // decode every batch, so the memory the C library keeps for each thread that allocated
+        // pixels stays that of a few threads, not of every thread the pool happened to use.
+        watcher->setFuture(QtConcurrent::run(
+            CoverDownloader::workers(), [paths, size = m_size, cancelled = m_cancelled] {
+                QVector<QImage> images;
+                for (const QString &path : paths) {
+                    if (*cancelled)
+                        break;
+                    images.append(CoverPackageLoader::thumbnail(path, size));
+                }
+                return images;
+            }));
     }
 }
 

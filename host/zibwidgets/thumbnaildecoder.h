@@ -11,7 +11,7 @@
 #include <atomic>
 
 /**
- * Decodes the cover grid's thumbnails on the application's thread pool, a few at a time, in
+ * Decodes the cover grid's thumbnails on the cover library's workers, a few at a time, in
  * the order the grid last asked for them, into a cache of bounded size. Results come back in
  * small batches, so that taking them in never holds the GUI thread for long. Internal to the
  * widget kit.

@@ -1,4 +1,5 @@
-// The cover library's grid on its own: how many columns a width holds and where each cell goes.
+// The cover library's grid on its own: how many columns a width holds and where each cell goes,
+// and when a cell counts its picture as shown.
 
 #include "covergrid.h"
 #include "coverthumbnail.h"
@@ -13,6 +14,7 @@ class TestCoverGrid : public QObject
 private slots:
     void cellsFillTheWidth_data();
     void cellsFillTheWidth();
+    void pictureShownOnlyOncePainted();
 };
 
 void TestCoverGrid::cellsFillTheWidth_data()
@@ -77,6 +79,40 @@ void TestCoverGrid::cellsFillTheWidth()
         QCOMPARE(grid.cell(i)->geometry(), QRect(corners.at(i), cellSize));
     }
     QCOMPARE(grid.size(), QSize(width, height));
+}
+
+void TestCoverGrid::pictureShownOnlyOncePainted()
+{
+    // A set picture is not yet on screen: what waits for the grid to show its pictures (the
+    // cover library's benchmark) must wait for the paint, and a reused cell must not carry over
+    // its earlier picture's paint.
+    QWidget window;
+    window.resize(200, 120);
+    auto *cell = new CoverThumbnail(&window);
+    cell->setGeometry(10, 10, 160, 90);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20); // the plain tile's first paint
+    QVERIFY(!cell->pictureShown());
+
+    QImage red(32, 18, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    cell->setImage(red);
+    QVERIFY(!cell->pictureShown());
+    QTRY_VERIFY(cell->pictureShown());
+    QVERIFY(cell->property("pictureShown").toBool()); // what the benchmark reads
+
+    QImage blue = red.copy();
+    blue.fill(Qt::blue);
+    cell->setImage(blue);
+    QVERIFY(!cell->pictureShown());
+    QTRY_VERIFY(cell->pictureShown());
+
+    // Back to the plain tile, as a cell retired from sight: no picture to have shown.
+    cell->setImage(QImage());
+    QVERIFY(!cell->pictureShown());
+    cell->repaint();
+    QVERIFY(!cell->pictureShown());
 }
 
 QTEST_MAIN(TestCoverGrid)

@@ -19,6 +19,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "coverdownloader.h"
 #include "coverlibraryprobe.h"
 #include "coverpackageloader.h"
 #include "pixelhelpers.h"
@@ -90,15 +91,19 @@ private:
     bool m_watching = false;
 };
 
-// Lets the grid's decoding run dry, a turn of the worker and one of the event loop at a time,
-// until a turn opens no file; the names of the files opened meanwhile.
+// Lets the grid's loading and decoding run dry, a turn of the workers and one of the event loop
+// at a time, until a turn opens no file; the names of the files opened meanwhile.
 QSet<QString> settle(OpenedFiles &opened)
 {
+    const auto drain = [] {
+        QThreadPool::globalInstance()->waitForDone(); // the package loader's
+        CoverDownloader::workers()->waitForDone();    // the thumbnails'
+    };
     QSet<QString> read;
     for (;;) {
-        QThreadPool::globalInstance()->waitForDone();
+        drain();
         QCoreApplication::processEvents();
-        QThreadPool::globalInstance()->waitForDone();
+        drain();
         const QSet<QString> more = opened.take();
         if (more.isEmpty())
             return read;
