@@ -49,7 +49,7 @@ BENCH_CPUS ?=
 BENCH_PIN = $(if $(BENCH_CPUS),taskset -c 0-$(shell echo $$(($(BENCH_CPUS) - 1))))
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DAVATARKIT_QT=$(QT) \
-	    -DAVATARKIT_BUILD_TESTS=OFF -DAVATARKIT_BUILD_DEMO=OFF
+	    -DAVATARKIT_BUILD_TESTS=OFF -DAVATARKIT_BUILD_DEMO=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS) --target avatarkit-bench
 	QT_QPA_PLATFORM=offscreen $(BENCH_PIN) $(BENCH_DIR)/bin/avatarkit-bench $(BENCH_ARGS)
 

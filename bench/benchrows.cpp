@@ -24,6 +24,7 @@ void BenchRows::registerAll(bool smoke)
     registerCoverLibraryRows();
     registerFaceRows();
     registerSettingsRows();
+    registerCommandLineRows();
 }
 
 void BenchRows::release()

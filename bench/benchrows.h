@@ -17,7 +17,8 @@
  * openbench.cpp; B2 zoom steps, B3 repaints and B7 the finished picture in cropviewbench.cpp;
  * B4 the camera frame in camerabench.cpp; B8 the cover library over many pictures and over a
  * huge index in coverlibrarybench.cpp; B9 the search for faces after an opening in
- * facebench.cpp; B10 a settings write in settingsbench.cpp.
+ * facebench.cpp; B10 a settings write in settingsbench.cpp;
+ * B11 the demo's command line in commandlinebench.cpp.
  */
 namespace BenchRows {
 
@@ -61,5 +62,6 @@ void registerFinishedRows();
 void registerCoverLibraryRows();
 void registerSettingsRows();
 void registerFaceRows();
+void registerCommandLineRows();
 
 } // namespace BenchRows

@@ -92,7 +92,7 @@ bool sameFile(const QString &input, const QString &output)
 } // namespace
 
 DemoCommandLine::DemoCommandLine(const QStringList &arguments,
-                                 const QList<QByteArray> &writableFormats)
+                                 const WritableFormats &writableFormats)
 {
     QCommandLineParser parser;
     Options options;
@@ -181,9 +181,10 @@ DemoCommandLine::DemoCommandLine(const QStringList &arguments,
     // Checked before anything is read or written: a name that promises one format must not
     // get the bytes of another, and the user's photo must not be written over.
     m_outputFormat = QFileInfo(m_output).suffix().toLower().toLatin1();
-    if (m_outputFormat.isEmpty() || !writableFormats.contains(m_outputFormat)) {
+    const QList<QByteArray> formats = writableFormats();
+    if (m_outputFormat.isEmpty() || !formats.contains(m_outputFormat)) {
         QStringList names;
-        for (const QByteArray &format : writableFormats)
+        for (const QByteArray &format : formats)
             names << QString::fromLatin1(format);
         fail(tr("The output's suffix chooses the format; '%1' names none that can be written "
                 "(%2).")

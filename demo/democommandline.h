@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 /**
  * What the demo host was asked to do on its command line. Parsing never exits the process:
  * the caller prints help or usage and picks the exit code.
@@ -28,12 +30,16 @@ public:
     /** Exit code for a command line that cannot be followed. */
     static constexpr int kUsageExit = 2;
 
+    /** The formats a rendering can be written in: lower-case names, as QImageWriter lists them. */
+    using WritableFormats = std::function<QList<QByteArray>()>;
+
     /**
      * Parses @p arguments, the program name first, as QCoreApplication::arguments() gives. A
-     * rendering must write one of @p writableFormats (lower-case names, as QImageWriter lists
-     * them), chosen by the output's suffix; with none, every rendering is refused.
+     * rendering must write one of @p writableFormats, chosen by the output's suffix; with none,
+     * every rendering is refused. They are asked for only when a rendering is: listing them
+     * loads every image plug-in, which nothing else on the command line needs.
      */
-    DemoCommandLine(const QStringList &arguments, const QList<QByteArray> &writableFormats);
+    DemoCommandLine(const QStringList &arguments, const WritableFormats &writableFormats);
 
     Outcome outcome() const { return m_outcome; }
     QString error() const { return m_error; }

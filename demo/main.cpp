@@ -96,7 +96,8 @@ int main(int argc, char *argv[])
     // Help, usage errors and rendering need no screen: they run where there is none. No image
     // plugin can be asked before the application exists, so this first reading knows no
     // format to write; it only tells a window from the rest, and a rendering is no window.
-    const DemoCommandLine firstReading(rawArguments(argc, argv), {});
+    const DemoCommandLine firstReading(rawArguments(argc, argv),
+                                       [] { return QList<QByteArray>(); });
     if (firstReading.outcome() != DemoCommandLine::Outcome::Run) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -118,7 +119,7 @@ int main(int argc, char *argv[])
     installLanguage(app, firstReading.language(), errors);
     // Parsed again now that the application has taken Qt's own options out.
     const DemoCommandLine commandLine(QCoreApplication::arguments(),
-                                      QImageWriter::supportedImageFormats());
+                                      &QImageWriter::supportedImageFormats);
     switch (commandLine.outcome()) {
     case DemoCommandLine::Outcome::Help:
         out << commandLine.helpText();

@@ -1,0 +1,126 @@
+#include "benchrows.h"
+#include "samerunsamples.h"
+
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+// ---- B11: the demo's command line renders a picture file, a process of its own ------------
+
+constexpr int kRuns = 15;
+constexpr double kSmallRenderMsMax = 60;
+
+// Seconds from starting @p program with @p arguments to its end; a negative value when it could
+// not be started or did not exit with 0. Its output goes nowhere, as a script's would.
+// posix_spawn, not QProcess: a fork of this large process would be timed as the child's.
+double runChild(const QByteArray &program, const std::vector<QByteArray> &arguments)
+{
+    std::vector<char *> argv{const_cast<char *>(program.constData())};
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int status = -1;
+    const double seconds = SameRunSamples::seconds([&] {
+        pid_t pid = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+            waitpid(pid, &status, 0);
+    });
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// A 64 x 64 PNG with something in it: the middle of the 3 MP photo, scaled.
+QString smallPicture()
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("small.png"));
+    if (!QFile::exists(path)) {
+        const QImage photo(BenchFixtures::photo(3, BenchFixtures::Baseline, 1));
+        photo.scaled(64, 64, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+            .copy(0, 0, 64, 64)
+            .save(path);
+    }
+    return path;
+}
+
+// The demo renders the baseline JPEG photo of @p megapixels (the 64 x 64 PNG for 0) for avatar
+// type @p type into a PNG, as a user runs it from a shell,
+// beside the same program started only to print its help and quit: the process's start-up
+// (loading its libraries, the application object, its catalogues) with nothing rendered.
+// @p renderMsMax is the target for the whole run, 0 for none; djpeg's decode of the same file
+// is shown for JPEGs, a floor no program that reads the photo can go under.
+void commandLine(benchmark::State &state, int type, int megapixels, double renderMsMax)
+{
+    const QString input = megapixels == 0
+                              ? smallPicture()
+                              : BenchFixtures::photo(megapixels, BenchFixtures::Baseline, 1);
+    const QByteArray demo = QByteArrayLiteral(AVATARKIT_DEMO);
+    QTemporaryDir folder;
+    if (demo.isEmpty() || !QFile::exists(QString::fromLocal8Bit(demo)) || !folder.isValid()) {
+        for (auto _ : state)
+            BenchRows::skip(state, "the demo is not built in this tree");
+        return;
+    }
+    const QByteArray output = QFile::encodeName(folder.filePath(QStringLiteral("rendered.png")));
+    const std::vector<QByteArray> render = {"--type", QByteArray::number(type), "--input",
+                                            QFile::encodeName(input), "--output", output};
+    const QByteArray djpeg = QFile::encodeName(QStandardPaths::findExecutable("djpeg"));
+    SameRunSamples samples;
+    std::vector<double> decodes;
+    for (auto _ : state) {
+        const int runs = BenchRows::smoke() ? 1 : kRuns;
+        for (int i = 0; i < runs; ++i) {
+            QFile::remove(QFile::decodeName(output));
+            const double started = runChild(demo, {"--help"});
+            const double rendered = runChild(demo, render);
+            if (started < 0 || rendered < 0 || QImage(QFile::decodeName(output)).isNull()) {
+                state.SkipWithError("the demo did not render the picture");
+                return;
+            }
+            samples.add(rendered, started);
+            if (megapixels > 0 && !djpeg.isEmpty())
+                decodes.push_back(
+                    runChild(djpeg, {"-outfile", "/dev/null", QFile::encodeName(input)}));
+        }
+        samples.report(state, 0);
+        state.SetIterationTime(state.counters["figure"] / 1e3);
+    }
+    if (renderMsMax > 0)
+        state.counters["figure_max"] = renderMsMax;
+    if (!decodes.empty())
+        state.counters["info_djpeg_ms"] = SameRunSamples::median(decodes) * 1e3;
+}
+
+} // namespace
+
+void BenchRows::registerCommandLineRows()
+{
+    for (int type = 0; type <= 3; ++type) {
+        const std::string name = "B11_commandLine/type" + std::to_string(type) + "/64x64png";
+        timed(benchmark::RegisterBenchmark(name.c_str(), commandLine, type, 0,
+                                           kSmallRenderMsMax),
+              1);
+    }
+    for (const int mp : sizes()) {
+        if (mp != 12 && !smoke())
+            continue;
+        const std::string name = "B11_commandLine/type0/" + sizeName(mp) + "/baseline";
+        timed(benchmark::RegisterBenchmark(name.c_str(), commandLine, 0, mp, 0.0),
+              1);
+    }
+}
