@@ -10,6 +10,8 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <numeric>
+
 namespace {
 
 // QImage::Format_RGB32 is a 32-bit 0xffRRGGBB word, so its byte order follows the machine's.
@@ -18,8 +20,42 @@ constexpr const char kFrameCaps[] = "video/x-raw,format=BGRx";
 #else
 constexpr const char kFrameCaps[] = "video/x-raw,format=xRGB";
 #endif
+// Formats that both the crop and the scaler handle, webcams' own first.
+constexpr const char kCutFormats[] = "YUY2,UYVY,YVYU,I420,YV12,NV12,NV21,Y42B,Y444,BGRx,xRGB,"
+                                     "RGBx,xBGR,BGRA,ARGB,RGBA,ABGR,RGB,BGR,GRAY8";
 constexpr const char kDecodeName[] = "avatarkit_decode";
+constexpr const char kCropName[] = "avatarkit_crop";
+constexpr const char kSizeName[] = "avatarkit_size";
 constexpr const char kSinkName[] = "avatarkit_frames";
+
+// What the pipeline hands to the sink for frames of @p size: that size exactly, or, for an empty
+// size (which gives no frames), whatever the source sends.
+GstCaps *framesCaps(const QSize &size)
+{
+    GstCaps *caps = gst_caps_from_string(kFrameCaps);
+    if (!size.isEmpty())
+        gst_caps_set_simple(caps, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                            size.height(), nullptr);
+    return caps;
+}
+
+// Tells the pipeline's crop and scale the frame size: the crop keeps the largest centred part of
+// the picture with the frame's aspect ratio (0/1, for an empty size, keeps all of it).
+void aimAt(GstElement *crop, GstElement *sizeFilter, const QSize &size)
+{
+    int num = 0;
+    int denom = 1;
+    if (!size.isEmpty()) {
+        const int common = std::gcd(size.width(), size.height());
+        num = size.width() / common;
+        denom = size.height() / common;
+    }
+    g_object_set(crop, "aspect-ratio", num, denom, nullptr);
+    GstCaps *caps = framesCaps(size);
+    // A new caps property makes the filter ask its upstream to renegotiate.
+    g_object_set(sizeFilter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+}
 
 } // namespace
 
@@ -31,6 +67,10 @@ struct GstCameraBackend::Run
     {
         if (caps)
             gst_caps_unref(caps);
+        if (crop)
+            gst_object_unref(crop);
+        if (sizeFilter)
+            gst_object_unref(sizeFilter);
         if (pipeline)
             gst_object_unref(pipeline);
     }
@@ -41,6 +81,11 @@ struct GstCameraBackend::Run
     QString signature;
     FrameSink sink;
     GstElement *pipeline = nullptr;
+    // The pipeline's crop and the caps filter that fixes the frame size, and the size they were
+    // last set to; only the streaming thread changes them once the pipeline runs.
+    GstElement *crop = nullptr;
+    GstElement *sizeFilter = nullptr;
+    QSize pipelineSize;
     // Held while the pipeline is brought to playing, and to cancel that: the backend must not set
     // it to NULL in the middle, or the late start would leave it playing behind its back.
     std::mutex startMutex;
@@ -120,11 +165,18 @@ struct GstCameraBackend::Callbacks
             gst_caps_replace(&run.caps, caps);
         }
         const auto [size, mirrored] = run.owner->frameSettings();
+        if (size != run.pipelineSize) {
+            // The frame size changed while capturing: the pipeline follows from the next frames
+            // on; until then the fitting below makes the frames of the new size.
+            run.pipelineSize = size;
+            aimAt(run.crop, run.sizeFilter, size);
+        }
         QImage frame;
         GstVideoFrame mapped;
         if (run.caps && !size.isEmpty() &&
             gst_video_frame_map(&mapped, &run.info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-            // The mapped buffer wrapped as it is; fitting it makes the frame's only copy.
+            // The mapped buffer wrapped as it is; fitting it makes the frame's only copy, and is a
+            // plain copy once the pipeline delivers the frame size.
             const QImage picture(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0)),
                                  GST_VIDEO_FRAME_WIDTH(&mapped), GST_VIDEO_FRAME_HEIGHT(&mapped),
                                  GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0), QImage::Format_RGB32);
@@ -248,9 +300,20 @@ void GstCameraBackend::launch(const GstCameraRegistry::Source &source)
     m_run = run;
 
     // decodebin passes raw video through and decodes what is not (webcams that send JPEG, network
-    // streams); the rest is the same for every source.
-    const QString tail = QStringLiteral("decodebin name=%1 ! videoconvert ! appsink name=%2")
-                             .arg(kDecodeName, kSinkName);
+    // streams); the rest is the same for every source. The frame is cut and scaled in the
+    // source's own format and converted in the same pass: only a fraction of the picture is
+    // converted. One pass, not a scaler and then a converter: a scaler of its own would scale
+    // the subsampled colour of YUV sources at their halved resolution and lose the colour's
+    // detail that a conversion at full size keeps. The first converter passes
+    // the formats that webcams send through untouched and converts any other into one of them:
+    // the crop claims to take every format but refuses those it cannot cut.
+    const QString tail =
+        QStringLiteral(
+            "decodebin name=%1 ! videoconvert ! video/x-raw,format={%2} ! "
+            "aspectratiocrop name=%3 ! videoconvertscale method=bilinear2 ! capsfilter name=%4 ! "
+            "appsink name=%5")
+            .arg(QLatin1String(kDecodeName), QLatin1String(kCutFormats), QLatin1String(kCropName),
+                 QLatin1String(kSizeName), QLatin1String(kSinkName));
     const QString launchLine = device ? tail : source.description + QStringLiteral(" ! ") + tail;
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(launchLine.toUtf8().constData(), &error);
@@ -277,6 +340,11 @@ void GstCameraBackend::launch(const GstCameraRegistry::Source &source)
             return;
         }
     }
+
+    run->crop = gst_bin_get_by_name(GST_BIN(pipeline), kCropName);
+    run->sizeFilter = gst_bin_get_by_name(GST_BIN(pipeline), kSizeName);
+    run->pipelineSize = frameSettings().size;
+    aimAt(run->crop, run->sizeFilter, run->pipelineSize);
 
     GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), kSinkName);
     GstCaps *caps = gst_caps_from_string(kFrameCaps);
