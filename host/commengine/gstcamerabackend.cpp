@@ -39,9 +39,9 @@ GstCaps *framesCaps(const QSize &size)
     return caps;
 }
 
-// Tells the pipeline's crop and scale the frame size: the crop keeps the largest centred part of
-// the picture with the frame's aspect ratio (0/1, for an empty size, keeps all of it).
-void aimAt(GstElement *crop, GstElement *sizeFilter, const QSize &size)
+// Sets the pipeline's crop and scale up for frames of @p size: the crop keeps the largest centred
+// part of the picture with the frame's aspect ratio (0/1, for an empty size, keeps all of it).
+void cutFor(GstElement *crop, GstElement *sizeFilter, const QSize &size)
 {
     int num = 0;
     int denom = 1;
@@ -52,7 +52,6 @@ void aimAt(GstElement *crop, GstElement *sizeFilter, const QSize &size)
     }
     g_object_set(crop, "aspect-ratio", num, denom, nullptr);
     GstCaps *caps = framesCaps(size);
-    // A new caps property makes the filter ask its upstream to renegotiate.
     g_object_set(sizeFilter, "caps", caps, nullptr);
     gst_caps_unref(caps);
 }
@@ -67,10 +66,6 @@ struct GstCameraBackend::Run
     {
         if (caps)
             gst_caps_unref(caps);
-        if (crop)
-            gst_object_unref(crop);
-        if (sizeFilter)
-            gst_object_unref(sizeFilter);
         if (pipeline)
             gst_object_unref(pipeline);
     }
@@ -81,11 +76,9 @@ struct GstCameraBackend::Run
     QString signature;
     FrameSink sink;
     GstElement *pipeline = nullptr;
-    // The pipeline's crop and the caps filter that fixes the frame size, and the size they were
-    // last set to; only the streaming thread changes them once the pipeline runs.
-    GstElement *crop = nullptr;
-    GstElement *sizeFilter = nullptr;
+    // The frame size the pipeline was built for.
     QSize pipelineSize;
+    std::atomic_bool rebuildAsked{false};
     // Held while the pipeline is brought to playing, and to cancel that: the backend must not set
     // it to NULL in the middle, or the late start would leave it playing behind its back.
     std::mutex startMutex;
@@ -166,10 +159,17 @@ struct GstCameraBackend::Callbacks
         }
         const auto [size, mirrored] = run.owner->frameSettings();
         if (size != run.pipelineSize) {
-            // The frame size changed while capturing: the pipeline follows from the next frames
-            // on; until then the fitting below makes the frames of the new size.
-            run.pipelineSize = size;
-            aimAt(run.crop, run.sizeFilter, size);
+            // The frame size changed while capturing: the pipeline is built anew for it. Its
+            // frames until then are cut for the old size, so they are not handed on.
+            if (!run.rebuildAsked.exchange(true)) {
+                GstCameraBackend *owner = run.owner;
+                const quint64 generation = run.generation;
+                QMetaObject::invokeMethod(
+                    owner, [owner, generation] { owner->rebuild(generation); },
+                    Qt::QueuedConnection);
+            }
+            gst_sample_unref(sample);
+            return GST_FLOW_OK;
         }
         QImage frame;
         GstVideoFrame mapped;
@@ -341,10 +341,12 @@ void GstCameraBackend::launch(const GstCameraRegistry::Source &source)
         }
     }
 
-    run->crop = gst_bin_get_by_name(GST_BIN(pipeline), kCropName);
-    run->sizeFilter = gst_bin_get_by_name(GST_BIN(pipeline), kSizeName);
     run->pipelineSize = frameSettings().size;
-    aimAt(run->crop, run->sizeFilter, run->pipelineSize);
+    GstElement *crop = gst_bin_get_by_name(GST_BIN(pipeline), kCropName);
+    GstElement *sizeFilter = gst_bin_get_by_name(GST_BIN(pipeline), kSizeName);
+    cutFor(crop, sizeFilter, run->pipelineSize);
+    gst_object_unref(crop);
+    gst_object_unref(sizeFilter);
 
     GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), kSinkName);
     GstCaps *caps = gst_caps_from_string(kFrameCaps);
@@ -383,6 +385,14 @@ void GstCameraBackend::teardown()
             gst_object_unref(bus);
         }
     }
+}
+
+void GstCameraBackend::rebuild(quint64 generation)
+{
+    if (!m_run || m_run->generation != generation)
+        return;
+    teardown();
+    update();
 }
 
 void GstCameraBackend::fail(quint64 generation, const QString &reason)
