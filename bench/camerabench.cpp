@@ -18,7 +18,7 @@
 
 namespace {
 
-// ---- B4: one camera frame, against what GStreamer alone spends on it ------------------------
+// ---- B4: one camera frame, against GStreamer alone making the same frame -------------------
 
 enum class Source { Bgrx, Yuy2, Mjpeg };
 
@@ -92,15 +92,22 @@ struct Span
     }
 };
 
-// The same source through GStreamer alone: decoded where it is coded, converted, dropped. A raw
-// source's caps go straight to the converter, as decodebin would hand them on.
-Span pipelineAlone(Source source, const QSize &size, int warmUpMs, int ms)
+// The frame the camera step shows, as GStreamer alone makes it: decoded where the source is
+// coded, converted, cropped to a square in the middle and scaled to the panel's 300 x 300.
+QString sameFrameTail(Source source, const char *method)
 {
-    const QString line = sourceDescription(source, size) +
-                         (source == Source::Mjpeg ? QStringLiteral(" ! decodebin") : QString()) +
-                         QStringLiteral(" ! videoconvert ! fakesink name=sink signal-handoffs=true");
+    return (source == Source::Mjpeg ? QStringLiteral(" ! decodebin") : QString()) +
+           QStringLiteral(" ! videoconvert ! aspectratiocrop aspect-ratio=1/1 ! videoscale "
+                          "method=%1 ! video/x-raw,format=BGRx,width=300,height=300")
+               .arg(QLatin1String(method));
+}
+
+// CPU time per frame of a pipeline from @p line to a sink that drops the frames.
+Span pipelineAlone(const QString &line, int warmUpMs, int ms)
+{
+    const QString launch = line + QStringLiteral(" ! fakesink name=sink signal-handoffs=true");
     GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch(line.toUtf8().constData(), &error);
+    GstElement *pipeline = gst_parse_launch(launch.toUtf8().constData(), &error);
     if (error || !pipeline) {
         g_clear_error(&error);
         if (pipeline)
@@ -123,6 +130,11 @@ Span pipelineAlone(Source source, const QSize &size, int warmUpMs, int ms)
     return span;
 }
 
+double perFrame(const Span &span)
+{
+    return span.frames > 0 ? span.process / span.frames : 0;
+}
+
 // Counts the repaints of a widget: the live previews repaint once for every frame shown.
 class PaintCounter : public QObject
 {
@@ -139,25 +151,32 @@ protected:
     }
 };
 
-// The live camera step fed by the source through the camera library's real pipeline: GStreamer
-// decodes and converts, the backend crops and scales on the streaming thread, the GUI thread
-// shows the frame, refits the crop view and redoes the crop and previews. Its CPU time per frame
-// shown, all threads of the process, against that of pipelineAlone() measured between its
-// spans; and the GUI thread's share of one core at 30 frames a second.
+// The live camera step fed by the source through the camera library's real pipeline, the GUI
+// thread showing each frame, refitting the crop view and redoing the crop and previews: its CPU
+// time per frame shown, all threads of the process, against that of GStreamer alone making the
+// same frame (bilinear; lanczos given beside it), both measured in the same iteration and both
+// without what the source itself costs (the test pattern and, for MJPEG, its encoder), timed
+// alone in the same iteration. And the GUI thread's share of one core at 30 frames a second.
 void cameraFrame(benchmark::State &state, Source source, QSize size)
 {
     gst_init(nullptr, nullptr);
     const int warmUpMs = BenchRows::smoke() ? 300 : 700;
     const int spanMs = BenchRows::smoke() ? 300 : 2000;
-    ZibCamera::setPipelineDevices(
-        {{QStringLiteral("Bench pattern"), sourceDescription(source, size)}});
+    const QString description = sourceDescription(source, size);
+    ZibCamera::setPipelineDevices({{QStringLiteral("Bench pattern"), description}});
     std::vector<double> path;
-    std::vector<double> alone;
+    std::vector<double> bilinear;
+    std::vector<double> lanczos;
+    std::vector<double> sourceCost;
     std::vector<double> gui;
     std::vector<double> fps;
     for (auto _ : state) {
-        const Span baseline = pipelineAlone(source, size, warmUpMs, spanMs);
-        if (baseline.frames < 3) {
+        const Span alone = pipelineAlone(description, warmUpMs, spanMs);
+        const Span bilinearSpan = pipelineAlone(
+            description + sameFrameTail(source, "bilinear2"), warmUpMs, spanMs);
+        const Span lanczosSpan =
+            pipelineAlone(description + sameFrameTail(source, "lanczos"), warmUpMs, spanMs);
+        if (alone.frames < 3 || bilinearSpan.frames < 3 || lanczosSpan.frames < 3) {
             state.SkipWithError("the source alone delivers no frames");
             break;
         }
@@ -175,8 +194,11 @@ void cameraFrame(benchmark::State &state, Source source, QSize size)
             state.SkipWithError("the camera step shows no frames");
             break;
         }
-        path.push_back(camera.process / camera.frames);
-        alone.push_back(baseline.process / baseline.frames);
+        const double own = perFrame(alone);
+        sourceCost.push_back(own);
+        path.push_back(perFrame(camera) - own);
+        bilinear.push_back(perFrame(bilinearSpan) - own);
+        lanczos.push_back(perFrame(lanczosSpan) - own);
         gui.push_back(camera.gui / camera.frames);
         fps.push_back(camera.frames / camera.wall);
         state.SetIterationTime(path.back());
@@ -185,12 +207,18 @@ void cameraFrame(benchmark::State &state, Source source, QSize size)
     if (path.empty())
         return;
     const double figure = SameRunSamples::median(path) * 1e3;
-    const double base = SameRunSamples::median(alone) * 1e3;
+    const double base = SameRunSamples::median(bilinear) * 1e3;
+    const double lanczosBase = SameRunSamples::median(lanczos) * 1e3;
     const double guiMs = SameRunSamples::median(gui) * 1e3;
     state.counters["figure"] = figure;
     state.counters["baseline"] = base;
     state.counters["ratio"] = figure / base;
-    state.counters["ratio_max"] = 1.5;
+    // A raw BGRx source leaves GStreamer nothing to convert, so the frame's own handling weighs
+    // more against it.
+    state.counters["ratio_max"] = source == Source::Bgrx ? 1.5 : 1.2;
+    state.counters["info_lanczos_baseline"] = lanczosBase;
+    state.counters["info_lanczos_ratio"] = figure / lanczosBase;
+    state.counters["info_source_ms"] = SameRunSamples::median(sourceCost) * 1e3;
     // Busy share of one core at 30 frames a second, in per cent.
     state.counters["gui_core_at_30fps_pct"] = guiMs * 30 / 10;
     state.counters["gui_core_at_30fps_pct_max"] = 5.0;

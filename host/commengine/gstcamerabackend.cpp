@@ -10,6 +10,8 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <numeric>
+
 namespace {
 
 // QImage::Format_RGB32 is a 32-bit 0xffRRGGBB word, so its byte order follows the machine's.
@@ -18,8 +20,41 @@ constexpr const char kFrameCaps[] = "video/x-raw,format=BGRx";
 #else
 constexpr const char kFrameCaps[] = "video/x-raw,format=xRGB";
 #endif
+// Formats that both the crop and the scaler handle, webcams' own first.
+constexpr const char kCutFormats[] = "YUY2,UYVY,YVYU,I420,YV12,NV12,NV21,Y42B,Y444,BGRx,xRGB,"
+                                     "RGBx,xBGR,BGRA,ARGB,RGBA,ABGR,RGB,BGR,GRAY8";
 constexpr const char kDecodeName[] = "avatarkit_decode";
+constexpr const char kCropName[] = "avatarkit_crop";
+constexpr const char kSizeName[] = "avatarkit_size";
 constexpr const char kSinkName[] = "avatarkit_frames";
+
+// What the pipeline hands to the sink for frames of @p size: that size exactly, or, for an empty
+// size (which gives no frames), whatever the source sends.
+GstCaps *framesCaps(const QSize &size)
+{
+    GstCaps *caps = gst_caps_from_string(kFrameCaps);
+    if (!size.isEmpty())
+        gst_caps_set_simple(caps, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                            size.height(), nullptr);
+    return caps;
+}
+
+// Sets the pipeline's crop and scale up for frames of @p size: the crop keeps the largest centred
+// part of the picture with the frame's aspect ratio (0/1, for an empty size, keeps all of it).
+void cutFor(GstElement *crop, GstElement *sizeFilter, const QSize &size)
+{
+    int num = 0;
+    int denom = 1;
+    if (!size.isEmpty()) {
+        const int common = std::gcd(size.width(), size.height());
+        num = size.width() / common;
+        denom = size.height() / common;
+    }
+    g_object_set(crop, "aspect-ratio", num, denom, nullptr);
+    GstCaps *caps = framesCaps(size);
+    g_object_set(sizeFilter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+}
 
 } // namespace
 
@@ -41,6 +76,9 @@ struct GstCameraBackend::Run
     QString signature;
     FrameSink sink;
     GstElement *pipeline = nullptr;
+    // The frame size the pipeline was built for.
+    QSize pipelineSize;
+    std::atomic_bool rebuildAsked{false};
     // Held while the pipeline is brought to playing, and to cancel that: the backend must not set
     // it to NULL in the middle, or the late start would leave it playing behind its back.
     std::mutex startMutex;
@@ -120,11 +158,25 @@ struct GstCameraBackend::Callbacks
             gst_caps_replace(&run.caps, caps);
         }
         const auto [size, mirrored] = run.owner->frameSettings();
+        if (size != run.pipelineSize) {
+            // The frame size changed while capturing: the pipeline is built anew for it. Its
+            // frames until then are cut for the old size, so they are not handed on.
+            if (!run.rebuildAsked.exchange(true)) {
+                GstCameraBackend *owner = run.owner;
+                const quint64 generation = run.generation;
+                QMetaObject::invokeMethod(
+                    owner, [owner, generation] { owner->rebuild(generation); },
+                    Qt::QueuedConnection);
+            }
+            gst_sample_unref(sample);
+            return GST_FLOW_OK;
+        }
         QImage frame;
         GstVideoFrame mapped;
         if (run.caps && !size.isEmpty() &&
             gst_video_frame_map(&mapped, &run.info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-            // The mapped buffer wrapped as it is; fitting it makes the frame's only copy.
+            // The mapped buffer wrapped as it is; fitting it makes the frame's only copy, and is a
+            // plain copy once the pipeline delivers the frame size.
             const QImage picture(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0)),
                                  GST_VIDEO_FRAME_WIDTH(&mapped), GST_VIDEO_FRAME_HEIGHT(&mapped),
                                  GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0), QImage::Format_RGB32);
@@ -248,9 +300,20 @@ void GstCameraBackend::launch(const GstCameraRegistry::Source &source)
     m_run = run;
 
     // decodebin passes raw video through and decodes what is not (webcams that send JPEG, network
-    // streams); the rest is the same for every source.
-    const QString tail = QStringLiteral("decodebin name=%1 ! videoconvert ! appsink name=%2")
-                             .arg(kDecodeName, kSinkName);
+    // streams); the rest is the same for every source. The frame is cut and scaled in the
+    // source's own format and converted in the same pass: only a fraction of the picture is
+    // converted. One pass, not a scaler and then a converter: a scaler of its own would scale
+    // the subsampled colour of YUV sources at their halved resolution and lose the colour's
+    // detail that a conversion at full size keeps. The first converter passes
+    // the formats that webcams send through untouched and converts any other into one of them:
+    // the crop claims to take every format but refuses those it cannot cut.
+    const QString tail =
+        QStringLiteral(
+            "decodebin name=%1 ! videoconvert ! video/x-raw,format={%2} ! "
+            "aspectratiocrop name=%3 ! videoconvertscale method=bilinear2 ! capsfilter name=%4 ! "
+            "appsink name=%5")
+            .arg(QLatin1String(kDecodeName), QLatin1String(kCutFormats), QLatin1String(kCropName),
+                 QLatin1String(kSizeName), QLatin1String(kSinkName));
     const QString launchLine = device ? tail : source.description + QStringLiteral(" ! ") + tail;
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(launchLine.toUtf8().constData(), &error);
@@ -277,6 +340,13 @@ void GstCameraBackend::launch(const GstCameraRegistry::Source &source)
             return;
         }
     }
+
+    run->pipelineSize = frameSettings().size;
+    GstElement *crop = gst_bin_get_by_name(GST_BIN(pipeline), kCropName);
+    GstElement *sizeFilter = gst_bin_get_by_name(GST_BIN(pipeline), kSizeName);
+    cutFor(crop, sizeFilter, run->pipelineSize);
+    gst_object_unref(crop);
+    gst_object_unref(sizeFilter);
 
     GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), kSinkName);
     GstCaps *caps = gst_caps_from_string(kFrameCaps);
@@ -315,6 +385,14 @@ void GstCameraBackend::teardown()
             gst_object_unref(bus);
         }
     }
+}
+
+void GstCameraBackend::rebuild(quint64 generation)
+{
+    if (!m_run || m_run->generation != generation)
+        return;
+    teardown();
+    update();
 }
 
 void GstCameraBackend::fail(quint64 generation, const QString &reason)

@@ -9,9 +9,11 @@
 
 /**
  * Cameras captured through GStreamer: the real video sources of the device monitor and the
- * pipeline devices of GstCameraRegistry, both through the same pipeline
- * (source ! decodebin ! videoconvert ! appsink). Frames are cut to the set frame size on the
- * streaming thread. State changes towards playing run on a GStreamer thread, so starting never
+ * pipeline devices of GstCameraRegistry, both through the same pipeline, which decodes, cuts the
+ * middle of the picture and scales and converts it in one pass to the set frame size
+ * (source ! decodebin ! aspectratiocrop ! videoconvertscale ! appsink); a new frame size while
+ * capturing builds the pipeline anew. A source whose caps change mid-stream is cut and scaled
+ * anew by the same pipeline. State changes towards playing run on a GStreamer thread, so starting never
  * waits for a device; stopping sets the pipeline to NULL, which releases the device before
  * stop returns. A device that fails (cannot be opened, refuses every format, is unplugged, a
  * description that does not parse) gives a warning in the log and no frames; it is not tried
@@ -47,6 +49,8 @@ private:
     void update();
     void launch(const GstCameraRegistry::Source &source);
     void teardown();
+    // Builds the pipeline of run @p generation anew, for a frame size set since.
+    void rebuild(quint64 generation);
     // Ends the current run as failed, with @p reason in the log.
     void fail(quint64 generation, const QString &reason);
 

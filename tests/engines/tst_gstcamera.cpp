@@ -1,4 +1,5 @@
 #include <childprocess.h>
+#include <framefitter.h>
 #include <gstcameraregistry.h>
 #include <pixelhelpers.h>
 #include <zibcamera.h>
@@ -6,6 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -13,7 +17,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
 #include <iostream>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -94,6 +100,66 @@ qint64 residentKiB()
     return fields.size() > 1 ? fields[1].toLongLong() * 4 : -1;
 }
 
+// A picture with what a webcam sees in it: soft gradients, shaded round shapes with dark
+// outlines, large lettering.
+QImage scenePicture(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient ground(0, 0, size.width(), size.height());
+    ground.setColorAt(0, QColor(30, 60, 120));
+    ground.setColorAt(0.5, QColor(200, 170, 140));
+    ground.setColorAt(1, QColor(40, 120, 60));
+    painter.fillRect(picture.rect(), ground);
+    for (int i = 0; i < 12; ++i) {
+        const QPointF centre(size.width() * (0.1 + 0.07 * i),
+                             size.height() * (0.3 + 0.04 * (i % 5)));
+        QRadialGradient shape(centre, 20 + 6 * i);
+        shape.setColorAt(0, QColor::fromHsv(i * 30, 200, 240));
+        shape.setColorAt(1, QColor::fromHsv(i * 30 + 15, 255, 90));
+        painter.setBrush(shape);
+        painter.setPen(QPen(Qt::black, 3));
+        painter.drawEllipse(centre, shape.radius(), shape.radius() * 0.8);
+    }
+    QFont font;
+    font.setPixelSize(size.height() / 8);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, size.height() * 0.65, size.width(), size.height() * 0.3),
+                     Qt::AlignCenter, QStringLiteral("Fox 0123"));
+    return picture;
+}
+
+double psnr(const QImage &a, const QImage &b)
+{
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            squares += std::pow(qRed(p) - qRed(q), 2) + std::pow(qGreen(p) - qGreen(q), 2) +
+                       std::pow(qBlue(p) - qBlue(q), 2);
+        }
+    }
+    const double mse = squares / (3.0 * a.width() * a.height());
+    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The first frame of @p description at @p frameSize.
+QImage firstFrame(const QString &description, const QSize &frameSize)
+{
+    ZibCamera camera(LocalPreviewChannel, false);
+    aimAt(camera, description);
+    camera.setFrameSize(frameSize);
+    FrameRecorder recorder(camera);
+    camera.startCapture(0);
+    if (!QTest::qWaitFor([&recorder] { return recorder.count() > 0; }, 10000))
+        return QImage();
+    camera.stopCapture();
+    return recorder.frames.front();
+}
+
 bool hasVideoDevices()
 {
     return !QDir(QStringLiteral("/dev"))
@@ -113,6 +179,10 @@ private slots:
 
     void framesAreTheMiddleOfThePicture_data();
     void framesAreTheMiddleOfThePicture();
+    void framesKeepTheDetailOfQtsSmoothScale_data();
+    void framesKeepTheDetailOfQtsSmoothScale();
+    void frameSizeChangedWhileCapturing();
+    void sourceWhoseSizeChangesMidStream();
     void aboutThirtyFramesASecond();
     void stopReturnsPromptlyAndNothingFollows();
     void slowReceiverGetsOneFrameNotABacklog();
@@ -201,6 +271,126 @@ void TestGstCamera::framesAreTheMiddleOfThePicture()
                                     .arg(got.name(), point.second.name())));
         }
     }
+}
+
+void TestGstCamera::framesKeepTheDetailOfQtsSmoothScale_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("frameSize");
+    // Webcams' raw formats, and the one their JPEG decodes to; YUV colour is subsampled.
+    for (const char *format : {"BGRx", "YUY2", "I420"}) {
+        for (const QSize &source : {QSize(640, 480), QSize(1280, 720)}) {
+            QTest::addRow("%s %dx%d", format, source.width(), source.height())
+                << QString::fromLatin1(format) << source << QSize(300, 300);
+        }
+    }
+    QTest::newRow("I420 640x480 into 320 x 180") << "I420" << QSize(640, 480) << QSize(320, 180);
+}
+
+void TestGstCamera::framesKeepTheDetailOfQtsSmoothScale()
+{
+    QFETCH(QString, format);
+    QFETCH(QSize, source);
+    QFETCH(QSize, frameSize);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("scene.png"));
+    QVERIFY(scenePicture(source).save(path));
+    const QString description =
+        QStringLiteral("filesrc location=\"%1\" ! pngdec ! videoconvert ! video/x-raw,format=%2 "
+                       "! imagefreeze is-live=true")
+            .arg(path, format);
+    // The source's frame whole, in its own pixels, and the middle of it as Qt scales it.
+    const QImage whole = firstFrame(description, source);
+    QCOMPARE(whole.size(), source);
+    const QImage expected = FrameFitter::fit(whole, frameSize, false);
+    const QImage frame = firstFrame(description, frameSize);
+    QCOMPARE(frame.size(), frameSize);
+    const double quality = psnr(frame, expected);
+    // GStreamer's own way to the same frame: all of the picture converted, then cut and scaled.
+    const int divisor = std::gcd(frameSize.width(), frameSize.height());
+    const QImage converted = firstFrame(
+        description + QStringLiteral(" ! videoconvert ! aspectratiocrop aspect-ratio=%1/%2 ! "
+                                     "videoscale method=bilinear2 ! "
+                                     "video/x-raw,format=BGRx,width=%3,height=%4")
+                          .arg(frameSize.width() / divisor)
+                          .arg(frameSize.height() / divisor)
+                          .arg(frameSize.width())
+                          .arg(frameSize.height()),
+        frameSize);
+    const double convertedQuality = psnr(converted, expected);
+    const QString report = QStringLiteral("%1 dB, converted whole %2 dB")
+                               .arg(quality, 0, 'f', 2)
+                               .arg(convertedQuality, 0, 'f', 2);
+    qInfo("%s", qPrintable(report));
+    // Cutting before converting loses none of the subsampled colour's detail, and the frame stays
+    // near Qt's scaling.
+    QVERIFY2(quality >= convertedQuality - 1, qPrintable(report));
+    QVERIFY2(quality >= 37.5, qPrintable(report));
+}
+
+void TestGstCamera::frameSizeChangedWhileCapturing()
+{
+    ZibCamera camera(LocalPreviewChannel, false);
+    aimAtBars(camera, QSize(640, 480));
+    FrameRecorder recorder(camera);
+    camera.startCapture(0);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.count() >= 2, 10000);
+    camera.setFrameSize(QSize(320, 180));
+    // A frame made before the change may still be on its way.
+    QCoreApplication::processEvents();
+    const int changed = recorder.count();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.count() >= changed + 5, 10000);
+    camera.stopCapture();
+    for (int i = changed; i < recorder.count(); ++i) {
+        const QImage &frame = recorder.frames[size_t(i)];
+        QCOMPARE(frame.size(), QSize(320, 180));
+        // y from 60, scale 2: yellow at the left, blue at the right top.
+        QVERIFY(PixelHelpers::near(frame.pixelColor(60, 125), QColor(255, 255, 0), 40));
+        QVERIFY(PixelHelpers::near(frame.pixelColor(300, 10), QColor(0, 0, 255), 40));
+    }
+}
+
+void TestGstCamera::sourceWhoseSizeChangesMidStream()
+{
+    // Pictures of 4:3 and 16:9 in turn, red where a frame must not reach and a colour of each
+    // size in the middle square.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::pair<QSize, QColor> pictures[] = {{QSize(640, 480), QColor(0, 255, 0)},
+                                                 {QSize(1280, 720), QColor(0, 0, 255)}};
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(pictures[i].first, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const int side = picture.height();
+        QPainter(&picture).fillRect(QRect((picture.width() - side) / 2, 0, side, side),
+                                    pictures[i].second);
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("picture%1.png").arg(i))));
+    }
+    ZibCamera camera(LocalPreviewChannel, false);
+    aimAt(camera, QStringLiteral("multifilesrc location=\"%1\" loop=true stop-index=1 "
+                                 "caps=image/png,framerate=15/1 ! pngdec")
+                      .arg(dir.filePath(QStringLiteral("picture%d.png"))));
+    FrameRecorder recorder(camera);
+    camera.startCapture(0);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.count() >= 8, 10000);
+    camera.stopCapture();
+    QSet<QRgb> middles;
+    for (size_t i = 0; i < recorder.frames.size(); ++i) {
+        const QImage &frame = recorder.frames[i];
+        QCOMPARE(frame.size(), QSize(300, 300));
+        const QColor middle = frame.pixelColor(150, 150);
+        middles.insert(middle.rgb());
+        for (const QPoint &point : {QPoint(2, 150), QPoint(297, 150), QPoint(150, 2)})
+            QVERIFY2(PixelHelpers::near(frame.pixelColor(point), middle, 40),
+                     qPrintable(QStringLiteral("frame %1 at (%2, %3): %4")
+                                    .arg(i)
+                                    .arg(point.x())
+                                    .arg(point.y())
+                                    .arg(frame.pixelColor(point).name())));
+    }
+    QCOMPARE(middles, (QSet<QRgb>{qRgb(0, 255, 0), qRgb(0, 0, 255)}));
 }
 
 void TestGstCamera::aboutThirtyFramesASecond()
