@@ -632,8 +632,15 @@ void TestGstCamera::hundredStartStopCyclesLeaveNothingBehind()
                  qPrintable(QStringLiteral("%1 threads, %2 before")
                                 .arg(entriesIn("/proc/self/task"))
                                 .arg(threads)));
-    // A pipeline left behind holds some megabytes of buffers; a hundred would show.
-    QVERIFY2(residentKiB() - memory < 20 * 1024,
+    // A pipeline left behind holds some megabytes of buffers; a hundred would show. Under the
+    // sanitizers freed blocks wait in a quarantine before they are reused, which a hundred
+    // pipelines' worth of freed buffers fills by some megabytes more.
+#ifdef AVATARKIT_SANITIZED
+    constexpr qint64 kGrowthKiB = 48 * 1024;
+#else
+    constexpr qint64 kGrowthKiB = 20 * 1024;
+#endif
+    QVERIFY2(residentKiB() - memory < kGrowthKiB,
              qPrintable(QStringLiteral("%1 KiB more").arg(residentKiB() - memory)));
 }
 
