@@ -538,9 +538,6 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &cove
     const QSize size = reader.size();
     if (!isWithinSideLimit(size) || (!isJpeg && pixelCount(size) > kMaxPixels))
         return {};
-    // A JPEG's bound is the count of its coded data, tighter than any ratio (readJpeg).
-    if (!isJpeg && !decodesWithinItsFile(size, QImage::Format_Invalid, format, device->size()))
-        return {};
     if (format == "bmp" && !bmpFitsItsFile(device))
         return {};
     // The reader has read the header: what it reads next must come from where it stopped.
@@ -550,6 +547,7 @@ QImage readWithQt(QIODevice *device, const QByteArray &format, const QSize &cove
     if (!device->seek(position))
         return {};
     const QImage::Format pixelFormat = reader.imageFormat();
+    // A JPEG's bound is the count of its coded data, tighter than any ratio (readJpeg).
     if (!isJpeg && !decodesWithinItsFile(size, pixelFormat, format, device->size()))
         return {};
     QSize decodeSize = isJpeg ? jpegDecodeSize(size) : size;
