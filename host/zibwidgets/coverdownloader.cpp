@@ -208,25 +208,36 @@ Stored store(const QString &temp, const QString &path, const QByteArray &sha256,
     return result;
 }
 
+// A new, open file for the download of the picture at @p path, beside where it goes; null when
+// the cache cannot take one.
+std::unique_ptr<QTemporaryFile> openDownload(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
+    if (!QDir().mkpath(folder) || !file->open())
+        return nullptr;
+    return file;
+}
+
 // Stores @p bytes, downloaded, at @p path once they are what the index lists.
 Stored storeBytes(const QByteArray &bytes, const QString &path, const QByteArray &sha256,
                   qint64 size, const QSize &thumbnailSize)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
-    if (!QDir().mkpath(folder) || !temp.open()) {
+    const std::unique_ptr<QTemporaryFile> temp = openDownload(path);
+    if (!temp) {
         Stored result;
         result.error = QStringLiteral("the cache is not writable");
         return result;
     }
-    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
+    if (temp->write(bytes) != bytes.size() || !temp->flush()) {
         Stored result;
         result.error = QStringLiteral("the cache is full");
         return result;
     }
-    temp.setAutoRemove(false);
-    temp.close();
-    return store(temp.fileName(), path, sha256, size, thumbnailSize);
+    temp->setAutoRemove(false);
+    temp->close();
+    return store(temp->fileName(), path, sha256, size, thumbnailSize);
 }
 
 // Removes every folder in @p folder but those named in @p keep.
@@ -630,13 +641,9 @@ void CoverDownloader::startTransfers()
 
 bool CoverDownloader::spill(Transfer &transfer)
 {
-    const QString folder =
-        QFileInfo(m_packages.at(transfer.package).pictures.at(transfer.picture).path)
-            .absolutePath();
-    auto file = std::make_unique<QTemporaryFile>(
-        QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
-    if (!QDir().mkpath(folder) || !file->open() ||
-        file->write(transfer.body) != transfer.body.size())
+    std::unique_ptr<QTemporaryFile> file =
+        openDownload(m_packages.at(transfer.package).pictures.at(transfer.picture).path);
+    if (!file || file->write(transfer.body) != transfer.body.size())
         return false;
     transfer.file = file.release();
     transfer.body.clear();
