@@ -21,8 +21,9 @@ namespace {
 
 const QEvent::Type kStartEvent = QEvent::Type(QEvent::registerEventType());
 
-// One thread for all searches: a search holds its thread for a tenth of a second, which the
-// module's worker pool, whose bands the GUI thread waits for, must not lose.
+// One thread for all searches (each takes one more of its own for half its work): a search
+// holds its threads for a tenth of a second or more, which the module's worker pool, whose
+// bands the GUI thread waits for, must not lose.
 QThreadPool *searchPool()
 {
     static QThreadPool *const pool = [] {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "faceframing.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QVector>
-
-#include "faceframing.h"
 
 #include <atomic>
 #include <memory>
