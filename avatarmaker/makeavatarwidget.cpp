@@ -581,8 +581,10 @@ void MakeAvatarWidget::frameFaces()
 
 void MakeAvatarWidget::fitAgain()
 {
-    // Back to the fitted scale, centred, with the crop and the previews following.
+    // Back to the first crop the user saw, with the crop and the previews following: the
+    // faces' framing where there was one, else the fitted scale, centred.
     adjustGraphicsView();
+    m_faceFramer->restoreFirstCrop();
     updatePreview();
 }
 

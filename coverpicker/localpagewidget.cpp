@@ -208,8 +208,10 @@ void LocalPageWidget::adjustGraphicsView()
 
 void LocalPageWidget::fitAgain()
 {
-    // Back to the fitted scale, centred, with the crop and the preview following.
+    // Back to the first crop the user saw, with the crop and the preview following: the
+    // faces' framing where there was one, else the fitted scale, centred.
     adjustGraphicsView();
+    m_faceFramer->restoreFirstCrop();
     takeCrop();
     updatePreview();
     m_graphicsView->viewport()->update();

@@ -4,7 +4,7 @@
 #include "cropview.h"
 #include "customgraphicspixmapitem.h"
 #include "facefinder.h"
-#include "faceframing.h"
+#include "lowresolutionhint.h"
 #include "picturepyramid.h"
 
 #include <QCoreApplication>
@@ -15,12 +15,15 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <limits>
+
 namespace {
 
 const QEvent::Type kStartEvent = QEvent::Type(QEvent::registerEventType());
 
-// One thread for all searches: a search holds its thread for a tenth of a second, which the
-// module's worker pool, whose bands the GUI thread waits for, must not lose.
+// One thread for all searches (each takes one more of its own for half its work): a search
+// holds its threads for a tenth of a second or more, which the module's worker pool, whose
+// bands the GUI thread waits for, must not lose.
 QThreadPool *searchPool()
 {
     static QThreadPool *const pool = [] {
@@ -116,7 +119,16 @@ void FaceFramer::cancel()
         m_watcher = nullptr;
     }
     m_searching = false;
+    m_firstCrop.reset();
     watch(false);
+}
+
+bool FaceFramer::restoreFirstCrop()
+{
+    if (!m_firstCrop || !m_view || !m_slider || m_item->pixmap().cacheKey() != m_pictureKey)
+        return false;
+    apply(*m_firstCrop);
+    return true;
 }
 
 void FaceFramer::customEvent(QEvent *event)
@@ -150,16 +162,26 @@ void FaceFramer::finish(QFutureWatcher<QVector<QRectF>> *watcher)
     // frame in.
     if (!m_touched && m_view && m_slider && m_view->isVisible() &&
         m_item->pixmap().cacheKey() == m_pictureKey) {
+        // The view's own warning decides how close is still sharp.
+        const LowResolutionHint *hint = LowResolutionHint::of(m_view);
+        const double sharpest =
+            hint ? hint->sharpestScale() : std::numeric_limits<double>::infinity();
         framing = FaceFraming::frame(faces, m_item->pixmap().size(), m_window, m_fittedScale,
-                                     CropView::kScalePerStep, m_slider->maximum());
+                                     CropView::kScalePerStep, m_slider->maximum(), sharpest);
     }
     if (framing) {
-        // The zoom goes through the slider, as a zoom step's does, so the crop and the previews
-        // follow; the scroll afterwards is reported by the view's crop follower.
-        m_slider->setValue(m_slider->minimum() + framing->steps);
-        m_view->centerOn(framing->centre);
+        m_firstCrop = framing;
+        apply(*framing);
     }
     emit answered(framing.has_value());
+}
+
+void FaceFramer::apply(const FaceFraming::Framing &framing)
+{
+    // The zoom goes through the slider, as a zoom step's does, so the crop and the previews
+    // follow; the scroll afterwards is reported by the view's crop follower.
+    m_slider->setValue(m_slider->minimum() + framing.steps);
+    m_view->centerOn(framing.centre);
 }
 
 void FaceFramer::touched()

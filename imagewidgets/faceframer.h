@@ -1,5 +1,7 @@
 #pragma once
 
+#include "faceframing.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class CropFollower;
 class CustomGraphicsPixmapItem;
@@ -21,8 +24,9 @@ class QFutureWatcher;
  * that on: after the fit, faces are looked for off the GUI thread in a reduced copy, and if
  * they are found before the user touches the view (a press, the wheel, a key, the zoom slider
  * or any other movement), the view zooms through its slider, as a zoom step does, and scrolls
- * the faces into the window as a head-and-shoulders portrait. No face, or an answer after a
- * touch: nothing moves.
+ * the faces into the window as a head-and-shoulders portrait, never so close that the window
+ * holds fewer picture pixels than the finished picture. No face, or an answer after a touch:
+ * nothing moves.
  */
 class FaceFramer : public QObject
 {
@@ -56,6 +60,14 @@ public:
     /** A search was asked for and has not answered yet. */
     bool isSearching() const { return m_searching; }
 
+    /**
+     * Returns a view just fitted again to the crop the user first saw of its picture: the
+     * framing, when the last search framed this very picture (not one replaced or turned
+     * since). Returns whether there was a framing to return to; without one the fit stands.
+     * Forgotten by cancel() and the next picture.
+     */
+    bool restoreFirstCrop();
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
@@ -68,6 +80,7 @@ protected:
 private:
     void start();
     void finish(QFutureWatcher<QVector<QRectF>> *watcher);
+    void apply(const FaceFraming::Framing &framing);
     void touched();
     void watch(bool on);
 
@@ -87,6 +100,8 @@ private:
     QSizeF m_window;
     double m_fittedScale = 0;
     qint64 m_pictureKey = 0;
+    // Where the answer moved the view, for a reset to go back to.
+    std::optional<FaceFraming::Framing> m_firstCrop;
     QFutureWatcher<QVector<QRectF>> *m_watcher = nullptr;
     // Read by the search before it begins, so that a search still queued for a dropped picture
     // is skipped.

@@ -22,28 +22,39 @@ double inside(double middle, double half, double length)
 std::optional<FaceFraming::Framing> FaceFraming::frame(const QVector<QRectF> &faces,
                                                        const QSizeF &picture, const QSizeF &window,
                                                        double fittedScale, double scalePerStep,
-                                                       int maxSteps)
+                                                       int maxSteps, double sharpestScale)
 {
     if (faces.isEmpty() || picture.isEmpty() || window.isEmpty() || fittedScale <= 0 ||
         scalePerStep <= 0)
         return std::nullopt;
-    double widest = 0;
-    for (const QRectF &face : faces)
-        widest = std::max(widest, face.width());
-    if (widest <= 0)
+    const QRectF *widest = &faces.first();
+    for (const QRectF &face : faces) {
+        if (face.width() > widest->width())
+            widest = &face;
+    }
+    if (widest->width() <= 0)
         return std::nullopt;
     QRectF subject;
     for (const QRectF &face : faces) {
-        if (face.width() >= widest * kSimilarWidth)
+        if (face.width() >= widest->width() * kSimilarWidth)
             subject = subject.isNull() ? face : subject.united(face);
     }
+    // A group that only fits below the fit would be cut whatever the zoom: its largest face is
+    // the picture's subject then.
+    const auto fitting = [&](const QRectF &box) {
+        return std::min(kGroupShare * window.width() / box.width(),
+                        kGroupShare * window.height() / box.height());
+    };
+    if (fitting(subject) < fittedScale)
+        subject = *widest;
 
     const double shorter = std::min(window.width(), window.height());
-    double scale = kFaceShare * shorter / widest;
-    scale = std::min({scale, kGroupShare * window.width() / subject.width(),
-                      kGroupShare * window.height() / subject.height()});
-    const int steps = std::clamp(int(std::lround((scale - fittedScale) / scalePerStep)), 0,
-                                 std::max(0, maxSteps));
+    const double scale = std::min(kFaceShare * shorter / widest->width(), fitting(subject));
+    // Rounded to the nearest step, but never up past the sharp limit, not even by the rounding
+    // of the steps' sum.
+    const double sharpSteps = std::floor((sharpestScale - fittedScale) / scalePerStep - 1e-9);
+    const int most = std::max(0, sharpSteps < maxSteps ? int(std::max(sharpSteps, 0.0)) : maxSteps);
+    const int steps = std::clamp(int(std::lround((scale - fittedScale) / scalePerStep)), 0, most);
     const double shown = fittedScale + steps * scalePerStep;
 
     const QPointF middle = subject.center() + QPointF(0, kRaise * window.height() / shown);

@@ -33,12 +33,14 @@ public:
     /**
      * Frames @p faces (picture pixels) of a picture of @p picture pixels in a crop window of
      * @p window view pixels, fitted at @p fittedScale, which zoom steps of @p scalePerStep
-     * raise up to @p maxSteps of them. The widest face is framed, or the middle of all faces
-     * of similar width, zoomed less where needed to keep all of them in the window. The scale
-     * never falls below the fit or rises past the last step, and the window never leaves the
-     * picture. Nothing for no faces or a picture or window without area.
+     * raise up to @p maxSteps of them. The faces of similar width are framed together, zoomed
+     * less where needed to keep all of them in the window, when they fit in it at the fit;
+     * otherwise the widest face alone. The scale never falls below the fit nor rises past the
+     * last step or @p sharpestScale, the largest at which the window still holds as many
+     * picture pixels as the finished picture (below it, the step closest to it), and the window
+     * never leaves the picture. Nothing for no faces or a picture or window without area.
      */
     static std::optional<Framing> frame(const QVector<QRectF> &faces, const QSizeF &picture,
                                         const QSizeF &window, double fittedScale,
-                                        double scalePerStep, int maxSteps);
+                                        double scalePerStep, int maxSteps, double sharpestScale);
 };

@@ -76,12 +76,23 @@ void LowResolutionHint::fitted(const QGraphicsView *view, double scale)
 void LowResolutionHint::refresh()
 {
     const double across = shownAcross();
-    const bool blurred = m_watching && across > 0 && across < m_finishedWidth * kUnseenStretch;
+    const bool blurred = m_watching && across > 0 && across < leastAcross();
     if (blurred) {
         const bool zoomedIn = m_view->transform().m11() > m_fittedScale * (1 + kAboveFit);
         showWords(zoomedIn ? kZoomedInWords : kAtFitWords);
     }
     setVisible(blurred);
+}
+
+double LowResolutionHint::sharpestScale() const
+{
+    return m_viewport->width() / leastAcross();
+}
+
+// The fewest picture pixels across the window that are not warned about.
+double LowResolutionHint::leastAcross() const
+{
+    return m_finishedWidth * kUnseenStretch;
 }
 
 void LowResolutionHint::setWatching(bool watching)

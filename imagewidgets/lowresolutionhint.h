@@ -41,6 +41,12 @@ public:
      * without a picture, and while not watching.
      */
     void refresh();
+    /**
+     * The largest scale of the view at which its window still shows as many picture pixels
+     * across as the finished picture needs, so that refresh() keeps the hint hidden for a
+     * picture at least that wide.
+     */
+    double sharpestScale() const;
     /** Whether the view's picture is the user's; a built-in picture gets no warning. */
     void setWatching(bool watching);
 
@@ -53,6 +59,7 @@ protected:
 
 private:
     double shownAcross() const;
+    double leastAcross() const;
     void showWords(const char *id);
     void place();
 

@@ -1,16 +1,20 @@
-// Faces in the first crop, in both panels: a portrait pasted off-centre into a larger picture
-// opens with the face in the window, unless the host turned the feature off or never turned
-// it on; a picture without a face opens exactly as with the feature off; a touch before the
-// answer, or a newer picture, keeps the answer from moving anything.
+// Faces in the first crop, in both panels: a portrait pasted off-centre into a larger picture,
+// small in a large one too, opens with the face in the window, never zoomed so close that the
+// window turns blurry, unless the host turned the feature off or never turned it on; a row of
+// faces opens framed together where the window holds it; a picture without a face opens
+// exactly as with the feature off; a touch before the answer, or a newer picture, keeps the
+// answer from moving anything; a reset returns to the framing.
 
 #include "converlocalpagewidget.h"
 #include "cropgeometry.h"
 #include "facefinder.h"
 #include "faceframer.h"
 #include "imagepreviewlabel.h"
+#include "lowresolutionhint.h"
 #include "makeavatarwidget.h"
 #include "panelprobe.h"
 #include "pickerprobe.h"
+#include "picturepyramid.h"
 #include "testpictures.h"
 
 #include <zibcamera.h>
@@ -39,6 +43,21 @@ bool middleMatches(const QImage &preview, const QImage &crop, int tolerance)
     return maxDifference(preview.copy(middle), expected.copy(middle)) <= tolerance;
 }
 
+// @p finished shows @p cropped of @p picture, to within 8 levels in any channel. A crop more than
+// twice as wide as the finished picture is averaged down, which smooth scaling follows only to
+// within tens of levels at sharp edges: both are compared at a quarter of the size then, where
+// a crop four picture pixels off still differs by 50 levels or more.
+bool finishedMatches(const QImage &finished, const QImage &picture, const QRect &cropped)
+{
+    const QImage expected = TestPictures::expectedFinished(picture, cropped, finished.size());
+    if (cropped.width() <= 2 * finished.width())
+        return maxDifference(finished, expected) <= 8;
+    const QSize quarter = finished.size() / 4;
+    return maxDifference(
+               finished.scaled(quarter, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+               expected.scaled(quarter, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)) <= 8;
+}
+
 // The astronaut's face in tests/data/astronaut.png, from the brows to the chin and from cheek
 // to cheek, measured by eye on the picture.
 const QRectF kAstronautFace(181, 85, 86, 102);
@@ -60,14 +79,31 @@ QImage astronaut()
     return image;
 }
 
-// The astronaut at @p at of a neutral grey picture of @p size.
-QImage pasted(const QSize &size, const QPoint &at)
+// The astronaut, @p scale times its size, at each of @p at of a neutral grey picture of @p size.
+QImage pasted(const QSize &size, const QVector<QPoint> &at, double scale = 1)
 {
     QImage canvas(size, QImage::Format_RGB32);
     canvas.fill(QColor(128, 128, 128));
     QPainter painter(&canvas);
-    painter.drawImage(at, astronaut());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage portrait =
+        scale == 1 ? astronaut()
+                   : astronaut().scaled(astronaut().size() * scale, Qt::IgnoreAspectRatio,
+                                        Qt::SmoothTransformation);
+    for (const QPoint &point : at)
+        painter.drawImage(point, portrait);
     return canvas;
+}
+
+QImage pasted(const QSize &size, const QPoint &at)
+{
+    return pasted(size, QVector<QPoint>{at});
+}
+
+// The astronaut's face in a portrait pasted at @p at, @p scale times its size.
+QRectF faceAt(const QPoint &at, double scale = 1)
+{
+    return QRectF(kAstronautFace.topLeft() * scale + at, kAstronautFace.size() * scale);
 }
 
 // One shown panel of a kind, with what the tests reach of it. Without @p faces, the host never
@@ -203,8 +239,12 @@ private slots:
     void init();
     void faceOpensInWindow_data();
     void faceOpensInWindow();
+    void resetReturnsToFraming_data();
+    void resetReturnsToFraming();
     void faceOpensFittedAndCentredUnlessTurnedOn_data();
     void faceOpensFittedAndCentredUnlessTurnedOn();
+    void noFacesInCoverPictures_data();
+    void noFacesInCoverPictures();
     void noFaceOpensAsWithFeatureOff_data();
     void noFaceOpensAsWithFeatureOff();
     void touchBeforeAnswerMovesNothing_data();
@@ -240,7 +280,10 @@ void TestFaceAwareCrop::faceOpensInWindow_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QSize>("canvas");
-    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QVector<QPoint>>("at"); // where each copy of the portrait goes
+    QTest::addColumn<double>("scale");       // of the portrait
+    QTest::addColumn<bool>("together");      // all faces framed, not just one of them
+    QTest::addColumn<bool>("sharpLimit");    // one zoom step closer would be blurry
 
     const struct
     {
@@ -251,20 +294,42 @@ void TestFaceAwareCrop::faceOpensInWindow_data()
                  {"square cover", Kind::SquareCover},
                  {"16:9 cover", Kind::WideCover},
                  {"local page", Kind::LocalPage}};
+    using Points = QVector<QPoint>;
     const struct
     {
         const char *name;
         QSize canvas;
-        QPoint at;
-    } placements[] = {{"left", QSize(1400, 900), QPoint(60, 200)},
-                      {"right", QSize(1400, 900), QPoint(830, 200)},
-                      {"top", QSize(1000, 1400), QPoint(240, 0)},
-                      {"16:9", QSize(1920, 1080), QPoint(200, 300)},
-                      {"9:16", QSize(1080, 1920), QPoint(300, 200)}};
+        Points at;
+        double scale;
+    } placements[] = {{"left", QSize(1400, 900), {QPoint(60, 200)}, 1},
+                      {"right", QSize(1400, 900), {QPoint(830, 200)}, 1},
+                      {"top", QSize(1000, 1400), {QPoint(240, 0)}, 1},
+                      {"16:9", QSize(1920, 1080), {QPoint(200, 300)}, 1},
+                      {"9:16", QSize(1080, 1920), {QPoint(300, 200)}, 1},
+                      // A trip photo: the face 172 pixels wide, 3.4 % of the long side.
+                      {"5000 x 4000, face 3.4 %", QSize(5000, 4000), {QPoint(3400, 900)}, 2},
+                      // 115 pixels, 4.8 %.
+                      {"2400 x 1000, face 4.8 %", QSize(2400, 1000), {QPoint(150, 200)}, 1.34},
+                      // 100 pixels, 2.5 %, the smallest share the search is for.
+                      {"4000 x 3000, face 2.5 %", QSize(4000, 3000), {QPoint(600, 2200)}, 1.163},
+                      {"the portrait alone", QSize(512, 512), {QPoint(0, 0)}, 1},
+                      {"three side by side",
+                       QSize(1920, 1080),
+                       {QPoint(100, 300), QPoint(704, 300), QPoint(1308, 300)},
+                       1}};
     for (const auto &kind : kinds) {
-        for (const auto &placement : placements)
+        for (const auto &placement : placements) {
+            // The row, 1294 pixels wide, fits only the 16:9 window at its fit (296 / 1920
+            // against 0.9 * 296 / 1294); the square windows, fitted to 1080 rows, frame one.
+            const bool together = placement.at.size() > 1 && kind.kind == Kind::WideCover;
+            // Only the portrait alone has fewer pixels than the face asks to be zoomed to; the
+            // 16:9 window sizes the face by its height and stops short of that.
+            const bool sharpLimit =
+                placement.canvas == QSize(512, 512) && kind.kind != Kind::WideCover;
             QTest::addRow("%s, %s", kind.name, placement.name)
-                << kind.kind << placement.canvas << placement.at;
+                << kind.kind << placement.canvas << placement.at << placement.scale << together
+                << sharpLimit;
+        }
     }
 }
 
@@ -272,20 +337,40 @@ void TestFaceAwareCrop::faceOpensInWindow()
 {
     QFETCH(Kind, kind);
     QFETCH(QSize, canvas);
-    QFETCH(QPoint, at);
+    QFETCH(QVector<QPoint>, at);
+    QFETCH(double, scale);
+    QFETCH(bool, together);
+    QFETCH(bool, sharpLimit);
 
     Panel panel(kind);
     QSignalSpy answered(panel.framer, &FaceFramer::answered);
-    const QImage picture = pasted(canvas, at);
+    const QImage picture = pasted(canvas, at, scale);
     panel.load(picture, m_dir);
     const QTransform fitted = panel.view->transform();
     QVERIFY(answered.wait(10000));
     QCOMPARE(answered.first().at(0).toBool(), true);
 
-    // Zoomed in from the fit, and the face's middle near the intended point.
+    // Zoomed in from the fit, and the face's middle (the group's, for a group framed together)
+    // near the intended point: of several faces framed apart, the one nearest it.
     QVERIFY(panel.view->transform().m11() > fitted.m11());
-    const QPointF face =
-        panel.view->mapFromScene(kAstronautFace.translated(at).center()) + QPointF(0.5, 0.5);
+    QVector<QRectF> framed;
+    for (const QPoint &point : at)
+        framed.append(faceAt(point, scale));
+    if (together) {
+        QRectF group;
+        for (const QRectF &face : framed)
+            group = group.united(face);
+        framed = {group};
+    }
+    const auto inView = [&](const QRectF &face) {
+        return panel.view->mapFromScene(face.center()) + QPointF(0.5, 0.5);
+    };
+    const QRectF nearest =
+        *std::min_element(framed.begin(), framed.end(), [&](const QRectF &a, const QRectF &b) {
+            return QLineF(inView(a), panel.intendedPoint()).length() <
+                   QLineF(inView(b), panel.intendedPoint()).length();
+        });
+    const QPointF face = inView(nearest);
     const QPointF offset = face - panel.intendedPoint();
     QVERIFY2(qAbs(offset.x()) <= 0.1 * panel.windowWidth() &&
                  qAbs(offset.y()) <= 0.1 * panel.windowWidth(),
@@ -294,16 +379,102 @@ void TestFaceAwareCrop::faceOpensInWindow()
                             .arg(face.y())
                             .arg(panel.intendedPoint().x())
                             .arg(panel.intendedPoint().y())));
-    // Nothing outside the picture in the window.
+    // The whole face, or group, in the window, and nothing outside the picture.
+    QVERIFY2(QRectF(panel.shown()).contains(nearest),
+             qPrintable(QStringLiteral("shown %1, %2 %3 x %4")
+                            .arg(panel.shown().x())
+                            .arg(panel.shown().y())
+                            .arg(panel.shown().width())
+                            .arg(panel.shown().height())));
     QVERIFY(QRect(QPoint(0, 0), canvas).contains(panel.shown()));
+    // Sharp: no blur warning over the framed window; at the limit, the closest step short of
+    // it, which one step more would cross.
+    const LowResolutionHint *hint = LowResolutionHint::of(panel.view);
+    QVERIFY(hint);
+    QVERIFY(!hint->isVisible());
     // The host's picture follows: the part of the picture the view shows now.
     const QRect cropped = CropGeometry::visibleSceneRect(panel.view);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        maxDifference(panel.finished().toImage(),
-                      TestPictures::expectedFinished(picture, cropped, panel.finishedSize())) <= 8,
-        1000);
-    // So do the previews.
-    QTRY_VERIFY_WITH_TIMEOUT(middleMatches(panel.preview(), picture.copy(cropped), 24), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(finishedMatches(panel.finished().toImage(), picture, cropped), 1000);
+    // So do the previews; at five times smaller than the crop of a large photo, smooth scaling
+    // and the previews' averaging part by up to 30 levels at sharp edges, a wrong crop by 100.
+    QTRY_VERIFY_WITH_TIMEOUT(middleMatches(panel.preview(), picture.copy(cropped), 32), 1000);
+    if (sharpLimit) {
+        panel.slider()->setValue(panel.slider()->value() + 1);
+        QVERIFY(hint->isVisible());
+    }
+}
+
+void TestFaceAwareCrop::resetReturnsToFraming_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("doubleClick"); // else the 0 key
+
+    const struct
+    {
+        const char *name;
+        Kind kind;
+    } kinds[] = {{"square avatar", Kind::Square},
+                 {"16:9 cover", Kind::WideCover},
+                 {"local page", Kind::LocalPage}};
+    for (const auto &kind : kinds) {
+        QTest::addRow("%s, key 0", kind.name) << kind.kind << false;
+        QTest::addRow("%s, double-click", kind.name) << kind.kind << true;
+    }
+}
+
+void TestFaceAwareCrop::resetReturnsToFraming()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, doubleClick);
+
+    Panel panel(kind);
+    QSignalSpy answered(panel.framer, &FaceFramer::answered);
+    // A 12-megapixel photo, the face in its top right corner: the fit shows it whole, the
+    // framing a close-up of it.
+    const QPoint at(3200, 150);
+    const QImage picture = pasted(QSize(4000, 3000), {at}, 1.4);
+    panel.load(picture, m_dir);
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.first().at(0).toBool(), true);
+    QCoreApplication::processEvents();
+    const ViewState framed(panel.view);
+    const int framedSteps = panel.slider()->value();
+    const QRect framedWindow = panel.shown();
+    QVERIFY(framedWindow.contains(faceAt(at, 1.4).toAlignedRect()));
+
+    // The user moves away: zooms in and drags.
+    QWidget *viewport = panel.view->viewport();
+    panel.slider()->setValue(framedSteps + 5);
+    QPoint from = viewport->rect().center();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    const QPoint to = from + QPoint(60, 40);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+    QVERIFY(!(ViewState(panel.view) == framed));
+
+    // Twice: the second reset, from the framing, stays there.
+    for (int reset = 0; reset < 2; ++reset) {
+        if (doubleClick) {
+            const QPoint middle = viewport->rect().center();
+            QCOMPARE(panel.widget->childAt(viewport->mapTo(panel.widget.get(), middle)), viewport);
+            QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, middle);
+        } else {
+            panel.view->setFocus();
+            QTest::keyClick(panel.view, Qt::Key_0);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(ViewState(panel.view) == framed, qPrintable(QString::number(reset)));
+        QCOMPARE(panel.slider()->value(), framedSteps);
+        // The host's picture is the framed window's.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            maxDifference(panel.finished().toImage(),
+                          TestPictures::expectedFinished(picture,
+                                                         CropGeometry::visibleSceneRect(panel.view),
+                                                         panel.finishedSize())) <= 8,
+            1000);
+    }
 }
 
 void TestFaceAwareCrop::faceOpensFittedAndCentredUnlessTurnedOn_data()
@@ -356,6 +527,34 @@ void TestFaceAwareCrop::faceOpensFittedAndCentredUnlessTurnedOn()
     const double near = 2 / fittedScale;
     QVERIFY2(qAbs(middle.x() - 700) <= near && qAbs(middle.y() - 450) <= near,
              qPrintable(QStringLiteral("(%1, %2)").arg(middle.x()).arg(middle.y())));
+}
+
+void TestFaceAwareCrop::noFacesInCoverPictures_data()
+{
+    // The sample landscapes and the rest of the cover library: patterns, skies and waves that
+    // the search, at its finest, must not take for people.
+    QTest::addColumn<QString>("path");
+    const QDir covers(dataPath(QStringLiteral("demo/covers")));
+    const QStringList folders = covers.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(folders.contains(QStringLiteral("landscapes")));
+    for (const QString &folder : folders) {
+        const QDir pictures(covers.filePath(folder));
+        for (const QString &name : pictures.entryList({QStringLiteral("*.png")}, QDir::Files))
+            QTest::newRow(qPrintable(folder + QLatin1Char('/') + name)) << pictures.filePath(name);
+    }
+}
+
+void TestFaceAwareCrop::noFacesInCoverPictures()
+{
+    QFETCH(QString, path);
+    const QImage picture(path);
+    QVERIFY(!picture.isNull());
+    const QVector<QRectF> faces =
+        FaceFinder::find(FaceFinder::reducedCopy(PicturePyramid(picture)));
+    QVERIFY2(faces.isEmpty(), qPrintable(QStringLiteral("%1 faces, the first at %2, %3")
+                                             .arg(faces.size())
+                                             .arg(faces.value(0).x())
+                                             .arg(faces.value(0).y())));
 }
 
 void TestFaceAwareCrop::noFaceOpensAsWithFeatureOff_data()
