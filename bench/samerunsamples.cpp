@@ -48,6 +48,9 @@ void SameRunSamples::report(benchmark::State &state, double ratioLimit) const
     state.counters["ratio"] = baseline > 0 ? figure / baseline : 0;
     if (ratioLimit > 0)
         state.counters["ratio_max"] = ratioLimit;
+    // How steady the row's figure is: what its number of repetitions is chosen by.
+    if (count() >= 4)
+        state.counters["info_spread_pct"] = spread() * 100;
     const double limit = median(m_limit) * 1e3;
     if (limit > 0)
         state.counters["info_x_blit"] = figure / limit;

@@ -43,7 +43,8 @@ public:
 
     /**
      * Sets the row's counters: "figure" and "baseline" (ms), "ratio" and, when @p ratioLimit is
-     * above zero, "ratio_max" as the row's target; "info_x_blit" when limits were added.
+     * above zero, "ratio_max" as the row's target; "info_x_blit" when limits were added, and
+     * "info_spread_pct" (spread() in per cent) from 4 samples on.
      */
     void report(benchmark::State &state, double ratioLimit) const;
 
