@@ -1,5 +1,7 @@
 #include "lowresolutionhint.h"
 
+#include "pictureturn.h"
+
 #include "modulecatalogue.h"
 
 #include <QEvent>
@@ -78,7 +80,7 @@ void LowResolutionHint::refresh()
     const double across = shownAcross();
     const bool blurred = m_watching && across > 0 && across < m_finishedWidth * kUnseenStretch;
     if (blurred) {
-        const bool zoomedIn = m_view->transform().m11() > m_fittedScale * (1 + kAboveFit);
+        const bool zoomedIn = PictureTurn::scaleOf(m_view->transform()) > m_fittedScale * (1 + kAboveFit);
         showWords(zoomedIn ? kZoomedInWords : kAtFitWords);
     }
     setVisible(blurred);
@@ -105,7 +107,7 @@ bool LowResolutionHint::eventFilter(QObject *watched, QEvent *event)
 double LowResolutionHint::shownAcross() const
 {
     const QGraphicsScene *scene = m_view->scene();
-    const double scale = m_view->transform().m11();
+    const double scale = PictureTurn::scaleOf(m_view->transform());
     if (!scene || scale <= 0)
         return 0;
     const QList<QGraphicsItem *> items = scene->items();
