@@ -199,25 +199,35 @@ double CropView::turn(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
     const QRectF scene = view->sceneRect();
     if (!turn || item->pixmap().isNull() || scene.isEmpty())
         return 0;
-    const bool fitted = slider->value() == slider->minimum();
     const double scale = PictureTurn::scaleOf(view->transform());
     const QPoint scroll(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
     const QSizeF viewport = view->viewport()->size();
     // The exact middle of the window, not the pixel next to it that QRect::center() names.
     const QPointF shown = view->viewportTransform().inverted().map(
         QPointF(viewport.width() / 2, viewport.height() / 2));
-    const QPointF centre = turn->centreFor(shown, scroll, scale);
+    const PictureTurn::Aim aim = turn->aimFor(
+        {shown, scale, slider->value() == slider->minimum(), turn->quarters(), scroll}, scroll,
+        scale);
 
     turn->setQuarters(turn->quarters() + quarters);
     const QSizeF turned = PictureTurn::turnedSize(scene.size(), turn->quarters());
     fittedScale = std::max(window.width() / turned.width(), window.height() / turned.height());
     const double largest = fittedScale + slider->maximum() * kScalePerStep;
-    const double turnedScale = fitted ? fittedScale : std::clamp(scale, fittedScale, largest);
+    // No less than the fit, as a drag keeps the picture over the whole window.
+    const double turnedScale =
+        aim.fitted ? fittedScale : std::clamp(aim.scale, fittedScale, largest);
     view->setTransform(PictureTurn::rotation(turn->quarters()) *
                        QTransform::fromScale(turnedScale, turnedScale));
-    view->centerOn(centre);
-    turn->centred(
-        centre, QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()),
+    if (turn->quarters() == aim.quarters && turnedScale == aim.scale) {
+        // Back where the turns started: the very scroll offsets, not the whole ones nearest to
+        // the centre, which may lie a pixel off.
+        view->horizontalScrollBar()->setValue(aim.scroll.x());
+        view->verticalScrollBar()->setValue(aim.scroll.y());
+    } else {
+        view->centerOn(aim.centre);
+    }
+    turn->aimed(
+        aim, QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()),
         turnedScale);
     {
         const QSignalBlocker blocker(slider);

@@ -1,8 +1,7 @@
 #include "lowresolutionhint.h"
 
-#include "pictureturn.h"
-
 #include "modulecatalogue.h"
+#include "pictureturn.h"
 
 #include <QEvent>
 #include <QGraphicsPixmapItem>
@@ -80,7 +79,8 @@ void LowResolutionHint::refresh()
     const double across = shownAcross();
     const bool blurred = m_watching && across > 0 && across < m_finishedWidth * kUnseenStretch;
     if (blurred) {
-        const bool zoomedIn = PictureTurn::scaleOf(m_view->transform()) > m_fittedScale * (1 + kAboveFit);
+        const bool zoomedIn =
+            PictureTurn::scaleOf(m_view->transform()) > m_fittedScale * (1 + kAboveFit);
         showWords(zoomedIn ? kZoomedInWords : kAtFitWords);
     }
     setVisible(blurred);
@@ -114,8 +114,10 @@ double LowResolutionHint::shownAcross() const
     for (const QGraphicsItem *item : items) {
         if (const auto *picture = qgraphicsitem_cast<const QGraphicsPixmapItem *>(item)) {
             // In the picture's own pixels, which the crop is made of, whatever ratio it is
-            // tagged with.
-            const int width = picture->pixmap().width();
+            // tagged with; across the window as the view turns it.
+            const int width = PictureTurn::turnedSize(picture->pixmap().size(),
+                                                      PictureTurn::quartersOf(m_view))
+                                  .width();
             return width > 0 ? std::min(double(width), m_viewport->width() / scale) : 0;
         }
     }

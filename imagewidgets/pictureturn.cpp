@@ -44,7 +44,7 @@ int PictureTurn::quartersOf(const QGraphicsView *view)
 void PictureTurn::setQuarters(int quarters)
 {
     m_quarters = ((quarters % 4) + 4) % 4;
-    m_centred = false;
+    m_aimed = false;
 }
 
 void PictureTurn::setOffered(bool offered)
@@ -60,17 +60,17 @@ QAbstractButton *PictureTurn::button() const
     return m_button;
 }
 
-QPointF PictureTurn::centreFor(const QPointF &shown, const QPoint &scroll, double scale) const
+PictureTurn::Aim PictureTurn::aimFor(const Aim &shown, const QPoint &scroll, double scale) const
 {
-    return m_centred && scroll == m_scroll && scale == m_scale ? m_centre : shown;
+    return m_aimed && scroll == m_scroll && scale == m_scale ? m_aim : shown;
 }
 
-void PictureTurn::centred(const QPointF &centre, const QPoint &scroll, double scale)
+void PictureTurn::aimed(const Aim &aim, const QPoint &scroll, double scale)
 {
-    m_centre = centre;
+    m_aim = aim;
     m_scroll = scroll;
     m_scale = scale;
-    m_centred = true;
+    m_aimed = true;
 }
 
 QTransform PictureTurn::rotation(int quarters)

@@ -42,13 +42,27 @@ public:
     QAbstractButton *button() const;
 
     /**
-     * The view centre, in scene pixels, that the last turn put under the window, while the view
-     * still shows it from @p scroll; otherwise @p shown, which the view's whole scroll offsets
-     * round. Four turns then come back to the very crop they started from.
+     * What a turn aims to keep: the picture point under the window's centre, and the zoom; and
+     * the view it started from, which a turn back to it shows again exactly.
      */
-    QPointF centreFor(const QPointF &shown, const QPoint &scroll, double scale) const;
-    /** The turn put @p centre under the window, at scroll offsets @p scroll and @p scale. */
-    void centred(const QPointF &centre, const QPoint &scroll, double scale);
+    struct Aim
+    {
+        QPointF centre; // in scene (picture) pixels
+        double scale = 0;
+        bool fitted = false; // at the fit, whatever scale that is for the turned picture
+        int quarters = 0;
+        QPoint scroll;
+    };
+    /**
+     * What the last turn aimed at, while the view still shows what that turn left, from
+     * @p scroll at @p scale; otherwise @p shown, what the view shows now. A turn may have had
+     * to clamp its aim (a zoom below the turned picture's fit, a centre the turned picture
+     * cannot cover the window around) or round it to whole scroll offsets: the next turns then
+     * aim at the first aim, and four turns come back to the very crop they started from.
+     */
+    Aim aimFor(const Aim &shown, const QPoint &scroll, double scale) const;
+    /** A turn aimed at @p aim and left the view at @p scroll and @p scale. */
+    void aimed(const Aim &aim, const QPoint &scroll, double scale);
 
     /** The rotation of @p quarters clockwise quarter turns, on screen (y down). */
     static QTransform rotation(int quarters);
@@ -75,9 +89,9 @@ private:
     QAbstractButton *m_button = nullptr;
     int m_quarters = 0;
     bool m_offered = false;
-    // Where the last turn left the view.
-    QPointF m_centre;
+    // The last turn's aim, and where it left the view.
+    Aim m_aim;
     QPoint m_scroll;
     double m_scale = 0;
-    bool m_centred = false;
+    bool m_aimed = false;
 };
