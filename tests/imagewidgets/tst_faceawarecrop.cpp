@@ -400,6 +400,9 @@ void TestFaceAwareCrop::touchBeforeAnswerMovesNothing_data()
     QTest::newRow("key 0") << "key 0";
     QTest::newRow("press without moving") << "press";
     QTest::newRow("zoom button") << "zoom button";
+    // A turn turns the picture the search was looking at.
+    QTest::newRow("key R") << "key R";
+    QTest::newRow("turn button") << "turn button";
 }
 
 void TestFaceAwareCrop::touchBeforeAnswerMovesNothing()
@@ -427,6 +430,11 @@ void TestFaceAwareCrop::touchBeforeAnswerMovesNothing()
     } else if (touch == QLatin1String("press")) {
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
+    } else if (touch == QLatin1String("key R")) {
+        panel.view->setFocus();
+        QTest::keyClick(panel.view, Qt::Key_R);
+    } else if (touch == QLatin1String("turn button")) {
+        panel.view->findChild<QAbstractButton *>(QStringLiteral("turnButton"))->click();
     } else {
         WidgetProbe::child<QPushButton>(*panel.widget, "pushButton_zoomout")->click();
     }
