@@ -603,8 +603,8 @@ void MakeAvatarWidget::turnPicture(int quarters)
 {
     if (!isTurnable())
         return;
-    // A face search still under way framed the picture as it was.
-    m_faceFramer->cancel();
+    // A face search still under way would frame the picture as it was.
+    m_faceFramer->touched();
     m_scale = CropView::turn(ui->graphicsView, m_pixmapItem, cropWindow(), quarters, m_minScale,
                              ui->horizontalSlider);
     updatePreview();

@@ -225,8 +225,8 @@ void LocalPageWidget::turnPicture(int quarters)
 {
     if (!m_isLoaded)
         return;
-    // A face search still under way framed the picture as it was.
-    m_faceFramer->cancel();
+    // A face search still under way would frame the picture as it was.
+    m_faceFramer->touched();
     m_scale = CropView::turn(m_graphicsView, m_pixmapItem, QSizeF(kWindowSide, kWindowSide),
                              quarters, m_minScale, m_zoomSlider);
     takeCrop();
