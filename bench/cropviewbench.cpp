@@ -164,6 +164,10 @@ void turnStep(benchmark::State &state, PanelRig::Kind kind, int megapixels, int 
         });
         turned = !turned;
         samples.add(state, measured, baseline);
+        if (samples.count() == 1 && rig.finishedPicture().toImage() == unturned.toImage()) {
+            state.SkipWithError("the key did not turn the picture");
+            break;
+        }
         if (rig.slider()->value() != from) {
             state.SkipWithError("the turn moved the zoom slider");
             break;
@@ -278,12 +282,17 @@ void turnedFinishedPicture(benchmark::State &state, int megapixels)
         const double unturned =
             SameRunSamples::seconds([&] { finished = rig.finishedPicture(); });
         unturnedPeak = std::max(unturnedPeak, ProcessMemory::peak() - before);
+        const QImage unturnedImage = finished.toImage();
         turnKey(rig.view(), false);
         PanelRig::settle();
         ProcessMemory::resetPeak();
         before = ProcessMemory::resident();
         const double turned = SameRunSamples::seconds([&] { finished = rig.finishedPicture(); });
         turnedPeak = std::max(turnedPeak, ProcessMemory::peak() - before);
+        if (finished.toImage() == unturnedImage) {
+            state.SkipWithError("the key did not turn the picture");
+            break;
+        }
         turnKey(rig.view(), true);
         PanelRig::settle();
         samples.add(state, turned, unturned);
