@@ -25,7 +25,9 @@ PictureTurn::PictureTurn(QGraphicsView *view)
     m_button->setAccessibleName(ModuleCatalogue::text("ID_CropView_RotateRight"));
     m_button->hide();
     connect(m_button, &QAbstractButton::clicked, this, [this] { emit turnRequested(1); });
-    view->installEventFilter(this);
+    // The viewport's own moves and resizes: the view's come before it lays the viewport out.
+    m_viewport = view->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 PictureTurn::~PictureTurn() = default;
@@ -120,19 +122,20 @@ QPixmap PictureTurn::turned(const QPixmap &picture, int quarters)
 
 bool PictureTurn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && m_offered &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    // The type first: the viewport's last events come while the view is being destroyed.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        watched == m_viewport && m_offered)
         place();
     return false;
 }
 
 void PictureTurn::place()
 {
-    if (!m_view)
+    if (!m_view || !m_viewport)
         return;
     // Top right of the viewport, over the shade outside the crop window; the view's bottom
     // edge holds the low-resolution hint.
-    const QRect viewport = m_view->viewport()->geometry();
+    const QRect viewport = m_viewport->geometry();
     m_button->move(viewport.right() + 1 - kButtonMargin - m_button->width(),
                    viewport.top() + kButtonMargin);
     m_button->raise();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QTransform>
+#include <QWidget>
 
 class QAbstractButton;
 class QGraphicsView;
@@ -86,6 +87,7 @@ private:
     void place();
 
     QPointer<QGraphicsView> m_view;
+    QPointer<QWidget> m_viewport;
     QAbstractButton *m_button = nullptr;
     int m_quarters = 0;
     bool m_offered = false;
