@@ -12,6 +12,7 @@
 #include "modulecatalogue.h"
 #include "pictureoffer.h"
 #include "pictureopener.h"
+#include "pictureturn.h"
 #include "previewscaler.h"
 #include "previewshaper.h"
 #include "warningbox.h"
@@ -169,6 +170,7 @@ void MakeAvatarWidget::setCover(const QPixmap &pixmap)
     if (m_avatarType != WideCover)
         return;
     leaveDefaultCover();
+    PictureTurn::of(ui->graphicsView)->setQuarters(0);
     setPixmap(pixmap);
     adjustGraphicsView();
     updatePreview();
@@ -196,7 +198,9 @@ bool MakeAvatarWidget::eventFilter(QObject *watched, QEvent *event)
     if (!isCropStep())
         return QWidget::eventFilter(watched, event);
     if (watched == ui->graphicsView) {
-        return CropView::zoomByKey(event, ui->horizontalSlider, [this] { fitAgain(); });
+        return CropView::zoomByKey(
+            event, ui->horizontalSlider, [this] { fitAgain(); },
+            [this](int quarters) { turnPicture(quarters); });
     }
     if (watched != ui->graphicsView->viewport())
         return false;
@@ -298,6 +302,8 @@ void MakeAvatarWidget::gotoStep(Step step)
     const bool crop = step == CameraCrop || step == LocalCrop || step == WideCoverCrop;
     // The picture a search was looking at leaves the view, or is framed anew.
     m_faceFramer->cancel();
+    // Each step's picture comes in unturned, a library pick too.
+    PictureTurn::of(ui->graphicsView)->setQuarters(0);
     // Only a crop step's window shows a crop that the result has to follow.
     m_cropFollower->setEnabled(crop);
 
@@ -356,6 +362,7 @@ void MakeAvatarWidget::gotoStep(Step step)
         break;
     }
     m_step = step;
+    PictureTurn::of(ui->graphicsView)->setOffered(isTurnable());
     updatePreview();
     if (step == CameraCrop)
         frameFaces();
@@ -395,6 +402,7 @@ void MakeAvatarWidget::showLocalPicture(const QPixmap &picture)
     // A 16:9 cover is replaced in place and keeps its wide crop view.
     if (m_step != WideCoverCrop)
         gotoStep(LocalCrop);
+    PictureTurn::of(ui->graphicsView)->setQuarters(0);
     setPixmap(picture);
     adjustGraphicsView();
     updatePreview();
@@ -405,6 +413,7 @@ void MakeAvatarWidget::leaveDefaultCover()
 {
     m_isDefaultCover = false;
     LowResolutionHint::of(ui->graphicsView)->setWatching(true);
+    PictureTurn::of(ui->graphicsView)->setOffered(isTurnable());
 }
 
 // ---- Paste and drop ----------------------------------------------------------------------------
@@ -540,6 +549,8 @@ void MakeAvatarWidget::initGraphicsView()
     m_cropFollower->setEnabled(false);
     connect(m_cropFollower, &CropFollower::cropMoved, this, &MakeAvatarWidget::refreshChangedCrop);
     m_faceFramer = new FaceFramer(view, m_pixmapItem, ui->horizontalSlider, m_cropFollower);
+    connect(PictureTurn::of(view), &PictureTurn::turnRequested, this,
+            &MakeAvatarWidget::turnPicture);
 }
 
 void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
@@ -586,6 +597,25 @@ void MakeAvatarWidget::fitAgain()
     adjustGraphicsView();
     m_faceFramer->restoreFirstCrop();
     updatePreview();
+}
+
+// Reset (fitAgain) keeps the turn: CropView::fit() fits the turned picture, and the face-aware
+// first crop, made for the unturned one, is not run again.
+void MakeAvatarWidget::turnPicture(int quarters)
+{
+    if (!isTurnable())
+        return;
+    // A face search still under way would frame the picture as it was.
+    m_faceFramer->touched();
+    m_scale = CropView::turn(ui->graphicsView, m_pixmapItem, cropWindow(), quarters, m_minScale,
+                             ui->horizontalSlider);
+    updatePreview();
+}
+
+// A picture of the user's is under the crop window: not the built-in cover.
+bool MakeAvatarWidget::isTurnable() const
+{
+    return isCropStep() && !(m_step == WideCoverCrop && m_isDefaultCover);
 }
 
 void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)
@@ -636,9 +666,10 @@ void MakeAvatarWidget::showPreviews()
         // The fractional ratio: the whole one of a 1.5 screen is 1, a picture stretched up.
         const double ratio = cover->devicePixelRatioF();
         // Reduced from the picture's pyramid first: the shaping then has nothing left to shrink.
-        const QPixmap reduced = PreviewScaler::reduceToCover(
+        const QPixmap reduced = PreviewScaler::reduceTurnedToCover(
             m_cropPixmap, PreviewScaler::deviceSize(kCoverPreviewSize, ratio),
-            m_pixmapItem->pyramid(), m_cropFollower->takenRect());
+            &m_pixmapItem->pyramid(), m_cropFollower->takenRect(),
+            PictureTurn::quartersOf(ui->graphicsView));
         cover->setPixmap(GenerateAvatarPreviewImage(reduced, kCoverPreviewSize, ratio));
         break;
     }
@@ -662,10 +693,11 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source, const QRect &so
     // A camera frame is too small for a reduced level to help: its pyramid, built anew for each
     // frame, would cost more than the previews.
     const QSize size = PreviewScaler::deviceSize(kLargePreviewSize, ratio);
-    const QPixmap reduced =
-        PreviewScaler::pyramidHelps(source.size(), size)
-            ? PreviewScaler::reduceToCover(source, size, m_pixmapItem->pyramid(), sourceRect)
-            : PreviewScaler::reduceToCover(source, size);
+    // Only the crop view's own picture is turned.
+    const QPixmap reduced = PreviewScaler::reduceTurnedToCover(
+        source, size,
+        PreviewScaler::pyramidHelps(source.size(), size) ? &m_pixmapItem->pyramid() : nullptr,
+        sourceRect, sourceRect.isEmpty() ? 0 : PictureTurn::quartersOf(ui->graphicsView));
     small->setPixmap(
         GenerateAvatarPreviewImage(reduced, kSmallPreviewSize, small->devicePixelRatioF()));
     large->setPixmap(
@@ -709,8 +741,9 @@ QPixmap MakeAvatarWidget::currentCrop() const
 // The current crop rendered as the host gets it, at @p outputSize.
 QPixmap MakeAvatarWidget::finishedPicture(const QSize &outputSize) const
 {
-    return FinishedPicture::render(currentCrop(), outputSize, m_pixmapItem->pyramid(),
-                                   m_cropFollower->currentRect(m_pixmapItem->pixmap()));
+    return FinishedPicture::render(currentCrop(), outputSize, &m_pixmapItem->pyramid(),
+                                   m_cropFollower->currentRect(m_pixmapItem->pixmap()),
+                                   PictureTurn::quartersOf(ui->graphicsView));
 }
 
 // ---- Camera ------------------------------------------------------------------------------------

@@ -143,6 +143,8 @@ private:
     QSizeF cropWindow() const;
     void frameFaces();
     void fitAgain();
+    void turnPicture(int quarters);
+    bool isTurnable() const;
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &source, QSize size, double ratio);
     void showPreviews();

@@ -1,10 +1,13 @@
 #include "benchrows.h"
+#include "processmemory.h"
 #include "samerunsamples.h"
 #include "viewportblit.h"
 #include "windowdraw.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGraphicsView>
+#include <QKeyEvent>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QSlider>
@@ -32,6 +35,21 @@ bool endsWhereNamed(benchmark::State &state, PanelRig &rig, PanelRig::Kind kind)
         return true;
     state.SkipWithError("the zoom slider does not end where the row's name says");
     return false;
+}
+
+// The baseline of a step: one draw of the window as it is, and one blit of it as the limit; -1,
+// and the row skipped, when the window shows no picture.
+double windowBaseline(benchmark::State &state, PanelRig &rig, ViewportBlit &blit,
+                      SameRunSamples &samples)
+{
+    WindowDraw draw(rig);
+    if (!draw.valid()) {
+        state.SkipWithError("the crop window shows no picture");
+        return -1;
+    }
+    const double baseline = SameRunSamples::seconds(draw);
+    samples.addLimit(SameRunSamples::seconds(blit));
+    return baseline;
 }
 
 // ---- B2: one zoom step or drag release ----------------------------------------------------
@@ -66,13 +84,9 @@ void zoomStep(benchmark::State &state, PanelRig::Kind kind, int megapixels, Step
     SameRunSamples samples;
     int direction = 1;
     for (auto _ : state) {
-        WindowDraw draw(rig);
-        if (!draw.valid()) {
-            state.SkipWithError("the crop window shows no picture");
+        const double baseline = windowBaseline(state, rig, blit, samples);
+        if (baseline < 0)
             break;
-        }
-        const double baseline = SameRunSamples::seconds(draw);
-        samples.addLimit(SameRunSamples::seconds(blit));
         if (step == Step::Release) {
             // Back and forth, so that the window stays over the middle of the picture; the
             // repaints of the drag itself are drawn before the release is timed.
@@ -116,6 +130,64 @@ void zoomStep(benchmark::State &state, PanelRig::Kind kind, int megapixels, Step
         PanelRig::settle();
     }
     samples.report(state, 3.0);
+}
+
+// ---- B2: one quarter turn ----------------------------------------------------------------
+
+// A press of the crop view's turn key, as a user makes it: clockwise, or with Shift back.
+void turnKey(QGraphicsView *view, bool back)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_R, back ? Qt::ShiftModifier : Qt::NoModifier,
+                    QStringLiteral("r"));
+    QCoreApplication::sendEvent(view, &press);
+}
+
+// The GUI thread's stall of one turn until the crop view and the previews have repainted, at
+// the zoom of slider value @p from: turns one way and back by turns, so that the rig is left
+// unturned for the next row.
+void turnStep(benchmark::State &state, PanelRig::Kind kind, int megapixels, int from)
+{
+    PanelRig &rig = BenchRows::rigWith(megapixels, kind);
+    if (!endsWhereNamed(state, rig, kind))
+        return;
+    rig.zoomTo(from);
+    ViewportBlit blit(*rig.view()->viewport());
+    SameRunSamples samples;
+    bool turned = false;
+    const QPixmap unturned = rig.finishedPicture();
+    ProcessMemory::resetPeak();
+    const qint64 before = ProcessMemory::resident();
+    for (auto _ : state) {
+        const double baseline = windowBaseline(state, rig, blit, samples);
+        if (baseline < 0)
+            break;
+        const double measured = SameRunSamples::seconds([&] {
+            turnKey(rig.view(), turned);
+            PanelRig::settle();
+        });
+        turned = !turned;
+        samples.add(state, measured, baseline);
+        if (samples.count() == 1 && rig.finishedPicture().toImage() == unturned.toImage()) {
+            state.SkipWithError("the key did not turn the picture");
+            break;
+        }
+        if (rig.slider()->value() != from) {
+            state.SkipWithError("the turn moved the zoom slider");
+            break;
+        }
+    }
+    const double peak = ProcessMemory::mebibytes(ProcessMemory::peak() - before);
+    if (turned) {
+        turnKey(rig.view(), true);
+        PanelRig::settle();
+    }
+    if (rig.finishedPicture().toImage() != unturned.toImage())
+        state.SkipWithError("turning back did not give back the crop");
+    samples.report(state, 0);
+    // The median turn, in milliseconds, held to a frame at 60 Hz.
+    state.counters["stall_ms"] = double(state.counters["figure"]);
+    state.counters["stall_ms_max"] = 16;
+    state.counters["info_peak_MiB"] = peak;
 }
 
 // ---- B3: one repaint of the crop view -----------------------------------------------------
@@ -195,6 +267,49 @@ void pictureLayer(benchmark::State &state, int megapixels, int sliderValue, bool
 
 // ---- B7: the finished picture -------------------------------------------------------------
 
+// The finished picture of the fitted picture turned a quarter turn, against the same picture
+// unturned in the same run; and the memory each takes at its peak.
+void turnedFinishedPicture(benchmark::State &state, int megapixels)
+{
+    PanelRig &rig = BenchRows::rigWith(megapixels);
+    rig.zoomTo(0);
+    SameRunSamples samples;
+    qint64 unturnedPeak = 0;
+    qint64 turnedPeak = 0;
+    // Whatever the first call builds once (the reduced copies of the picture) is built first.
+    rig.finishedPicture();
+    for (auto _ : state) {
+        QPixmap finished;
+        ProcessMemory::resetPeak();
+        qint64 before = ProcessMemory::resident();
+        const double unturned =
+            SameRunSamples::seconds([&] { finished = rig.finishedPicture(); });
+        unturnedPeak = std::max(unturnedPeak, ProcessMemory::peak() - before);
+        const QImage unturnedImage = finished.toImage();
+        turnKey(rig.view(), false);
+        PanelRig::settle();
+        ProcessMemory::resetPeak();
+        before = ProcessMemory::resident();
+        const double turned = SameRunSamples::seconds([&] { finished = rig.finishedPicture(); });
+        turnedPeak = std::max(turnedPeak, ProcessMemory::peak() - before);
+        if (finished.toImage() == unturnedImage) {
+            state.SkipWithError("the key did not turn the picture");
+            break;
+        }
+        turnKey(rig.view(), true);
+        PanelRig::settle();
+        samples.add(state, turned, unturned);
+        if (finished.size() != QSize(300, 300)) {
+            state.SkipWithError("the finished picture is not 300 x 300");
+            break;
+        }
+    }
+    samples.report(state, 1.1);
+    state.counters["peak_MiB"] = ProcessMemory::mebibytes(turnedPeak);
+    // No more than unturned, but for the page the kernel may count either way.
+    state.counters["peak_MiB_max"] = ProcessMemory::mebibytes(unturnedPeak + 4096);
+}
+
 void finishedPicture(benchmark::State &state, int megapixels)
 {
     PanelRig &rig = BenchRows::rigWith(megapixels);
@@ -235,6 +350,18 @@ void BenchRows::registerCropViewRows()
             }
         }
     }
+    // The turn, beside the zoom steps of the same picture at the same scale.
+    for (const PanelRig::Kind kind : panels) {
+        for (const int mp : BenchRows::sizes()) {
+            for (const int value : {0, 10}) {
+                const std::string name = std::string("B2_step/") + PanelRig::kindName(kind) +
+                                         "/turn/" + BenchRows::sizeName(mp) + "/" +
+                                         scaleName(value);
+                BenchRows::timed(
+                    benchmark::RegisterBenchmark(name.c_str(), turnStep, kind, mp, value), 200);
+            }
+        }
+    }
     for (const int mp : BenchRows::sizes()) {
         for (const bool zoomed : {false, true}) {
             for (const PanelRig::Kind kind : panels) {
@@ -268,6 +395,10 @@ void BenchRows::registerFinishedRows()
         BenchRows::timed(benchmark::RegisterBenchmark(
                              ("B7_finished/" + BenchRows::sizeName(mp) + "/fitted").c_str(),
                              finishedPicture, mp),
+                         100);
+        BenchRows::timed(benchmark::RegisterBenchmark(
+                             ("B7_finished/" + BenchRows::sizeName(mp) + "/fitted/turned").c_str(),
+                             turnedFinishedPicture, mp),
                          100);
     }
 }

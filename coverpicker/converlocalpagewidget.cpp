@@ -94,7 +94,7 @@ QPixmap ConverLocalPageWidget::getPixmap() const
 {
     if (m_source != LocalSource)
         return QPixmap();
-    return FinishedPicture::render(m_localPageWidget->getPixmap(), FinishedPicture::squareSize());
+    return m_localPageWidget->finishedPicture(FinishedPicture::squareSize());
 }
 
 bool ConverLocalPageWidget::getPixmapAndUrl(QPixmap &pixmap, QUrl &url)

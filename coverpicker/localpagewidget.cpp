@@ -7,8 +7,10 @@
 #include "customgraphicspixmapitem.h"
 #include "dashedborderwidget.h"
 #include "faceframer.h"
+#include "finishedpicture.h"
 #include "imagepreviewlabel.h"
 #include "pictureopener.h"
+#include "pictureturn.h"
 #include "previewscaler.h"
 #include "previewshaper.h"
 
@@ -184,6 +186,8 @@ void LocalPageWidget::initGraphicsView()
     // Keys go to the view, which holds the focus; the mouse and the wheel to its viewport.
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    connect(PictureTurn::of(view), &PictureTurn::turnRequested, this,
+            &LocalPageWidget::turnPicture);
 }
 
 void LocalPageWidget::setPixmap(const QPixmap &pixmap)
@@ -215,6 +219,20 @@ void LocalPageWidget::fitAgain()
     takeCrop();
     updatePreview();
     m_graphicsView->viewport()->update();
+}
+
+// Reset (fitAgain) keeps the turn: CropView::fit() fits the turned picture, and the face-aware
+// first crop, made for the unturned one, is not run again.
+void LocalPageWidget::turnPicture(int quarters)
+{
+    if (!m_isLoaded)
+        return;
+    // A face search still under way would frame the picture as it was.
+    m_faceFramer->touched();
+    m_scale = CropView::turn(m_graphicsView, m_pixmapItem, QSizeF(kWindowSide, kWindowSide),
+                             quarters, m_minScale, m_zoomSlider);
+    takeCrop();
+    updatePreview();
 }
 
 void LocalPageWidget::onZoomSliderValueChanged(int value)
@@ -262,9 +280,10 @@ void LocalPageWidget::updatePreview()
     // Reduced from the picture's pyramid first, to what the preview needs on this screen: the
     // shaping then has nothing large left to shrink.
     const double ratio = qMax(devicePixelRatioF(), ZibUtils::screenDeviceRatio(this));
-    const QPixmap reduced = PreviewScaler::reduceToCover(
-        m_cropPixmap, PreviewScaler::deviceSize(kPreviewSize, ratio), m_pixmapItem->pyramid(),
-        m_cropSource);
+    // A featured pick (no source in the picture) is not the view's, nor turned.
+    const QPixmap reduced = PreviewScaler::reduceTurnedToCover(
+        m_cropPixmap, PreviewScaler::deviceSize(kPreviewSize, ratio), &m_pixmapItem->pyramid(),
+        m_cropSource, m_cropSource.isEmpty() ? 0 : PictureTurn::quartersOf(m_graphicsView));
     m_previewLabel->setPixmap(
         GenerateAvatarPreviewImage(reduced, kPreviewSize, devicePixelRatioF()));
     if (m_coverPicker)
@@ -281,6 +300,7 @@ QPixmap LocalPageWidget::GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize
 void LocalPageWidget::resetPage(bool keepPreview)
 {
     m_faceFramer->cancel();
+    PictureTurn::of(m_graphicsView)->setQuarters(0);
     const double r = ZibUtils::screenDeviceRatio(this);
 
     QImage placeholder(int(kWindowSide * r), int(kWindowSide * r), QImage::Format_RGBA8888);
@@ -333,6 +353,7 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap)
     if (pixmap.isNull())
         return;
     m_isEmpty = false;
+    PictureTurn::of(m_graphicsView)->setQuarters(0);
     setPixmap(pixmap);
     adjustGraphicsView();
     QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
@@ -374,6 +395,14 @@ QPixmap LocalPageWidget::getPixmap() const
     return m_cropFollower->currentCrop(m_pixmapItem->pixmap(), m_cropPixmap);
 }
 
+QPixmap LocalPageWidget::finishedPicture(const QSize &outputSize) const
+{
+    if (m_isEmpty)
+        return QPixmap();
+    return FinishedPicture::render(getPixmap(), outputSize, nullptr, QRect(),
+                                   PictureTurn::quartersOf(m_graphicsView));
+}
+
 void LocalPageWidget::onClickedReuploadButton()
 {
     // Cancelled or refused: the page keeps whatever it showed.
@@ -403,6 +432,7 @@ void LocalPageWidget::setImageLoaded(bool loaded)
     m_zoomOutButton->setEnabled(loaded);
     m_zoomSlider->setEnabled(loaded);
     m_pixmapItem->setMaskVisible(loaded);
+    PictureTurn::of(m_graphicsView)->setOffered(loaded);
     // The placeholder is no crop to follow.
     m_cropFollower->setEnabled(loaded);
     viewport->update();
@@ -411,7 +441,9 @@ void LocalPageWidget::setImageLoaded(bool loaded)
 bool LocalPageWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_graphicsView && m_isLoaded) {
-        return CropView::zoomByKey(event, m_zoomSlider, [this] { fitAgain(); });
+        return CropView::zoomByKey(
+            event, m_zoomSlider, [this] { fitAgain(); },
+            [this](int quarters) { turnPicture(quarters); });
     }
     if (watched != m_graphicsView->viewport())
         return QWidget::eventFilter(watched, event);

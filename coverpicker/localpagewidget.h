@@ -50,6 +50,8 @@ public:
     void setCurrentPixmap(const QPixmap &pixmap);
     /** The crop of what the window shows, in picture pixels; a null pixmap while empty. */
     QPixmap getPixmap() const;
+    /** getPixmap() as the host gets it: at @p outputSize, turned as the view is. */
+    QPixmap finishedPicture(const QSize &outputSize) const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -67,6 +69,7 @@ private:
     void setPixmap(const QPixmap &pixmap);
     void adjustGraphicsView();
     void fitAgain();
+    void turnPicture(int quarters);
     void takeCrop();
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize size, double ratio);

@@ -64,6 +64,11 @@ struct Options
                                              "exactly as the host receives it after OK, in the "
                                              "format its suffix names (png, jpg, webp...)."),
                               QStringLiteral("file")};
+    QCommandLineOption rotate{QStringLiteral("rotate"),
+                              QStringLiteral("Without a window: turn the picture clockwise by "
+                                             "<degrees> (90, 180 or 270) before it is cropped, "
+                                             "as the crop view's turn button does."),
+                              QStringLiteral("degrees")};
 };
 
 void describe(QCommandLineParser &parser, Options &options)
@@ -75,7 +80,7 @@ void describe(QCommandLineParser &parser, Options &options)
     parser.addHelpOption();
     parser.addOptions({options.covers, options.coversIndex, options.lang, options.user,
                        options.camera, options.noFaces, options.screenshot, options.type,
-                       options.input, options.output});
+                       options.input, options.output, options.rotate});
 }
 
 // Whether @p output names the file @p input, by whatever path: writing it would destroy the
@@ -151,8 +156,8 @@ DemoCommandLine::DemoCommandLine(const QStringList &arguments,
         m_cameraChoice = choice->second;
     }
 
-    const bool render =
-        parser.isSet(options.type) || parser.isSet(options.input) || parser.isSet(options.output);
+    const bool render = parser.isSet(options.type) || parser.isSet(options.input) ||
+                        parser.isSet(options.output) || parser.isSet(options.rotate);
     if (!render)
         return;
     if (!parser.isSet(options.type) || !parser.isSet(options.input) ||
@@ -169,6 +174,18 @@ DemoCommandLine::DemoCommandLine(const QStringList &arguments,
     if (!ok || m_avatarType < 0 || m_avatarType > 3) {
         fail(tr("The avatar type must be 0, 1, 2 or 3, not '%1'.").arg(parser.value(options.type)));
         return;
+    }
+    if (parser.isSet(options.rotate)) {
+        const QString degrees = parser.value(options.rotate);
+        const int turn = degrees == QLatin1String("90")    ? 1
+                         : degrees == QLatin1String("180") ? 2
+                         : degrees == QLatin1String("270") ? 3
+                                                           : 0;
+        if (turn == 0) {
+            fail(tr("--rotate turns by 90, 180 or 270 degrees, not '%1'.").arg(degrees));
+            return;
+        }
+        m_quarterTurns = turn;
     }
     if (parser.value(options.input).isEmpty() || parser.value(options.output).isEmpty()) {
         fail(tr("--input and --output need a file name."));

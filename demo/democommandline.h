@@ -63,6 +63,8 @@ public:
     QString output() const { return m_output; }
     /** The format the output's suffix names, as QImageWriter spells it. */
     QByteArray outputFormat() const { return m_outputFormat; }
+    /** The quarter turns clockwise (0 to 3) that the picture gets before it is cropped. */
+    int quarterTurns() const { return m_quarterTurns; }
 
 private:
     void fail(const QString &error);
@@ -80,4 +82,5 @@ private:
     QString m_input;
     QString m_output;
     QByteArray m_outputFormat;
+    int m_quarterTurns = 0;
 };

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsView>
+#include <QKeyEvent>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -16,7 +18,7 @@ namespace {
 
 // The finished picture of the file at @p input, or a null pixmap with what went wrong in
 // @p error.
-QPixmap finishedPicture(AvatarType type, const QString &input, QString *error)
+QPixmap finishedPicture(AvatarType type, const QString &input, int quarterTurns, QString *error)
 {
     // Dropped as another program offers a file's bytes, not as the file's address: a dropped
     // address, like a chosen file, becomes the user's upload folder, and the command line must
@@ -56,6 +58,13 @@ QPixmap finishedPicture(AvatarType type, const QString &input, QString *error)
         *error = answers.warning;
         return {};
     }
+    // Turned as a user turns it, with the crop view's key: the same turn, pixel for pixel.
+    if (auto *view = panel.findChild<QGraphicsView *>(QStringLiteral("graphicsView"))) {
+        for (int i = 0; i < quarterTurns; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+            QCoreApplication::sendEvent(view, &press);
+        }
+    }
     return panel.getPixmap();
 }
 
@@ -78,10 +87,10 @@ QString writeFailure(const QString &output)
 } // namespace
 
 int HeadlessRender::run(AvatarType type, const QString &input, const QString &output,
-                        const QByteArray &format, QTextStream &errors)
+                        const QByteArray &format, int quarterTurns, QTextStream &errors)
 {
     QString error;
-    const QPixmap finished = finishedPicture(type, input, &error);
+    const QPixmap finished = finishedPicture(type, input, quarterTurns, &error);
     if (finished.isNull()) {
         errors << QDir::toNativeSeparators(input) << ": "
                << (error.isEmpty() ? qtTrId("ID_InvalidImage") : error) << '\n';

@@ -24,8 +24,9 @@ public:
     static constexpr int kFailed = 1;
 
     /**
-     * Renders @p input for @p type into the file @p output in @p format (as QImageWriter names
-     * it) and returns 0. When the picture cannot be read, writes the text of the panel's warning
+     * Renders @p input for @p type, turned @p quarterTurns quarter turns clockwise as the crop
+     * view turns it, into the file @p output in @p format (as QImageWriter names it) and
+     * returns 0. When the picture cannot be read, writes the text of the panel's warning
      * to @p errors, once, and returns kFailed without touching @p output; an output that cannot
      * be written is reported the same way and leaves no partial file behind, and a file that was
      * there before stays as it was. A dialog the panel opens unasked ends the run the same way.
@@ -33,5 +34,5 @@ public:
      * file, and no file dialog keeps a history of it. Nothing else is written to @p errors.
      */
     static int run(AvatarType type, const QString &input, const QString &output,
-                   const QByteArray &format, QTextStream &errors);
+                   const QByteArray &format, int quarterTurns, QTextStream &errors);
 };

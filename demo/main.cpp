@@ -129,7 +129,8 @@ int main(int argc, char *argv[])
         return DemoCommandLine::kUsageExit;
     case DemoCommandLine::Outcome::Render:
         return HeadlessRender::run(AvatarType(commandLine.avatarType()), commandLine.input(),
-                                   commandLine.output(), commandLine.outputFormat(), errors);
+                                   commandLine.output(), commandLine.outputFormat(),
+                                   commandLine.quarterTurns(), errors);
     case DemoCommandLine::Outcome::Run:
         break;
     }

@@ -6,11 +6,13 @@
 #include "finishedpicture.h"
 #include "lowresolutionhint.h"
 #include "modulecatalogue.h"
+#include "pictureturn.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QPolygonF>
+#include <QScrollBar>
 #include <QSlider>
 #include <QWheelEvent>
 #include <QWidget>
@@ -35,7 +37,7 @@ qint64 centredOffset(double start, double length, int side)
 // One notch of a mouse wheel, in the eighths of a degree that wheel events count in.
 constexpr int kWheelNotch = QWheelEvent::DefaultDeltasPerStep;
 
-enum class KeyZoom { None, In, Out, Fit };
+enum class KeyZoom { None, In, Out, Fit, TurnRight, TurnLeft };
 
 KeyZoom keyZoom(const QKeyEvent *event)
 {
@@ -52,6 +54,8 @@ KeyZoom keyZoom(const QKeyEvent *event)
         return KeyZoom::Out;
     case Qt::Key_0:
         return KeyZoom::Fit;
+    case Qt::Key_R:
+        return event->modifiers() & Qt::ShiftModifier ? KeyZoom::TurnLeft : KeyZoom::TurnRight;
     default:
         return KeyZoom::None;
     }
@@ -93,6 +97,7 @@ CustomGraphicsPixmapItem *CropView::setUp(QGraphicsView *view, AvatarType type,
     // its panel's to take or refuse.
     view->setAcceptDrops(false);
     view->viewport()->setAcceptDrops(false);
+    new PictureTurn(view);
     const QSize finished =
         type == WideCover ? FinishedPicture::wideSize() : FinishedPicture::squareSize();
     new LowResolutionHint(view, finished.width());
@@ -103,7 +108,8 @@ double CropView::zoomTo(QGraphicsView *view, double fittedScale, int steps)
 {
     const double scale = fittedScale + steps * kScalePerStep;
     view->resetTransform();
-    view->scale(scale, scale);
+    view->setTransform(PictureTurn::rotation(PictureTurn::quartersOf(view)) *
+                       QTransform::fromScale(scale, scale));
     zoomChanged(view);
     return scale;
 }
@@ -129,7 +135,8 @@ int CropView::wheelStep(const QWheelEvent *event, int &remainder)
     return step;
 }
 
-bool CropView::zoomByKey(QEvent *event, QSlider *slider, const std::function<void()> &fitAgain)
+bool CropView::zoomByKey(QEvent *event, QSlider *slider, const std::function<void()> &fitAgain,
+                         const std::function<void(int)> &turn)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
@@ -143,6 +150,8 @@ bool CropView::zoomByKey(QEvent *event, QSlider *slider, const std::function<voi
     }
     if (zoom == KeyZoom::Fit)
         fitAgain();
+    else if (zoom == KeyZoom::TurnRight || zoom == KeyZoom::TurnLeft)
+        turn(zoom == KeyZoom::TurnRight ? 1 : -1);
     else
         slider->setValue(slider->value() + (zoom == KeyZoom::In ? 1 : -1));
     return true;
@@ -172,12 +181,62 @@ double CropView::fit(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
         LowResolutionHint::refresh(view);
         return 0;
     }
-    const double scale = std::max(window.width() / scene.width(), window.height() / scene.height());
-    view->setTransform(QTransform::fromScale(scale, scale));
+    const int quarters = PictureTurn::quartersOf(view);
+    const QSizeF turned = PictureTurn::turnedSize(scene.size(), quarters);
+    const double scale =
+        std::max(window.width() / turned.width(), window.height() / turned.height());
+    view->setTransform(PictureTurn::rotation(quarters) * QTransform::fromScale(scale, scale));
     view->centerOn(scene.center());
     LowResolutionHint::fitted(view, scale);
     zoomChanged(view);
     return scale;
+}
+
+double CropView::turn(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
+                      const QSizeF &window, int quarters, double &fittedScale, QSlider *slider)
+{
+    PictureTurn *turn = PictureTurn::of(view);
+    const QRectF scene = view->sceneRect();
+    if (!turn || item->pixmap().isNull() || scene.isEmpty())
+        return 0;
+    const double scale = PictureTurn::scaleOf(view->transform());
+    const QPoint scroll(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    const QSizeF viewport = view->viewport()->size();
+    // The exact middle of the window, not the pixel next to it that QRect::center() names.
+    const QPointF shown = view->viewportTransform().inverted().map(
+        QPointF(viewport.width() / 2, viewport.height() / 2));
+    const PictureTurn::Aim aim = turn->aimFor(
+        {shown, scale, slider->value() == slider->minimum(), turn->quarters(), scroll}, scroll,
+        scale);
+
+    turn->setQuarters(turn->quarters() + quarters);
+    const QSizeF turned = PictureTurn::turnedSize(scene.size(), turn->quarters());
+    fittedScale = std::max(window.width() / turned.width(), window.height() / turned.height());
+    const double largest = fittedScale + slider->maximum() * kScalePerStep;
+    // No less than the fit, as a drag keeps the picture over the whole window.
+    const double turnedScale =
+        aim.fitted ? fittedScale : std::clamp(aim.scale, fittedScale, largest);
+    view->setTransform(PictureTurn::rotation(turn->quarters()) *
+                       QTransform::fromScale(turnedScale, turnedScale));
+    if (turn->quarters() == aim.quarters && turnedScale == aim.scale) {
+        // Back where the turns started: the very scroll offsets, not the whole ones nearest to
+        // the centre, which may lie a pixel off.
+        view->horizontalScrollBar()->setValue(aim.scroll.x());
+        view->verticalScrollBar()->setValue(aim.scroll.y());
+    } else {
+        view->centerOn(aim.centre);
+    }
+    turn->aimed(
+        aim, QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()),
+        turnedScale);
+    {
+        const QSignalBlocker blocker(slider);
+        slider->setValue(slider->minimum() +
+                         qRound((turnedScale - fittedScale) / kScalePerStep));
+    }
+    LowResolutionHint::fitted(view, fittedScale);
+    zoomChanged(view);
+    return turnedScale;
 }
 
 void CropView::zoomChanged(QGraphicsView *view)

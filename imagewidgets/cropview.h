@@ -61,13 +61,28 @@ public:
      * Handles @p event, sent to a crop view whose zoom @p slider drives, when it is a zoom key:
      * "+" and "=" move the slider one step up (enlarge), "-" one step down, and "0" calls
      * @p fitAgain, which returns the picture to the fitted scale, centred, with the slider at 0.
-     * Shift and the keypad make no difference; with Ctrl, Alt or Meta these keys are no zoom
-     * keys and stay the host's. Returns true for a zoom key's press, taken, and for its shortcut
+     * "R" calls @p turn with 1 (a quarter turn clockwise), Shift+R with -1. Shift (but for "R")
+     * and the keypad make no difference; with Ctrl, Alt or Meta these keys are no zoom keys and
+     * stay the host's. Returns true for a zoom key's press, taken, and for its shortcut
      * override, accepted so that the key reaches the view rather than a shortcut of the window;
      * false for every other event, which the view handles itself (arrows and Page Up/Down
      * scroll it).
      */
-    static bool zoomByKey(QEvent *event, QSlider *slider, const std::function<void()> &fitAgain);
+    static bool zoomByKey(QEvent *event, QSlider *slider, const std::function<void()> &fitAgain,
+                          const std::function<void(int)> &turn);
+
+    /**
+     * Turns the picture of @p item in @p view by @p quarters quarter turns clockwise (negative:
+     * counter-clockwise), under a crop window of @p window view pixels, with @p slider at the
+     * steps above @p fittedScale that zoomTo() made. The picture point under the window's
+     * centre stays under it, as near as the turned picture still covering the window allows (a
+     * drag stops there too), and so does the scale, but that it is no less than the turned
+     * picture's fit; a view at its fit stays fitted. Sets @p fittedScale to the turned
+     * picture's fit and the slider, without its signal, to the steps nearest to the scale, and
+     * returns the scale. A view without a picture is left as it was (and 0 returned).
+     */
+    static double turn(QGraphicsView *view, const CustomGraphicsPixmapItem *item,
+                       const QSizeF &window, int quarters, double &fittedScale, QSlider *slider);
 
     /**
      * Names a crop view's zoom controls in the module's own words (ModuleCatalogue), for screen
@@ -80,8 +95,8 @@ public:
 
     /**
      * Fits the picture of @p item, which must be the scene rectangle of @p view, under a crop
-     * window of @p window view pixels: the smallest scale at which the picture covers the
-     * window, with the picture's middle under it. Returns that scale, or 0 and leaves the view
+     * window of @p window view pixels: the smallest scale at which the picture, turned as the
+     * view's turn says, covers the window, with the picture's middle under it. Returns that scale, or 0 and leaves the view
      * as it was when there is no picture to fit (a null picture has no scale, and the view's
      * scene rectangle would fall back to the scene's, which still holds earlier pictures).
      */

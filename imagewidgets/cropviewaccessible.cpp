@@ -1,5 +1,7 @@
 #include "cropviewaccessible.h"
 
+#include "pictureturn.h"
+
 #include <QGraphicsView>
 #include <QLocale>
 
@@ -10,7 +12,7 @@ const char *const kCropViewProperty = "avatarkitCropView";
 QString zoomText(const QGraphicsView *view)
 {
     const QLocale locale;
-    return locale.toString(qRound(view->transform().m11() * 100)) + locale.percent();
+    return locale.toString(qRound(PictureTurn::scaleOf(view->transform()) * 100)) + locale.percent();
 }
 
 QAccessibleInterface *cropViewFactory(const QString &key, QObject *object)

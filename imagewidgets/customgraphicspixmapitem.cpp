@@ -2,6 +2,7 @@
 
 #include "coveragemask.h"
 #include "cropgeometry.h"
+#include "pictureturn.h"
 #include "previewshaper.h"
 
 #include <QPainter>
@@ -142,8 +143,9 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
     // then put on the viewport in one draw. Clipping every draw to a rounded path and filling the
     // shade's path on each repaint cost more than the picture itself; an unchanged view reuses the
     // frame whole.
-    const FrameKey key{picture.cacheKey(), source,       rect.size(),
-                       m_maskVisible,      m_avatarType, m_backdrop.rgba()};
+    const int quarters = PictureTurn::quartersOf(m_graphicsView);
+    const FrameKey key{picture.cacheKey(), source,       rect.size(),       m_maskVisible,
+                       m_avatarType,       m_backdrop.rgba(), quarters};
     if (!(key == m_frameKey) || m_frame.size() != rect.size()) {
         if (m_frame.size() != rect.size())
             m_frame = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -155,7 +157,7 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
         QPainter framePainter(&m_frame);
         framePainter.setRenderHint(QPainter::Antialiasing);
         framePainter.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawPicture(framePainter, picture, source, rect);
+        drawPicture(framePainter, picture, source, rect, quarters);
         framePainter.end();
         if (m_maskVisible)
             layShade(m_frame);
@@ -170,15 +172,25 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
 }
 
 void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &picture,
-                                           const QRect &source, const QRect &target) const
+                                           const QRect &source, const QRect &rect,
+                                           int quarters) const
 {
+    // A turned view shows the unturned source turned: the painter turns about the frame's
+    // middle, and the source is drawn over the frame's rectangle turned back.
+    QRectF target(rect);
+    if (quarters != 0) {
+        painter.translate(target.center());
+        painter.setTransform(PictureTurn::rotation(quarters), true);
+        const QSizeF turned = PictureTurn::turnedSize(target.size(), quarters);
+        target = QRectF(QPointF(-turned.width() / 2, -turned.height() / 2), turned);
+    }
     // From the reduced copy that still has at least one pixel for every viewport pixel: a
     // smooth draw of a large photo straight from its full size samples only a few of the
     // pixels it covers (it aliases) and reads them scattered over its whole memory.
     const PicturePyramid &levels = pyramid();
-    const int index = levels.levelFor(source.size(), target.size());
+    const int index = levels.levelFor(source.size(), target.size().toSize());
     if (index == 0) {
-        painter.drawPixmap(QRectF(target), picture, QRectF(source));
+        painter.drawPixmap(target, picture, QRectF(source));
         return;
     }
     const double scale = 1.0 / (1 << index);
@@ -187,7 +199,7 @@ void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &pic
     const QRectF levelSource = QRectF(source.x() * scale, source.y() * scale,
                                       source.width() * scale, source.height() * scale)
                                    .intersected(QRectF(levels.level(index).rect()));
-    painter.drawImage(QRectF(target), levels.level(index), levelSource);
+    painter.drawImage(target, levels.level(index), levelSource);
 }
 
 void CustomGraphicsPixmapItem::layShade(QImage &frame)

@@ -15,7 +15,7 @@
  *
  * The item never moves, scales or handles input: its owner puts it alone at the scene origin,
  * makes the scene rectangle the picture's rectangle and lets the view drag (hand-drag scrolling)
- * and zoom (the view's transform). While it knows its view, it draws the picture pixels that the
+ * and zoom (the view's transform, which may also turn it by quarter turns). While it knows its view, it draws the picture pixels that the
  * view shows stretched over the whole viewport, so the viewport shows exactly the crop of
  * CropGeometry. The owner should give its view QGraphicsView::FullViewportUpdate: the shade is
  * laid in viewport coordinates, and a scroll that blits the viewport would drag it along.
@@ -60,7 +60,7 @@ public:
 private:
     void paintFrame(QWidget *widget);
     void drawPicture(QPainter &painter, const QPixmap &picture, const QRect &source,
-                     const QRect &target) const;
+                     const QRect &target, int quarters) const;
     void layShade(QImage &frame);
     void cutCorners(QImage &frame);
     void paintShade(QWidget *widget);
@@ -75,11 +75,12 @@ private:
         bool shaded = false;
         int avatarType = -1;
         QRgb backdrop = 0;
+        int quarters = 0;
         bool operator==(const FrameKey &other) const
         {
             return picture == other.picture && source == other.source && size == other.size &&
                    shaded == other.shaded && avatarType == other.avatarType &&
-                   backdrop == other.backdrop;
+                   backdrop == other.backdrop && quarters == other.quarters;
         }
     };
 

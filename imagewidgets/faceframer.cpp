@@ -6,6 +6,7 @@
 #include "facefinder.h"
 #include "lowresolutionhint.h"
 #include "picturepyramid.h"
+#include "pictureturn.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -125,7 +126,9 @@ void FaceFramer::cancel()
 
 bool FaceFramer::restoreFirstCrop()
 {
-    if (!m_firstCrop || !m_view || !m_slider || m_item->pixmap().cacheKey() != m_pictureKey)
+    // The framing was made for the picture as it entered; a turned one is fitted instead.
+    if (!m_firstCrop || !m_view || !m_slider || m_item->pixmap().cacheKey() != m_pictureKey ||
+        PictureTurn::quartersOf(m_view) != 0)
         return false;
     apply(*m_firstCrop);
     return true;

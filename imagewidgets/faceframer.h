@@ -57,6 +57,11 @@ public:
     void pictureEntered(const QSizeF &window, double fittedScale);
     /** Drops a search under way; its answer will move nothing. */
     void cancel();
+    /**
+     * The user moved the view in a way that reaches none of the view's events (a button over
+     * it): a search under way answers as after any touch, and moves nothing.
+     */
+    void touched();
     /** A search was asked for and has not answered yet. */
     bool isSearching() const { return m_searching; }
 
@@ -81,7 +86,6 @@ private:
     void start();
     void finish(QFutureWatcher<QVector<QRectF>> *watcher);
     void apply(const FaceFraming::Framing &framing);
-    void touched();
     void watch(bool on);
 
     QPointer<QGraphicsView> m_view;

@@ -1,6 +1,7 @@
 #include "finishedpicture.h"
 
 #include "picturepyramid.h"
+#include "pictureturn.h"
 
 #include <QImage>
 #include <QPainter>
@@ -24,6 +25,15 @@ QPixmap FinishedPicture::render(const QPixmap &crop, const QSize &outputSize,
     if (!inPicture || pyramid.levelFor(source.size(), outputSize) == 0)
         return render(crop, outputSize);
     return overWhite(QPixmap::fromImage(pyramid.averaged(source, outputSize)));
+}
+
+QPixmap FinishedPicture::render(const QPixmap &crop, const QSize &outputSize,
+                                const PicturePyramid *pyramid, const QRect &source, int quarters)
+{
+    const QSize unturned = PictureTurn::turnedSize(outputSize, quarters);
+    return PictureTurn::turned(pyramid ? render(crop, unturned, *pyramid, source)
+                                       : render(crop, unturned),
+                               quarters);
 }
 
 QPixmap FinishedPicture::overWhite(const QPixmap &picture)

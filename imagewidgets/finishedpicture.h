@@ -31,6 +31,15 @@ public:
     static QPixmap render(const QPixmap &crop, const QSize &outputSize,
                           const PicturePyramid &pyramid, const QRect &source);
 
+    /**
+     * The finished picture of a crop view turned by @p quarters quarter turns clockwise: as the
+     * overload above, of @p crop (in the unturned picture's pixels) at @p outputSize turned
+     * back, and then turned, so that the turn moves only the output's pixels. With a null
+     * @p pyramid, as render(@p crop, @p outputSize) does.
+     */
+    static QPixmap render(const QPixmap &crop, const QSize &outputSize,
+                          const PicturePyramid *pyramid, const QRect &source, int quarters);
+
 private:
     static QPixmap overWhite(const QPixmap &scaled);
 };

@@ -1,6 +1,7 @@
 #include "lowresolutionhint.h"
 
 #include "modulecatalogue.h"
+#include "pictureturn.h"
 
 #include <QEvent>
 #include <QGraphicsPixmapItem>
@@ -78,7 +79,8 @@ void LowResolutionHint::refresh()
     const double across = shownAcross();
     const bool blurred = m_watching && across > 0 && across < leastAcross();
     if (blurred) {
-        const bool zoomedIn = m_view->transform().m11() > m_fittedScale * (1 + kAboveFit);
+        const bool zoomedIn =
+            PictureTurn::scaleOf(m_view->transform()) > m_fittedScale * (1 + kAboveFit);
         showWords(zoomedIn ? kZoomedInWords : kAtFitWords);
     }
     setVisible(blurred);
@@ -116,15 +118,17 @@ bool LowResolutionHint::eventFilter(QObject *watched, QEvent *event)
 double LowResolutionHint::shownAcross() const
 {
     const QGraphicsScene *scene = m_view->scene();
-    const double scale = m_view->transform().m11();
+    const double scale = PictureTurn::scaleOf(m_view->transform());
     if (!scene || scale <= 0)
         return 0;
     const QList<QGraphicsItem *> items = scene->items();
     for (const QGraphicsItem *item : items) {
         if (const auto *picture = qgraphicsitem_cast<const QGraphicsPixmapItem *>(item)) {
             // In the picture's own pixels, which the crop is made of, whatever ratio it is
-            // tagged with.
-            const int width = picture->pixmap().width();
+            // tagged with; across the window as the view turns it.
+            const int width = PictureTurn::turnedSize(picture->pixmap().size(),
+                                                      PictureTurn::quartersOf(m_view))
+                                  .width();
             return width > 0 ? std::min(double(width), m_viewport->width() / scale) : 0;
         }
     }

@@ -1,6 +1,7 @@
 #include "previewscaler.h"
 
 #include "picturepyramid.h"
+#include "pictureturn.h"
 
 #include <QImage>
 
@@ -46,6 +47,16 @@ QPixmap PreviewScaler::reduceToCover(const QPixmap &crop, const QSize &deviceSiz
     QImage reduced = pyramid.reduced(part, target);
     reduced.setDevicePixelRatio(1.0);
     return QPixmap::fromImage(std::move(reduced));
+}
+
+QPixmap PreviewScaler::reduceTurnedToCover(const QPixmap &crop, const QSize &deviceSize,
+                                           const PicturePyramid *pyramid, const QRect &source,
+                                           int quarters)
+{
+    const QSize unturned = PictureTurn::turnedSize(deviceSize, quarters);
+    return PictureTurn::turned(pyramid ? reduceToCover(crop, unturned, *pyramid, source)
+                                       : reduceToCover(crop, unturned),
+                               quarters);
 }
 
 bool PreviewScaler::pyramidHelps(const QSize &cropSize, const QSize &deviceSize)

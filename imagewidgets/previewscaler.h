@@ -47,6 +47,16 @@ public:
                                  const PicturePyramid &pyramid, const QRect &source);
 
     /**
+     * The preview source of a crop view turned by @p quarters quarter turns: @p crop, in the
+     * unturned picture's pixels, reduced as above to cover @p deviceSize turned back, and only
+     * then turned, so that a turn moves no more pixels than the preview needs. Reads @p pyramid
+     * where one is given, and @p crop itself where it is null.
+     */
+    static QPixmap reduceTurnedToCover(const QPixmap &crop, const QSize &deviceSize,
+                                       const PicturePyramid *pyramid, const QRect &source,
+                                       int quarters);
+
+    /**
      * Whether the pyramid overload above would read a reduced level for a crop of @p cropSize:
      * only a crop at least four times @p deviceSize in both directions reaches one. Below that it
      * reads the picture itself and gives exactly what reduceToCover(@p crop, @p deviceSize)

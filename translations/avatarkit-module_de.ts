@@ -11,6 +11,10 @@
         <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</source>
         <translation>Ziehen Sie das Bild oder verschieben Sie es mit den Pfeiltasten; + und − zoomen, 0 oder ein Doppelklick passt es wieder ein</translation>
     </message>
+    <message id="ID_CropView_RotateRight">
+        <source>Rotate right</source>
+        <translation>Rechts drehen</translation>
+    </message>
     <message id="ID_CropView_Zoom">
         <source>Zoom</source>
         <translation>Vergrößerung</translation>

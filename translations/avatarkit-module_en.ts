@@ -11,6 +11,10 @@
         <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</source>
         <translation>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</translation>
     </message>
+    <message id="ID_CropView_RotateRight">
+        <source>Rotate right</source>
+        <translation>Rotate right</translation>
+    </message>
     <message id="ID_CropView_Zoom">
         <source>Zoom</source>
         <translation>Zoom</translation>

@@ -6,6 +6,7 @@
 #include <zibsettings.h>
 #include <zibutils.h>
 
+#include <QGraphicsView>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcessEnvironment>
@@ -15,6 +16,7 @@
 #include "panelprobe.h"
 #include "picturebytes.h"
 #include "pixelhelpers.h"
+#include "testpictures.h"
 
 namespace {
 
@@ -130,6 +132,8 @@ private slots:
     void initTestCase();
     void rendersWhatTheHostReceives_data();
     void rendersWhatTheHostReceives();
+    void rotateTurnsAsThePanelDoes_data();
+    void rotateTurnsAsThePanelDoes();
     void relativeNamesMeanTheWorkingFolder_data();
     void relativeNamesMeanTheWorkingFolder();
     void failureIsSaidOnce_data();
@@ -213,6 +217,63 @@ void TestDemoRender::rendersWhatTheHostReceives()
     const QImage received = panel.getPixmap().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(received.size(), outputSize);
     QVERIFY(received == rendered);
+}
+
+void TestDemoRender::rotateTurnsAsThePanelDoes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("degrees");
+    for (const int type : {int(SquareAvatar), int(WideCover)})
+        for (const int degrees : {90, 180, 270})
+            QTest::addRow("type %d, %d", type, degrees) << type << degrees;
+}
+
+void TestDemoRender::rotateTurnsAsThePanelDoes()
+{
+    QFETCH(int, type);
+    QFETCH(int, degrees);
+
+    // Red grows to the right, green downwards: a turn the wrong way or a mirror shows.
+    QImage picture(640, 400, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(255 * x / 639, 255 * y / 399, 150));
+    // Run from a folder of its own, with names relative to it.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(picture.save(folder.filePath(QStringLiteral("sideways.png"))));
+    const QString turnedOnDisk = folder.filePath(QStringLiteral("upright.png"));
+    QVERIFY(picture.transformed(QTransform().rotate(degrees)).save(turnedOnDisk));
+
+    const ChildProcess::Result result = ChildProcess::run(
+        QStringLiteral(AVATARKIT_DEMO),
+        {QStringLiteral("--type"), QString::number(type), QStringLiteral("--input"),
+         QStringLiteral("sideways.png"), QStringLiteral("--output"), QStringLiteral("out.png"),
+         QStringLiteral("--rotate"), QString::number(degrees)},
+        30000, QProcessEnvironment::systemEnvironment(), folder.path());
+    QVERIFY2(result.exitCode == 0, result.errors.constData());
+    const QImage rendered =
+        QImage(folder.filePath(QStringLiteral("out.png"))).convertToFormat(QImage::Format_RGB32);
+
+    // The panel after the same turns with its key hands its host the same pixels, and they are
+    // those of the picture turned beforehand.
+    MakeAvatarWidget panel(nullptr, AvatarType(type));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    openLocal(panel, folder.filePath(QStringLiteral("sideways.png")));
+    auto *view = WidgetProbe::child<QGraphicsView>(panel, "graphicsView");
+    for (int turn = 0; turn < degrees / 90; ++turn)
+        QTest::keyClick(view, Qt::Key_R);
+    const QImage received = panel.getPixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(rendered.size(), received.size());
+    QVERIFY(received == rendered);
+    MakeAvatarWidget upright(nullptr, AvatarType(type));
+    upright.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&upright));
+    openLocal(upright, turnedOnDisk);
+    const QImage expected = upright.getPixmap().toImage();
+    QVERIFY2(TestPictures::maxDifference(rendered, expected) <= 3,
+             qPrintable(QString::number(TestPictures::maxDifference(rendered, expected))));
 }
 
 void TestDemoRender::relativeNamesMeanTheWorkingFolder_data()
@@ -546,6 +607,19 @@ void TestDemoRender::badOptionPrintsUsage_data()
     QTest::newRow("output missing") << QStringList{QStringLiteral("--type"), QStringLiteral("1"),
                                                    QStringLiteral("--input"), input};
     QTest::newRow("value missing") << QStringList{QStringLiteral("--type")};
+    // Only quarter turns: a crop of a picture turned by any other angle would have corners.
+    QTest::newRow("rotate 45")
+        << QStringList{QStringLiteral("--type"),   QStringLiteral("1"),
+                       QStringLiteral("--input"),  input,
+                       QStringLiteral("--output"), output,
+                       QStringLiteral("--rotate"), QStringLiteral("45")};
+    QTest::newRow("rotate 360")
+        << QStringList{QStringLiteral("--type"),   QStringLiteral("1"),
+                       QStringLiteral("--input"),  input,
+                       QStringLiteral("--output"), output,
+                       QStringLiteral("--rotate"), QStringLiteral("360")};
+    QTest::newRow("rotate without a rendering")
+        << QStringList{QStringLiteral("--rotate"), QStringLiteral("90")};
     QTest::newRow("user not a number")
         << QStringList{QStringLiteral("--user"), QStringLiteral("me")};
     // No signed-in user has the id 0.

@@ -210,11 +210,22 @@ void TestCropKeys::hostShortcutsOnZoomKeys_data()
             << cover << int(Qt::Key_0) << int(Qt::AltModifier) << true << 5;
         QTest::addRow("%s, Meta+-", panel)
             << cover << int(Qt::Key_Minus) << int(Qt::MetaModifier) << true << 5;
+        // The turn keys likewise: Ctrl+R may be the host's reload.
+        QTest::addRow("%s, Ctrl+R", panel) << cover << int(Qt::Key_R) << ctrl << true << 5;
+        QTest::addRow("%s, Ctrl+Shift+R", panel)
+            << cover << int(Qt::Key_R) << int(Qt::ControlModifier | Qt::ShiftModifier) << true
+            << 5;
+        QTest::addRow("%s, Alt+R", panel)
+            << cover << int(Qt::Key_R) << int(Qt::AltModifier) << true << 5;
         // The plain keys, and "+" typed with Shift, are the view's while it has the focus.
         QTest::addRow("%s, -", panel) << cover << int(Qt::Key_Minus) << none << false << 3;
         QTest::addRow("%s, shifted +", panel)
             << cover << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << false << 7;
         QTest::addRow("%s, 0", panel) << cover << int(Qt::Key_0) << none << false << 0;
+        // Two quarter turns keep the zoom.
+        QTest::addRow("%s, R", panel) << cover << int(Qt::Key_R) << none << false << 5;
+        QTest::addRow("%s, Shift+R", panel)
+            << cover << int(Qt::Key_R) << int(Qt::ShiftModifier) << false << 5;
         // Other keys were never the view's.
         QTest::addRow("%s, a letter", panel) << cover << int(Qt::Key_B) << none << true << 5;
     }
@@ -245,8 +256,8 @@ void TestCropKeys::hostShortcutsOnZoomKeys()
     QCOMPARE(fired.count(), hosts ? 2 : 0);
     QCOMPARE(ambiguous.count(), 0);
     QCOMPARE(rig.slider->value(), endValue);
-    if (hosts)
-        QCOMPARE(rig.view->transform(), zoom);
+    // The view's own keys zoom or turn it; the host's leave it as it was.
+    QCOMPARE(rig.view->transform() == zoom, hosts);
 }
 
 void TestCropKeys::wheelTurnsAddUpToNotches_data()

@@ -241,6 +241,8 @@ private slots:
     void faceOpensInWindow();
     void resetReturnsToFraming_data();
     void resetReturnsToFraming();
+    void resetAfterATurnFitsTheTurnedPicture_data();
+    void resetAfterATurnFitsTheTurnedPicture();
     void faceOpensFittedAndCentredUnlessTurnedOn_data();
     void faceOpensFittedAndCentredUnlessTurnedOn();
     void noFacesInCoverPictures_data();
@@ -477,6 +479,43 @@ void TestFaceAwareCrop::resetReturnsToFraming()
     }
 }
 
+void TestFaceAwareCrop::resetAfterATurnFitsTheTurnedPicture_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("square avatar") << Kind::Square;
+    QTest::newRow("16:9 cover") << Kind::WideCover;
+    QTest::newRow("local page") << Kind::LocalPage;
+}
+
+void TestFaceAwareCrop::resetAfterATurnFitsTheTurnedPicture()
+{
+    QFETCH(Kind, kind);
+
+    Panel panel(kind);
+    QSignalSpy answered(panel.framer, &FaceFramer::answered);
+    const QPoint at(3200, 150);
+    const QImage picture = pasted(QSize(4000, 3000), {at}, 1.4);
+    panel.load(picture, m_dir);
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(answered.first().at(0).toBool(), true);
+    QCoreApplication::processEvents();
+    QVERIFY(panel.slider()->value() > panel.slider()->minimum());
+
+    // The framing was made for the picture as it was: after a turn, a reset keeps the turn and
+    // fits the turned picture, centred.
+    panel.view->setFocus();
+    QTest::keyClick(panel.view, Qt::Key_R);
+    QTest::keyClick(panel.view, Qt::Key_0);
+    QCoreApplication::processEvents();
+    QCOMPARE(panel.slider()->value(), panel.slider()->minimum());
+    QVERIFY(qFuzzyIsNull(panel.view->transform().m11()));
+    // Centred to the view pixel the scroll bars can reach.
+    const double viewPixel = 1.0 / qAbs(panel.view->transform().m12());
+    const QPointF centre = QRectF(panel.shown()).center();
+    QVERIFY2(qAbs(centre.x() - 2000) <= 1.5 * viewPixel && qAbs(centre.y() - 1500) <= 1.5 * viewPixel,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+}
+
 void TestFaceAwareCrop::faceOpensFittedAndCentredUnlessTurnedOn_data()
 {
     QTest::addColumn<Kind>("kind");
@@ -599,6 +638,9 @@ void TestFaceAwareCrop::touchBeforeAnswerMovesNothing_data()
     QTest::newRow("key 0") << "key 0";
     QTest::newRow("press without moving") << "press";
     QTest::newRow("zoom button") << "zoom button";
+    // A turn turns the picture the search was looking at.
+    QTest::newRow("key R") << "key R";
+    QTest::newRow("turn button") << "turn button";
 }
 
 void TestFaceAwareCrop::touchBeforeAnswerMovesNothing()
@@ -626,6 +668,11 @@ void TestFaceAwareCrop::touchBeforeAnswerMovesNothing()
     } else if (touch == QLatin1String("press")) {
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
+    } else if (touch == QLatin1String("key R")) {
+        panel.view->setFocus();
+        QTest::keyClick(panel.view, Qt::Key_R);
+    } else if (touch == QLatin1String("turn button")) {
+        panel.view->findChild<QAbstractButton *>(QStringLiteral("turnButton"))->click();
     } else {
         WidgetProbe::child<QPushButton>(*panel.widget, "pushButton_zoomout")->click();
     }
