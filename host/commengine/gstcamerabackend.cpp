@@ -306,12 +306,14 @@ void GstCameraBackend::launch(const GstCameraRegistry::Source &source)
     // the subsampled colour of YUV sources at their halved resolution and lose the colour's
     // detail that a conversion at full size keeps. The first converter passes
     // the formats that webcams send through untouched and converts any other into one of them:
-    // the crop claims to take every format but refuses those it cannot cut.
+    // the crop claims to take every format but refuses those it cannot cut. The scaler's linear
+    // filter at its narrowest comes closest to Qt's smooth (area-averaging) scaling, and costs
+    // the fewest taps: at the default width it blurs a frame shrunk by 1.6 visibly more.
     const QString tail =
         QStringLiteral(
             "decodebin name=%1 ! videoconvert ! video/x-raw,format={%2} ! "
-            "aspectratiocrop name=%3 ! videoconvertscale method=bilinear2 ! capsfilter name=%4 ! "
-            "appsink name=%5")
+            "aspectratiocrop name=%3 ! videoconvertscale method=bilinear2 sharpness=1.5 ! "
+            "capsfilter name=%4 ! appsink name=%5")
             .arg(QLatin1String(kDecodeName), QLatin1String(kCutFormats), QLatin1String(kCropName),
                  QLatin1String(kSizeName), QLatin1String(kSinkName));
     const QString launchLine = device ? tail : source.description + QStringLiteral(" ! ") + tail;
