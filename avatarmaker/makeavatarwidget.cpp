@@ -334,9 +334,11 @@ void MakeAvatarWidget::gotoStep(Step step)
     switch (step) {
     case CameraLive:
         ui->pushButton_retake->setEnabled(false);
+        m_liveFrame = QPixmap();
         break;
     case CameraCrop:
         ui->pushButton_take->setText(m_cameraTakeText);
+        showSnapshot();
         break;
     case LocalCrop:
         ui->pushButton_take->setText(m_localTakeText);
@@ -640,6 +642,8 @@ void MakeAvatarWidget::updatePreview()
 {
     switch (m_step) {
     case CameraLive:
+        m_cropPixmap = shownFrame();
+        break;
     case CameraCrop:
     case LocalCrop:
     case CoverLibrary:
@@ -656,6 +660,9 @@ void MakeAvatarWidget::showPreviews()
 {
     switch (m_step) {
     case CameraLive:
+        // Not the crop view's picture: no part of its pyramid.
+        showSquarePreviews(m_cropPixmap, QRect());
+        break;
     case CameraCrop:
     case LocalCrop:
     case CoverLibrary:
@@ -917,9 +924,29 @@ void MakeAvatarWidget::onCameraImage(const QImage &image)
     // copies nothing.
     frame.setDevicePixelRatio(1);
     ui->label_6->setPixmap(frame);
-    setPixmap(frame);
-    adjustGraphicsView();
+    // The crop view is hidden while the live image runs, and the snapshot starts unzoomed
+    // whatever it was fitted to: the frame goes to it only once it is taken.
+    m_liveFrame = frame;
     updatePreview();
+}
+
+// What the live image shows of the last frame, the part the previews show too: the label draws
+// the frame unscaled from its top left corner.
+QPixmap MakeAvatarWidget::shownFrame() const
+{
+    return CropGeometry::sharedPart(m_liveFrame,
+                                    m_liveFrame.rect().intersected(ui->label_6->rect()));
+}
+
+// The last live frame becomes the picture to crop, at the scale the step has reset the view to,
+// centred.
+void MakeAvatarWidget::showSnapshot()
+{
+    setPixmap(m_liveFrame);
+    m_liveFrame = QPixmap();
+    QGraphicsView *view = ui->graphicsView;
+    view->centerOn(view->sceneRect().center());
+    CropView::zoomChanged(view);
 }
 
 // pushButton_retake is the button captioned "take" that takes the snapshot; pushButton_take

@@ -149,6 +149,8 @@ private:
     QPixmap GenerateAvatarPreviewImage(const QPixmap &source, QSize size, double ratio);
     void showPreviews();
     void showSquarePreviews(const QPixmap &source, const QRect &sourceRect);
+    QPixmap shownFrame() const;
+    void showSnapshot();
     void clearPicture();
     bool isCropStep() const;
     void refreshChangedCrop();
@@ -173,6 +175,8 @@ private:
     double m_minScale = 1.0;
     Step m_step = ChooseSource;
     QPixmap m_cropPixmap;
+    // The last frame of the live image; taking the snapshot hands it to the crop view.
+    QPixmap m_liveFrame;
     QUrl m_selectUrl;
     bool m_isDefaultCover = true;
     bool m_cameraOpened = false;

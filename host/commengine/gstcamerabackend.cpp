@@ -56,6 +56,14 @@ void cutFor(GstElement *crop, GstElement *sizeFilter, const QSize &size)
     gst_caps_unref(caps);
 }
 
+// Ends the mapping of a frame that an image showed; the mapping held the buffer.
+void unmapFrame(void *frame)
+{
+    auto *mapped = static_cast<GstVideoFrame *>(frame);
+    gst_video_frame_unmap(mapped);
+    delete mapped;
+}
+
 } // namespace
 
 // One pipeline from launch to teardown. Shared with the GStreamer thread that brings it to
@@ -172,17 +180,29 @@ struct GstCameraBackend::Callbacks
             return GST_FLOW_OK;
         }
         QImage frame;
-        GstVideoFrame mapped;
+        auto *mapped = new GstVideoFrame;
         if (run.caps && !size.isEmpty() &&
-            gst_video_frame_map(&mapped, &run.info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-            // The mapped buffer wrapped as it is; fitting it makes the frame's only copy, and is a
-            // plain copy once the pipeline delivers the frame size.
-            const QImage picture(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0)),
-                                 GST_VIDEO_FRAME_WIDTH(&mapped), GST_VIDEO_FRAME_HEIGHT(&mapped),
-                                 GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0), QImage::Format_RGB32);
-            frame = FrameFitter::fit(picture, size, mirrored);
-            gst_video_frame_unmap(&mapped);
+            gst_video_frame_map(mapped, &run.info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+            const auto *pixels = static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(mapped, 0));
+            const int width = GST_VIDEO_FRAME_WIDTH(mapped);
+            const int height = GST_VIDEO_FRAME_HEIGHT(mapped);
+            const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(mapped, 0);
+            if (!mirrored && QSize(width, height) == size) {
+                // The pipeline made the frame as it is to be shown: the image is its buffer,
+                // mapped (and held) for as long as the image lives, read-only, so the receiver's
+                // own copy is the frame's only one.
+                frame = QImage(pixels, width, height, stride, QImage::Format_RGB32, &unmapFrame,
+                               mapped);
+                mapped = nullptr;
+            } else {
+                // Mirrored, or a frame the pipeline could not make in the size: fitting the
+                // mapped buffer makes the copy.
+                frame = FrameFitter::fit(
+                    QImage(pixels, width, height, stride, QImage::Format_RGB32), size, mirrored);
+                gst_video_frame_unmap(mapped);
+            }
         }
+        delete mapped;
         gst_sample_unref(sample);
         if (!frame.isNull() && !run.cancelled)
             run.sink(frame);
@@ -306,12 +326,16 @@ void GstCameraBackend::launch(const GstCameraRegistry::Source &source)
     // the subsampled colour of YUV sources at their halved resolution and lose the colour's
     // detail that a conversion at full size keeps. The first converter passes
     // the formats that webcams send through untouched and converts any other into one of them:
-    // the crop claims to take every format but refuses those it cannot cut.
+    // the crop claims to take every format but refuses those it cannot cut. The scaler's linear
+    // filter at its narrowest comes closest to Qt's smooth (area-averaging) scaling, and costs
+    // the fewest taps: at the default width it blurs a frame shrunk by 1.6 visibly more. The
+    // subsampled colour is scaled with the rest rather than first brought to full size for
+    // its siting: as near to Qt's scaling of the converted picture, at a fraction of the work.
     const QString tail =
-        QStringLiteral(
-            "decodebin name=%1 ! videoconvert ! video/x-raw,format={%2} ! "
-            "aspectratiocrop name=%3 ! videoconvertscale method=bilinear2 ! capsfilter name=%4 ! "
-            "appsink name=%5")
+        QStringLiteral("decodebin name=%1 ! videoconvert ! video/x-raw,format={%2} ! "
+                       "aspectratiocrop name=%3 ! "
+                       "videoconvertscale method=bilinear2 sharpness=1.5 chroma-mode=none ! "
+                       "capsfilter name=%4 ! appsink name=%5")
             .arg(QLatin1String(kDecodeName), QLatin1String(kCutFormats), QLatin1String(kCropName),
                  QLatin1String(kSizeName), QLatin1String(kSinkName));
     const QString launchLine = device ? tail : source.description + QStringLiteral(" ! ") + tail;

@@ -127,6 +127,8 @@ private slots:
     void transparentPicture();
     void startStepsPreviewCurrentAvatar();
     void liveCameraPreviewsFollowFrames();
+    void livePreviewsShowTheWholeFrame_data();
+    void livePreviewsShowTheWholeFrame();
     void setCoverBeforeShown();
     void hostReadsAfterClosingItsDialog_data();
     void hostReadsAfterClosingItsDialog();
@@ -158,6 +160,7 @@ void TestMakeAvatarCrop::initTestCase()
 void TestMakeAvatarCrop::cleanup()
 {
     ZibCamera::setVirtualDevices({});
+    ZibCamera::setPipelineDevices({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
@@ -717,6 +720,78 @@ void TestMakeAvatarCrop::liveCameraPreviewsFollowFrames()
     const int difference =
         maxDifference(snapshot, expectedFinished(live, QRect(2, 1, 298, 298), QSize(300, 300)));
     QVERIFY2(difference <= 3, qPrintable(QString::number(difference)));
+}
+
+void TestMakeAvatarCrop::livePreviewsShowTheWholeFrame_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("circle") << int(CircleAvatar);
+    QTest::newRow("rounded square") << int(SquareAvatar);
+    QTest::newRow("square cover") << int(SquareCover);
+}
+
+void TestMakeAvatarCrop::livePreviewsShowTheWholeFrame()
+{
+    QFETCH(int, type);
+    // A still frame of the live image's size: a colour of its own along each edge, 30 pixels
+    // deep, grey inside. A preview that leaves out any part of the frame, or shows more than it,
+    // loses or moves a strip.
+    const QColor left(255, 0, 0), right(0, 0, 255), top(0, 255, 0), bottom(255, 255, 0),
+        inside(128, 128, 128);
+    QImage frame(300, 300, QImage::Format_RGB32);
+    frame.fill(inside);
+    {
+        QPainter painter(&frame);
+        painter.fillRect(0, 0, 300, 30, top);
+        painter.fillRect(0, 270, 300, 30, bottom);
+        painter.fillRect(0, 0, 30, 300, left);
+        painter.fillRect(270, 0, 30, 300, right);
+    }
+    const QString path = savedPicture(m_dir, QStringLiteral("edges.png"), frame);
+    ZibCamera::setPipelineDevices(
+        {{QStringLiteral("Still"),
+          QStringLiteral("filesrc location=\"%1\" ! pngdec ! videoconvert ! imagefreeze "
+                         "is-live=true")
+              .arg(path)}});
+
+    QDialog host;
+    auto *panel = new MakeAvatarWidget(&host, AvatarType(type));
+    (new QVBoxLayout(&host))->addWidget(panel);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    child<QPushButton>(*panel, "pushButton_camera")->click();
+    QCOMPARE(centrePage(*panel), int(CameraPage));
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(*panel, "pushButton_retake")->isEnabled(), 10000);
+
+    for (const char *label : {"label_preview_small", "label_preview_large"}) {
+        const QImage preview = labelPicture(*panel, label).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!preview.isNull(), label);
+        const int w = preview.width();
+        const int h = preview.height();
+        // Each strip takes a tenth of the preview: its middle, on each side's centre line,
+        // lies inside every shape.
+        const int in = qMax(1, w / 20);
+        const QVector<QPair<QPoint, QColor>> expected = {{{in, h / 2}, left},
+                                                         {{w - 1 - in, h / 2}, right},
+                                                         {{w / 2, qMax(1, h / 20)}, top},
+                                                         {{w / 2, h - 1 - qMax(1, h / 20)}, bottom},
+                                                         {{w / 2, h / 2}, inside},
+                                                         {{w / 4, h / 2}, inside},
+                                                         {{w * 3 / 4, h / 2}, inside}};
+        for (const auto &point : expected) {
+            const QColor got = preview.pixelColor(point.first);
+            QVERIFY2(got.alpha() == 255 && PixelHelpers::near(got, point.second, 40),
+                     qPrintable(QStringLiteral("%1 %2 x %3 at (%4, %5): %6 (alpha %7), expected %8")
+                                    .arg(QLatin1String(label))
+                                    .arg(w)
+                                    .arg(h)
+                                    .arg(point.first.x())
+                                    .arg(point.first.y())
+                                    .arg(got.name())
+                                    .arg(got.alpha())
+                                    .arg(point.second.name())));
+        }
+    }
 }
 
 void TestMakeAvatarCrop::setCoverBeforeShown()

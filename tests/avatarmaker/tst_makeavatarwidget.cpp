@@ -939,12 +939,12 @@ void TestMakeAvatarWidget::testPatternFramesReachLabelCropAndPreviews()
     QCOMPARE(cameras->currentText(), QStringLiteral("Bars"));
     QTRY_VERIFY_WITH_TIMEOUT(!cameraFrame(panel).isNull(), 10000);
 
-    // Each row: a point of the live label, of the crop view's viewport and of the large
-    // preview, all over the same place of the frame.
+    // Each row: a point of the live label and of the large preview, both over the same place
+    // of the frame. (The crop view is hidden while the live image runs; the snapshot's tests
+    // show what it gets.)
     const auto check = [&](const QColor &left, const QColor &middle,
                            const QColor &right) -> QString {
         const QImage label = cameraFrame(panel).toImage();
-        const QImage view = cropViewShot(panel);
         const QPixmap previewPixmap =
             child<QLabel>(panel, "label_preview_large")->pixmap(Qt::ReturnByValue);
         const QImage preview = previewPixmap.toImage().scaled(80, 80);
@@ -952,15 +952,14 @@ void TestMakeAvatarWidget::testPatternFramesReachLabelCropAndPreviews()
             return QStringLiteral("a live frame of the wrong size");
         const struct
         {
-            QPoint labelPoint, viewPoint, previewPoint;
+            QPoint labelPoint, previewPoint;
             QColor colour;
-        } points[] = {{{20, 150}, {21, 149}, {6, 40}, left},
-                      {{150, 150}, {149, 149}, {40, 40}, middle},
-                      {{280, 150}, {277, 149}, {74, 40}, right}};
+        } points[] = {{{20, 150}, {6, 40}, left},
+                      {{150, 150}, {40, 40}, middle},
+                      {{280, 150}, {74, 40}, right}};
         for (const auto &point : points) {
             for (const QColor &got :
-                 {label.pixelColor(point.labelPoint), view.pixelColor(point.viewPoint),
-                  preview.pixelColor(point.previewPoint)}) {
+                 {label.pixelColor(point.labelPoint), preview.pixelColor(point.previewPoint)}) {
                 if (!PixelHelpers::near(got, point.colour, 40))
                     return QStringLiteral("%1, expected %2").arg(got.name(), point.colour.name());
             }

@@ -279,7 +279,7 @@ void TestGstCamera::framesKeepTheDetailOfQtsSmoothScale_data()
     QTest::addColumn<QSize>("source");
     QTest::addColumn<QSize>("frameSize");
     // Webcams' raw formats, and the one their JPEG decodes to; YUV colour is subsampled.
-    for (const char *format : {"BGRx", "YUY2", "I420"}) {
+    for (const char *format : {"BGRx", "YUY2", "NV12", "I420"}) {
         for (const QSize &source : {QSize(640, 480), QSize(1280, 720)}) {
             QTest::addRow("%s %dx%d", format, source.width(), source.height())
                 << QString::fromLatin1(format) << source << QSize(300, 300);
@@ -327,7 +327,7 @@ void TestGstCamera::framesKeepTheDetailOfQtsSmoothScale()
     // Cutting before converting loses none of the subsampled colour's detail, and the frame stays
     // near Qt's scaling.
     QVERIFY2(quality >= convertedQuality - 1, qPrintable(report));
-    QVERIFY2(quality >= 37.5, qPrintable(report));
+    QVERIFY2(quality >= 40, qPrintable(report));
 }
 
 void TestGstCamera::frameSizeChangedWhileCapturing()
