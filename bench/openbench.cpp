@@ -38,6 +38,8 @@ constexpr double kOpenBudget = 60;
 // whatever image plug-ins the system has.
 QImage heifRead(const QString &path)
 {
+    // libheif's decoders are plug-ins, loaded while it is initialised.
+    heif_init(nullptr);
     heif_context *context = heif_context_alloc();
     heif_image_handle *handle = nullptr;
     heif_image *decoded = nullptr;
@@ -62,6 +64,7 @@ QImage heifRead(const QString &path)
     if (handle)
         heif_image_handle_release(handle);
     heif_context_free(context);
+    heif_deinit();
     return image;
 }
 
