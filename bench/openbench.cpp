@@ -7,9 +7,12 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImageReader>
 #include <QSlider>
 #include <QThreadPool>
+
+#include <libheif/heif.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,12 +33,49 @@ constexpr int kMostOpens = 30;
 constexpr double kSteadySpread = 0.05;
 constexpr double kOpenBudget = 60;
 
-// What a user waits for from a reader: the picture decoded and, for a camera's JPEG, turned
-// upright as its EXIF orientation says. The phone formats' plug-ins turn theirs as they decode.
-QImage bareRead(const QString &path, bool upright)
+// The primary picture of a HEIC or AVIF file as libheif alone decodes it, turned upright by its
+// boxes, in a QImage: what a reader that hands the codec's pixels over costs, on any Qt and
+// whatever image plug-ins the system has.
+QImage heifRead(const QString &path)
 {
+    // libheif's decoders are plug-ins, loaded while it is initialised.
+    heif_init(nullptr);
+    heif_context *context = heif_context_alloc();
+    heif_image_handle *handle = nullptr;
+    heif_image *decoded = nullptr;
+    QImage image;
+    if (heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr).code ==
+            heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+        heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                          nullptr)
+                .code == heif_error_Ok) {
+        int stride = 0;
+        const uint8_t *plane =
+            heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+        if (plane)
+            image = QImage(plane, heif_image_get_width(decoded, heif_channel_interleaved),
+                           heif_image_get_height(decoded, heif_channel_interleaved), stride,
+                           QImage::Format_RGBA8888)
+                        .copy();
+    }
+    if (decoded)
+        heif_image_release(decoded);
+    if (handle)
+        heif_image_handle_release(handle);
+    heif_context_free(context);
+    heif_deinit();
+    return image;
+}
+
+// What a user waits for from a reader: the picture decoded and, for a camera's JPEG, turned
+// upright as its EXIF orientation says; the phone formats as their codec decodes them.
+QImage bareRead(const QString &path, BenchFixtures::Encoding encoding)
+{
+    if (encoding == BenchFixtures::Heic || encoding == BenchFixtures::Avif)
+        return heifRead(path);
     QImageReader reader(path);
-    reader.setAutoTransform(upright);
+    reader.setAutoTransform(true);
     return reader.read();
 }
 
@@ -44,10 +84,10 @@ void openPhoto(benchmark::State &state, PanelRig::Kind kind, int megapixels,
 {
     QString why;
     const QString path = BenchFixtures::photo(megapixels, encoding, orientation, &why);
-    const bool jpeg = encoding == BenchFixtures::Baseline || encoding == BenchFixtures::Progressive;
-    if (path.isEmpty() || bareRead(path, jpeg).size() != BenchFixtures::photoSize(megapixels)) {
+    if (path.isEmpty() ||
+        bareRead(path, encoding).size() != BenchFixtures::photoSize(megapixels)) {
         if (why.isEmpty())
-            why = QStringLiteral("this system's reader does not read the file its writer wrote");
+            why = QStringLiteral("the file its writer wrote is not read back");
         for (auto _ : state)
             BenchRows::skip(state, why.toStdString());
         return;
@@ -62,7 +102,7 @@ void openPhoto(benchmark::State &state, PanelRig::Kind kind, int megapixels,
         };
         do {
             QImage bare;
-            const double baseline = SameRunSamples::seconds([&] { bare = bareRead(path, jpeg); });
+            const double baseline = SameRunSamples::seconds([&] { bare = bareRead(path, encoding); });
             bare = QImage();
             // From the moment the file dialog is gone: what the panel does with the file.
             const PanelRig::OpenTimes times = openRig->open(path);
@@ -95,7 +135,7 @@ struct MemoryFigures
     QString error;
 };
 
-MemoryFigures measureMemory(const QString &path)
+MemoryFigures measureMemory(const QString &path, BenchFixtures::Encoding encoding)
 {
     {
         // The file dialog's first showing in a process loads icons and its model once, a few
@@ -133,11 +173,11 @@ MemoryFigures measureMemory(const QString &path)
     }
     figures.growth = ProcessMemory::resident() - afterFirstStep;
     figures.peak = ProcessMemory::peak() - before;
-    // What the system's reader alone takes for the same file, for comparison.
+    // What a reader alone takes for the same file, for comparison.
     ProcessMemory::releaseFreed();
     const qint64 beforeBare = ProcessMemory::resident();
     ProcessMemory::resetPeak();
-    benchmark::DoNotOptimize(QImageReader(path).read().constBits());
+    benchmark::DoNotOptimize(bareRead(path, encoding).constBits());
     figures.bare = ProcessMemory::peak() - beforeBare;
     if (figures.decoded <= 0 || rig.slider()->value() != kSteps - 2 * BenchRows::kSliderEnd)
         figures.error = QStringLiteral("the photo did not open or the steps did not zoom");
@@ -151,9 +191,9 @@ void memoryOverSteps(benchmark::State &state, const std::string &row, int megapi
     if (!measuringHere) {
         QString why;
         const QString path = BenchFixtures::photo(megapixels, encoding, orientation, &why);
-        if (path.isEmpty() || QImageReader(path).read().isNull()) {
+        if (path.isEmpty() || bareRead(path, encoding).isNull()) {
             if (why.isEmpty())
-                why = QStringLiteral("this system's reader does not read the file its writer wrote");
+                why = QStringLiteral("the file its writer wrote is not read back");
             for (auto _ : state)
                 BenchRows::skip(state, why.toStdString());
             return;
@@ -165,7 +205,7 @@ void memoryOverSteps(benchmark::State &state, const std::string &row, int megapi
             // In a fresh process: in the suite's, the heap that earlier rows leave behind would
             // change what an opening adds.
             BenchRows::release();
-            figures = measureMemory(BenchFixtures::photo(megapixels, encoding, orientation));
+            figures = measureMemory(BenchFixtures::photo(megapixels, encoding, orientation), encoding);
             RowApart::print({double(figures.peak), double(figures.decoded),
                              double(figures.growth), double(figures.bare)},
                             figures.error.isEmpty());
@@ -183,7 +223,7 @@ void memoryOverSteps(benchmark::State &state, const std::string &row, int megapi
             break;
         }
         // A JPEG is held to the picture's bytes, which its own decoder needs little beyond; the
-        // phone formats' plug-ins take two or three times that for their planes and buffers on
+        // phone formats' codecs take two or three times that for their planes and buffers on
         // their own, so those are held to what a bare read of the same file takes.
         const bool jpeg =
             encoding == BenchFixtures::Baseline || encoding == BenchFixtures::Progressive;

@@ -1,10 +1,12 @@
 // The smallest host of the avatar maker: it puts the panel into a dialog of its own, closes the
 // dialog when the panel reports OK or Cancel, and takes the finished picture after OK.
+//   minimal-host [<file to save the avatar in, as PNG>]
 #include <makeavatarwidget.h>
 #include <zibutils.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QStringList>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -36,5 +38,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     out << "avatar " << avatar.width() << " x " << avatar.height() << '\n';
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1 && !avatar.save(arguments.at(1), "PNG")) {
+        out << "cannot save " << arguments.at(1) << '\n';
+        return 1;
+    }
     return 0;
 }

@@ -20,7 +20,8 @@ constexpr qint64 kChunk = 1024 * 1024;
 constexpr size_t kMostBytesPerPixel = 24;
 constexpr size_t kMostFixedBytes = 32 * 1024 * 1024;
 
-// libjxl's allocations, counted against a budget from all its threads. Each block keeps its size
+// libjxl's allocations through its memory manager, counted against a budget from all its
+// threads. Each block keeps its size
 // in front of it, at the alignment malloc gives.
 struct Budget
 {

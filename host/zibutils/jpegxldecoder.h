@@ -8,8 +8,10 @@ class QIODevice;
 
 /**
  * Decodes the first frame of a JPEG XL file with libjxl, reading it in chunks, turned upright by
- * its orientation and written straight into the caller's picture. libjxl's own memory is held to
- * what a picture of the header's size takes, so a header cannot make it take more.
+ * its orientation and written straight into the caller's picture. What libjxl allocates through
+ * its memory manager is held to what a picture of the header's size takes. Debian 12's libjxl
+ * (0.7) takes its frame's planes and its threads' buffers with malloc, outside that budget: the
+ * header's size, checked by the caller before decode(), is what bounds those.
  */
 class JpegXlDecoder
 {

@@ -40,18 +40,34 @@ run(${WORK_DIR}/consumer/consumer)
 
 build(${EXAMPLE_DIR} ${WORK_DIR}/example)
 build(${PICK_DIR} ${WORK_DIR}/scriptedpick)
-set(pick ${prefix}/share/avatarkit/covers/landscapes/meadow.png)
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env
-        QT_QPA_PLATFORM=offscreen
-        QT_PLUGIN_PATH=${WORK_DIR}/scriptedpick/plugins
-        QT_QPA_GENERIC_PLUGINS=scriptedpick
-        AVATARKIT_PICK=${pick}
-        HOME=${WORK_DIR}/home XDG_CONFIG_HOME=${WORK_DIR}/home/config
-        XDG_DATA_HOME=${WORK_DIR}/home/data
-        ${WORK_DIR}/example/minimal-host
-    RESULT_VARIABLE rc OUTPUT_VARIABLE output TIMEOUT 60)
-if(NOT rc EQUAL 0 OR NOT output MATCHES "avatar 300 x 300")
-    message(FATAL_ERROR "the example host did not receive the avatar (${rc}): ${output}")
-endif()
-message(STATUS "example host: ${output}")
+# pick(<picture> [<avatar>]): the example host, headless, is given <picture> in its file dialog
+# and must report the avatar; it saves the avatar in <avatar> where that is given.
+function(pick picture)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env
+            QT_QPA_PLATFORM=offscreen
+            QT_PLUGIN_PATH=${WORK_DIR}/scriptedpick/plugins
+            QT_QPA_GENERIC_PLUGINS=scriptedpick
+            AVATARKIT_PICK=${picture}
+            HOME=${WORK_DIR}/home XDG_CONFIG_HOME=${WORK_DIR}/home/config
+            XDG_DATA_HOME=${WORK_DIR}/home/data
+            ${WORK_DIR}/example/minimal-host ${ARGN}
+        RESULT_VARIABLE rc OUTPUT_VARIABLE output TIMEOUT 60)
+    if(NOT rc EQUAL 0 OR NOT output MATCHES "avatar 300 x 300")
+        message(FATAL_ERROR "the example host did not receive the avatar of ${picture} (${rc}): "
+            "${output}")
+    endif()
+    message(STATUS "example host, ${picture}: ${output}")
+endfunction()
+
+pick(${prefix}/share/avatarkit/covers/landscapes/meadow.png)
+
+# Phone photos stored turned or mirrored, each tagged with the orientation that sets it upright:
+# the installed host libraries must read them, and turn them, without any image plugin.
+set(photos ${WORK_DIR}/photos)
+file(MAKE_DIRECTORY ${photos})
+run(${PHONE_PHOTOS} write ${photos})
+foreach(photo photo.heic photo.avif photo.jxl)
+    pick(${photos}/${photo} ${photos}/avatar-${photo}.png)
+    run(${PHONE_PHOTOS} check ${photos}/avatar-${photo}.png)
+endforeach()
