@@ -8,8 +8,8 @@
         <translation>Bildausschnitt</translation>
     </message>
     <message id="ID_CropView_PictureHint">
-        <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</source>
-        <translation>Ziehen Sie das Bild oder verschieben Sie es mit den Pfeiltasten; + und − zoomen, 0 oder ein Doppelklick passt es wieder ein</translation>
+        <source>Drag the picture or move it with the arrow keys; + and − zoom, R and Shift+R turn it, 0 or a double-click returns to the first view</source>
+        <translation>Ziehen Sie das Bild oder verschieben Sie es mit den Pfeiltasten; + und − zoomen, R und Umschalt+R drehen es, 0 oder ein Doppelklick stellt die erste Ansicht wieder her</translation>
     </message>
     <message id="ID_CropView_RotateRight">
         <source>Rotate right</source>

@@ -8,8 +8,8 @@
         <translation>Picture crop</translation>
     </message>
     <message id="ID_CropView_PictureHint">
-        <source>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</source>
-        <translation>Drag the picture or move it with the arrow keys; + and − zoom, 0 or a double-click fits it again</translation>
+        <source>Drag the picture or move it with the arrow keys; + and − zoom, R and Shift+R turn it, 0 or a double-click returns to the first view</source>
+        <translation>Drag the picture or move it with the arrow keys; + and − zoom, R and Shift+R turn it, 0 or a double-click returns to the first view</translation>
     </message>
     <message id="ID_CropView_RotateRight">
         <source>Rotate right</source>
