@@ -8,6 +8,7 @@
 #include "customgraphicspixmapitem.h"
 #include "faceframer.h"
 #include "finishedpicture.h"
+#include "fullpicture.h"
 #include "lowresolutionhint.h"
 #include "modulecatalogue.h"
 #include "pictureoffer.h"
@@ -25,8 +26,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,7 +86,11 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(true);
 
-    connect(ui->pushButton_ok, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnOk);
+    connect(ui->pushButton_ok, &QPushButton::clicked, this, [this] {
+        // The finished picture is made from the full one, never from a reduced first copy.
+        if (awaitFullPicture())
+            emit clickBtnOk();
+    });
     connect(ui->pushButton_cancel, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnCancel);
 
     connect(&m_camera, &ZibCamera::deviceListChanged, this, &MakeAvatarWidget::onCameraListChanged);
@@ -124,6 +133,7 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
 
 MakeAvatarWidget::~MakeAvatarWidget()
 {
+    m_fullPicture.reset();
     closeCamera();
     // The child widgets outlive the form object until the QWidget base deletes them; nothing they
     // or the camera still emit may reach this half-destroyed panel.
@@ -141,6 +151,8 @@ MakeAvatarWidget::~MakeAvatarWidget()
 
 QPixmap MakeAvatarWidget::getPixmap() const
 {
+    // A host may read without OK; the result is the full picture's all the same.
+    const_cast<MakeAvatarWidget *>(this)->awaitFullPicture();
     switch (m_step) {
     case CameraCrop:
     case LocalCrop:
@@ -383,10 +395,31 @@ void MakeAvatarWidget::on_pushButton_back_clicked()
 
 void MakeAvatarWidget::on_pushButton_local_clicked()
 {
-    showLocalPicture(PictureOpener::open(this));
+    PictureOpener::Chosen chosen = PictureOpener::openFirst(this, fittedNeed());
+    if (!chosen.full) {
+        showLocalPicture(chosen.picture);
+        return;
+    }
+    // What the new picture replaces is whole, so that undoing it never brings back a first copy.
+    awaitFullPicture();
+    m_beforeFirst = {m_step,
+                     m_pixmapItem->pixmap(),
+                     ui->graphicsView->transform(),
+                     scrollPosition(),
+                     ui->horizontalSlider->value(),
+                     m_scale,
+                     m_minScale,
+                     m_isDefaultCover};
+    showLocalPicture(chosen.picture, false);
+    m_firstPictureKey = m_pixmapItem->pixmap().cacheKey();
+    m_firstScroll = scrollPosition();
+    m_fullPicture = std::move(chosen.full);
+    connect(m_fullPicture.get(), &FullPicture::done, this, [this] { takeFullPicture(true); });
 }
 
-void MakeAvatarWidget::showLocalPicture(const QPixmap &picture)
+// @p whole: the picture is the file's own; a reduced first copy waits for it before faces are
+// looked for, as the framing is in the full picture's pixels.
+void MakeAvatarWidget::showLocalPicture(const QPixmap &picture, bool whole)
 {
     // Cancelled or refused: the panel stays as it was.
     if (picture.isNull())
@@ -398,7 +431,91 @@ void MakeAvatarWidget::showLocalPicture(const QPixmap &picture)
     setPixmap(picture);
     adjustGraphicsView();
     updatePreview();
-    frameFaces();
+    if (whole)
+        frameFaces();
+}
+
+// The device pixels the fitted crop window shows, and at least the finished picture's: a first
+// picture that has them looks at the fit as the full one does, without the low-resolution hint.
+QSize MakeAvatarWidget::fittedNeed() const
+{
+    const QSizeF window = cropWindow();
+    const QSize finished = m_avatarType == WideCover ? FinishedPicture::wideSize()
+                                                     : FinishedPicture::squareSize();
+    const double ratio = std::max(1.0, ui->graphicsView->devicePixelRatioF());
+    return QSize(std::max(qCeil(window.width() * ratio), finished.width()),
+                 std::max(qCeil(window.height() * ratio), finished.height()));
+}
+
+bool MakeAvatarWidget::awaitFullPicture()
+{
+    return !m_fullPicture || takeFullPicture(false);
+}
+
+// False when the full load refused the file, and the first picture was undone. @p framing: the
+// full picture came of itself, and faces may be looked for; one that a zoom or OK waited for is
+// framed as the user has it.
+bool MakeAvatarWidget::takeFullPicture(bool framing)
+{
+    const std::unique_ptr<FullPicture> full = std::move(m_fullPicture);
+    if (!full)
+        return true;
+    // The first window, not moved since: faces are looked for in the full picture. A user who
+    // has moved or zoomed it keeps that place.
+    const bool untouched =
+        framing && scrollPosition() == m_firstScroll && ui->horizontalSlider->value() == 0;
+    const QPixmap picture = full->take();
+    // Whatever the view got since (a camera snapshot, a library pick, the default cover) is newer.
+    if (m_pixmapItem->pixmap().cacheKey() != m_firstPictureKey)
+        return true;
+    if (picture.isNull()) {
+        undoFirstPicture();
+        PictureOpener::warnRefused(this);
+        return false;
+    }
+    // In place of the first picture, under the same window: the same place of the picture stays
+    // in the middle of the view, at the same zoom step.
+    QGraphicsView *view = ui->graphicsView;
+    const QSizeF first = m_pixmapItem->pixmap().size();
+    const QPointF middle = view->mapToScene(view->viewport()->rect().center());
+    setPixmap(picture);
+    m_minScale = CropView::fit(view, m_pixmapItem, cropWindow());
+    m_scale = CropView::zoomTo(view, m_minScale, ui->horizontalSlider->value());
+    view->centerOn(middle.x() * picture.width() / first.width(),
+                   middle.y() * picture.height() / first.height());
+    updatePreview();
+    if (untouched)
+        frameFaces();
+    return true;
+}
+
+QPoint MakeAvatarWidget::scrollPosition() const
+{
+    return QPoint(ui->graphicsView->horizontalScrollBar()->value(),
+                  ui->graphicsView->verticalScrollBar()->value());
+}
+
+void MakeAvatarWidget::undoFirstPicture()
+{
+    const BeforeFirst &was = m_beforeFirst;
+    if (m_step != was.step)
+        gotoStep(was.step);
+    setPixmap(was.picture);
+    QGraphicsView *view = ui->graphicsView;
+    view->setTransform(was.transform);
+    view->horizontalScrollBar()->setValue(was.scroll.x());
+    view->verticalScrollBar()->setValue(was.scroll.y());
+    m_scale = was.scale;
+    m_minScale = was.minScale;
+    {
+        const QSignalBlocker blocker(ui->horizontalSlider);
+        ui->horizontalSlider->setValue(was.slider);
+    }
+    m_isDefaultCover = was.defaultCover;
+    // The built-in cover is no choice of the user's: nothing to warn about.
+    LowResolutionHint::of(view)->setWatching(!(m_isDefaultCover && m_avatarType == WideCover));
+    CropView::zoomChanged(view);
+    updatePreview();
 }
 
 void MakeAvatarWidget::leaveDefaultCover()
@@ -544,6 +661,8 @@ void MakeAvatarWidget::initGraphicsView()
 
 void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
 {
+    // A full load still on its way is for a picture that this one replaces.
+    m_fullPicture.reset();
     m_pixmapItem->setPixmap(pixmap);
     // Every camera frame has the size of the one before; setting the same rectangle again would
     // still make the view ask its style for its scroll bars' sizes.
@@ -588,6 +707,9 @@ void MakeAvatarWidget::fitAgain()
 
 void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)
 {
+    // A zoom step past the fit needs the full picture's detail; a refused one undid the step.
+    if (!awaitFullPicture())
+        return;
     m_scale = CropView::zoomTo(ui->graphicsView, m_minScale, value);
     updatePreview();
 }

@@ -6,14 +6,19 @@
 #include <zibcamera.h>
 
 #include <QPixmap>
+#include <QPoint>
 #include <QSizeF>
 #include <QString>
+#include <QTransform>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
 
 class CropFollower;
 class CustomGraphicsPixmapItem;
 class FaceFramer;
+class FullPicture;
 class PictureOffer;
 class QLabel;
 
@@ -127,8 +132,13 @@ private:
     void reset();
     void initDisplay();
 
-    void showLocalPicture(const QPixmap &picture);
+    void showLocalPicture(const QPixmap &picture, bool whole = true);
     void leaveDefaultCover();
+    QSize fittedNeed() const;
+    bool awaitFullPicture();
+    bool takeFullPicture(bool framing);
+    void undoFirstPicture();
+    QPoint scrollPosition() const;
 
     void initPictureDrops();
     bool takesLocalPictures() const;
@@ -184,4 +194,23 @@ private:
     QString m_coverTakeText;
     CropFollower *m_cropFollower = nullptr;
     FaceFramer *m_faceFramer = nullptr;
+
+    // A reduced first picture in the crop view waits for its full load; while it does, zooms,
+    // OK and the host's reading of the result wait for that load.
+    std::unique_ptr<FullPicture> m_fullPicture;
+    qint64 m_firstPictureKey = 0;
+    QPoint m_firstScroll;
+    // What the reduced first picture replaced, put back if the full load refuses the file.
+    struct BeforeFirst
+    {
+        Step step = ChooseSource;
+        QPixmap picture;
+        QTransform transform;
+        QPoint scroll;
+        int slider = 0;
+        double scale = 1.0;
+        double minScale = 1.0;
+        bool defaultCover = true;
+    };
+    BeforeFirst m_beforeFirst;
 };

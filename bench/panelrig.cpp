@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -106,8 +107,20 @@ PanelRig::OpenTimes PanelRig::open(const QString &path)
     const auto done = std::chrono::steady_clock::now();
     if (!answered)
         qFatal("the open-picture dialog never came");
+    // A picture smaller than the file's is a first one; its full load comes through the event
+    // loop.
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize upright = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        upright.transpose();
+    const auto waited = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (picture().width() < upright.width() && std::chrono::steady_clock::now() < waited)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const auto full = std::chrono::steady_clock::now();
     using Seconds = std::chrono::duration<double>;
-    return {Seconds(gone - accepted).count(), Seconds(done - gone).count()};
+    return {Seconds(gone - accepted).count(), Seconds(done - gone).count(),
+            Seconds(full - gone).count()};
 }
 
 QGraphicsView *PanelRig::view() const

@@ -1,0 +1,82 @@
+#include "reducedpicture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+
+namespace {
+
+// What the host's loader reads at all: beyond these it refuses or reduces on its own terms, and
+// the first picture would then not be a reduced copy of the one that follows.
+constexpr int kMostSide = 32768;
+constexpr qint64 kMostPixels = 100'000'000;
+// A reduced first picture is a few MiB; one above this gains too little to be worth a second
+// decode.
+constexpr qint64 kMostReducedBytes = 32 * 1024 * 1024;
+// Every 8 × 8 block of a JPEG's luma takes at least two bits of coded data (its DC and its end
+// of block): a file shorter than that declares a picture its data cannot hold.
+constexpr qint64 kLeastBitsPerBlock = 2;
+
+QSize divided(const QSize &size, int divisor)
+{
+    return QSize(std::max(1, size.width() / divisor), std::max(1, size.height() / divisor));
+}
+
+bool startsAsJpeg(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(3);
+    return head.size() == 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8 &&
+           uchar(head[2]) == 0xFF;
+}
+
+} // namespace
+
+int ReducedPicture::divisorFor(const QSize &upright, const QSize &need)
+{
+    if (upright.isEmpty() || need.isEmpty())
+        return 1;
+    for (const int divisor : {8, 4, 2}) {
+        const QSize reduced = divided(upright, divisor);
+        // The fit scales the picture by the larger of the two ratios; at or below 1 the window
+        // takes no more pixels than the reduced picture has.
+        const double fit = std::max(double(need.width()) / reduced.width(),
+                                    double(need.height()) / reduced.height());
+        if (fit <= 1.0)
+            return divisor;
+    }
+    return 1;
+}
+
+QImage ReducedPicture::read(const QString &path, const QSize &need)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || !startsAsJpeg(path))
+        return {};
+    QImageReader reader(path, "jpeg");
+    reader.setDecideFormatFromContent(true);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.width() > kMostSide || stored.height() > kMostSide ||
+        qint64(stored.width()) * stored.height() > kMostPixels)
+        return {};
+    const qint64 blocks = qint64((stored.width() + 7) / 8) * ((stored.height() + 7) / 8);
+    if (info.size() * 8 < blocks * kLeastBitsPerBlock)
+        return {};
+    const bool quarterTurned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const int divisor = divisorFor(quarterTurned ? stored.transposed() : stored, need);
+    if (divisor == 1)
+        return {};
+    // Qt's reader picks libjpeg's scale from the whole ratio of the file's size to the asked
+    // one: asked for the size rounded down it takes the divisor itself (rounded up, a side that
+    // the divisor does not divide would make it decode at twice the size and scale that down).
+    const QSize reduced = divided(stored, divisor);
+    if (qint64(reduced.width()) * reduced.height() * 4 > kMostReducedBytes)
+        return {};
+    reader.setScaledSize(reduced);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
