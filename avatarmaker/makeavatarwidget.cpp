@@ -5,6 +5,7 @@
 #include "cropfollower.h"
 #include "cropgeometry.h"
 #include "cropview.h"
+#include "cropviewstate.h"
 #include "customgraphicspixmapitem.h"
 #include "faceframer.h"
 #include "finishedpicture.h"
@@ -26,7 +27,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtMath>
@@ -67,6 +67,20 @@ enum LowPage { HintPage = 0, SnapshotPage, TakeAndZoomPage };
 enum PreviewPage { SquarePreviewPage = 0, WidePreviewPage };
 
 } // namespace
+
+struct MakeAvatarWidget::PendingFirst
+{
+    std::unique_ptr<FullPicture> full;
+    qint64 pictureKey = 0;
+    // The view as the first picture came in, to tell whether the user has moved it since.
+    CropViewState shown;
+    // What the first picture replaced, put back if the full load refuses the file.
+    Step step = ChooseSource;
+    CropViewState before;
+    double scale = 1.0;
+    double minScale = 1.0;
+    bool defaultCover = true;
+};
 
 MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     : QWidget(parent)
@@ -133,7 +147,7 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
 
 MakeAvatarWidget::~MakeAvatarWidget()
 {
-    m_fullPicture.reset();
+    m_pendingFirst.reset();
     closeCamera();
     // The child widgets outlive the form object until the QWidget base deletes them; nothing they
     // or the camera still emit may reach this half-destroyed panel.
@@ -402,19 +416,18 @@ void MakeAvatarWidget::on_pushButton_local_clicked()
     }
     // What the new picture replaces is whole, so that undoing it never brings back a first copy.
     awaitFullPicture();
-    m_beforeFirst = {m_step,
-                     m_pixmapItem->pixmap(),
-                     ui->graphicsView->transform(),
-                     scrollPosition(),
-                     ui->horizontalSlider->value(),
-                     m_scale,
-                     m_minScale,
-                     m_isDefaultCover};
+    auto first = std::make_unique<PendingFirst>();
+    first->step = m_step;
+    first->before = CropViewState(ui->graphicsView, m_pixmapItem, ui->horizontalSlider);
+    first->scale = m_scale;
+    first->minScale = m_minScale;
+    first->defaultCover = m_isDefaultCover;
     showLocalPicture(chosen.picture, false);
-    m_firstPictureKey = m_pixmapItem->pixmap().cacheKey();
-    m_firstScroll = scrollPosition();
-    m_fullPicture = std::move(chosen.full);
-    connect(m_fullPicture.get(), &FullPicture::done, this, [this] { takeFullPicture(true); });
+    first->pictureKey = m_pixmapItem->pixmap().cacheKey();
+    first->shown = CropViewState(ui->graphicsView, m_pixmapItem, ui->horizontalSlider);
+    first->full = std::move(chosen.full);
+    connect(first->full.get(), &FullPicture::done, this, [this] { takeFullPicture(true); });
+    m_pendingFirst = std::move(first);
 }
 
 // @p whole: the picture is the file's own; a reduced first copy waits for it before faces are
@@ -449,7 +462,7 @@ QSize MakeAvatarWidget::fittedNeed() const
 
 bool MakeAvatarWidget::awaitFullPicture()
 {
-    return !m_fullPicture || takeFullPicture(false);
+    return !m_pendingFirst || takeFullPicture(false);
 }
 
 // False when the full load refused the file, and the first picture was undone. @p framing: the
@@ -457,60 +470,47 @@ bool MakeAvatarWidget::awaitFullPicture()
 // framed as the user has it.
 bool MakeAvatarWidget::takeFullPicture(bool framing)
 {
-    const std::unique_ptr<FullPicture> full = std::move(m_fullPicture);
-    if (!full)
+    const std::unique_ptr<PendingFirst> first = std::move(m_pendingFirst);
+    if (!first)
         return true;
     // The first window, not moved since: faces are looked for in the full picture. A user who
     // has moved or zoomed it keeps that place.
     const bool untouched =
-        framing && scrollPosition() == m_firstScroll && ui->horizontalSlider->value() == 0;
-    const QPixmap picture = full->take();
+        framing &&
+        CropViewState(ui->graphicsView, m_pixmapItem, ui->horizontalSlider).samePlace(first->shown);
+    const QPixmap picture = first->full->take();
     // Whatever the view got since (a camera snapshot, a library pick, the default cover) is newer.
-    if (m_pixmapItem->pixmap().cacheKey() != m_firstPictureKey)
+    if (m_pixmapItem->pixmap().cacheKey() != first->pictureKey)
         return true;
     if (picture.isNull()) {
-        undoFirstPicture();
+        undoFirstPicture(*first);
         PictureOpener::warnRefused(this);
         return false;
     }
     // In place of the first picture, under the same window: the same place of the picture stays
     // in the middle of the view, at the same zoom step.
     QGraphicsView *view = ui->graphicsView;
-    const QSizeF first = m_pixmapItem->pixmap().size();
-    const QPointF middle = view->mapToScene(view->viewport()->rect().center());
+    const QSizeF reduced = m_pixmapItem->pixmap().size();
+    const QPointF middle = CropViewState::middle(view);
     setPixmap(picture);
     m_minScale = CropView::fit(view, m_pixmapItem, cropWindow());
     m_scale = CropView::zoomTo(view, m_minScale, ui->horizontalSlider->value());
-    view->centerOn(middle.x() * picture.width() / first.width(),
-                   middle.y() * picture.height() / first.height());
+    CropViewState::centreOnSame(view, middle, reduced, picture.size());
     updatePreview();
     if (untouched)
         frameFaces();
     return true;
 }
 
-QPoint MakeAvatarWidget::scrollPosition() const
+void MakeAvatarWidget::undoFirstPicture(const PendingFirst &was)
 {
-    return QPoint(ui->graphicsView->horizontalScrollBar()->value(),
-                  ui->graphicsView->verticalScrollBar()->value());
-}
-
-void MakeAvatarWidget::undoFirstPicture()
-{
-    const BeforeFirst &was = m_beforeFirst;
     if (m_step != was.step)
         gotoStep(was.step);
-    setPixmap(was.picture);
+    setPixmap(was.before.picture());
     QGraphicsView *view = ui->graphicsView;
-    view->setTransform(was.transform);
-    view->horizontalScrollBar()->setValue(was.scroll.x());
-    view->verticalScrollBar()->setValue(was.scroll.y());
+    was.before.restore(view, ui->horizontalSlider);
     m_scale = was.scale;
     m_minScale = was.minScale;
-    {
-        const QSignalBlocker blocker(ui->horizontalSlider);
-        ui->horizontalSlider->setValue(was.slider);
-    }
     m_isDefaultCover = was.defaultCover;
     // The built-in cover is no choice of the user's: nothing to warn about.
     LowResolutionHint::of(view)->setWatching(!(m_isDefaultCover && m_avatarType == WideCover));
@@ -662,7 +662,7 @@ void MakeAvatarWidget::initGraphicsView()
 void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
 {
     // A full load still on its way is for a picture that this one replaces.
-    m_fullPicture.reset();
+    m_pendingFirst.reset();
     m_pixmapItem->setPixmap(pixmap);
     // Every camera frame has the size of the one before; setting the same rectangle again would
     // still make the view ask its style for its scroll bars' sizes.

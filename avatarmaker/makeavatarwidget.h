@@ -6,10 +6,8 @@
 #include <zibcamera.h>
 
 #include <QPixmap>
-#include <QPoint>
 #include <QSizeF>
 #include <QString>
-#include <QTransform>
 #include <QUrl>
 #include <QWidget>
 
@@ -18,7 +16,6 @@
 class CropFollower;
 class CustomGraphicsPixmapItem;
 class FaceFramer;
-class FullPicture;
 class PictureOffer;
 class QLabel;
 
@@ -128,6 +125,8 @@ private slots:
     void on_pushButton_error_clicked();
 
 private:
+    struct PendingFirst;
+
     void gotoStep(Step step);
     void reset();
     void initDisplay();
@@ -137,8 +136,7 @@ private:
     QSize fittedNeed() const;
     bool awaitFullPicture();
     bool takeFullPicture(bool framing);
-    void undoFirstPicture();
-    QPoint scrollPosition() const;
+    void undoFirstPicture(const PendingFirst &first);
 
     void initPictureDrops();
     bool takesLocalPictures() const;
@@ -195,22 +193,7 @@ private:
     CropFollower *m_cropFollower = nullptr;
     FaceFramer *m_faceFramer = nullptr;
 
-    // A reduced first picture in the crop view waits for its full load; while it does, zooms,
-    // OK and the host's reading of the result wait for that load.
-    std::unique_ptr<FullPicture> m_fullPicture;
-    qint64 m_firstPictureKey = 0;
-    QPoint m_firstScroll;
-    // What the reduced first picture replaced, put back if the full load refuses the file.
-    struct BeforeFirst
-    {
-        Step step = ChooseSource;
-        QPixmap picture;
-        QTransform transform;
-        QPoint scroll;
-        int slider = 0;
-        double scale = 1.0;
-        double minScale = 1.0;
-        bool defaultCover = true;
-    };
-    BeforeFirst m_beforeFirst;
+    // A reduced first picture in the crop view waiting for its full load; while it waits,
+    // zooms, OK and the host's reading of the result wait for that load. Null otherwise.
+    std::unique_ptr<PendingFirst> m_pendingFirst;
 };
