@@ -110,8 +110,8 @@ PanelRig::OpenTimes PanelRig::open(const QString &path)
     // A picture smaller than the file's is a first one; its full load comes through the event
     // loop.
     QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize upright = reader.size();
+    // Other formats have no first picture, and the size of some is known only from a decode.
+    QSize upright = reader.format() == "jpeg" ? reader.size() : QSize();
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         upright.transpose();
     const auto waited = std::chrono::steady_clock::now() + std::chrono::seconds(20);
