@@ -75,17 +75,20 @@ PictureOpener::Chosen PictureOpener::chooseFirst(const QSize &need)
     const QString path = askForFile();
     if (path.isEmpty())
         return {};
+    const int divisor = ReducedPicture::divisorOf(path, need);
+    if (divisor < 2)
+        return {openFile(path), nullptr};
     // Remembered before reading, as choose() remembers it.
     ZibSettings::instance(QString())->setUploadFilesPath(path);
     Chosen chosen;
     // Started first, so that on a second core it runs beside the reduced decode.
     chosen.full = std::make_unique<FullPicture>(path);
-    QImage first = whileBusy(m_parent, [&] { return ReducedPicture::read(path, need); });
+    QImage first = whileBusy(m_parent, [&] { return ReducedPicture::read(path, divisor); });
     if (!first.isNull()) {
         chosen.picture = QPixmap::fromImage(std::move(first));
         return chosen;
     }
-    // Nothing to gain, or no JPEG: the full load is all there is, awaited as choose() awaits it.
+    // The reduced decode failed where the header promised it: the full load decides.
     chosen.picture = whileBusy(m_parent, [&] { return chosen.full->take(); });
     chosen.full.reset();
     if (chosen.picture.isNull())

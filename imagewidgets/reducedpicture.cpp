@@ -18,10 +18,21 @@ constexpr qint64 kMostReducedBytes = 32 * 1024 * 1024;
 // Every 8 × 8 block of a JPEG's luma takes at least two bits of coded data (its DC and its end
 // of block): a file shorter than that declares a picture its data cannot hold.
 constexpr qint64 kLeastBitsPerBlock = 2;
+// libjpeg's smallest scale.
+constexpr int kLargestDivisor = 8;
 
 QSize divided(const QSize &size, int divisor)
 {
     return QSize(std::max(1, size.width() / divisor), std::max(1, size.height() / divisor));
+}
+
+// The declared size is read again for the decode, and the file may have changed in between.
+bool withinLimits(const QSize &stored, int divisor)
+{
+    const QSize reduced = divided(stored, divisor);
+    return stored.isValid() && stored.width() <= kMostSide && stored.height() <= kMostSide &&
+           qint64(stored.width()) * stored.height() <= kMostPixels &&
+           qint64(reduced.width()) * reduced.height() * 4 <= kMostReducedBytes;
 }
 
 bool startsAsJpeg(const QString &path)
@@ -40,7 +51,7 @@ int ReducedPicture::divisorFor(const QSize &upright, const QSize &need)
 {
     if (upright.isEmpty() || need.isEmpty())
         return 1;
-    for (const int divisor : {8, 4, 2}) {
+    for (const int divisor : {kLargestDivisor, 4, 2}) {
         const QSize reduced = divided(upright, divisor);
         // The fit scales the picture by the larger of the two ratios; at or below 1 the window
         // takes no more pixels than the reduced picture has.
@@ -52,31 +63,44 @@ int ReducedPicture::divisorFor(const QSize &upright, const QSize &need)
     return 1;
 }
 
-QImage ReducedPicture::read(const QString &path, const QSize &need)
+int ReducedPicture::divisorOf(const QString &path, const QSize &need)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0 || !startsAsJpeg(path))
-        return {};
+        return 1;
     QImageReader reader(path, "jpeg");
-    reader.setDecideFormatFromContent(true);
+    // Qt's JPEG reader and no other, whatever the file holds by the time it is read.
+    reader.setAutoDetectImageFormat(false);
     const QSize stored = reader.size();
-    if (!stored.isValid() || stored.width() > kMostSide || stored.height() > kMostSide ||
-        qint64(stored.width()) * stored.height() > kMostPixels)
-        return {};
+    if (!withinLimits(stored, kLargestDivisor))
+        return 1;
     const qint64 blocks = qint64((stored.width() + 7) / 8) * ((stored.height() + 7) / 8);
     if (info.size() * 8 < blocks * kLeastBitsPerBlock)
-        return {};
+        return 1;
     const bool quarterTurned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const int divisor = divisorFor(quarterTurned ? stored.transposed() : stored, need);
-    if (divisor == 1)
+    return withinLimits(stored, divisor) ? divisor : 1;
+}
+
+QImage ReducedPicture::read(const QString &path, int divisor)
+{
+    if (divisor < 2)
+        return {};
+    QImageReader reader(path, "jpeg");
+    // Qt's JPEG reader and no other, whatever the file holds by the time it is read.
+    reader.setAutoDetectImageFormat(false);
+    const QSize stored = reader.size();
+    if (!withinLimits(stored, divisor))
         return {};
     // Qt's reader picks libjpeg's scale from the whole ratio of the file's size to the asked
     // one: asked for the size rounded down it takes the divisor itself (rounded up, a side that
     // the divisor does not divide would make it decode at twice the size and scale that down).
-    const QSize reduced = divided(stored, divisor);
-    if (qint64(reduced.width()) * reduced.height() * 4 > kMostReducedBytes)
-        return {};
-    reader.setScaledSize(reduced);
+    reader.setScaledSize(divided(stored, divisor));
     reader.setAutoTransform(true);
     return reader.read();
+}
+
+QImage ReducedPicture::read(const QString &path, const QSize &need)
+{
+    return read(path, divisorOf(path, need));
 }

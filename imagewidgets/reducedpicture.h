@@ -27,4 +27,13 @@ public:
      * that declares more pixels than a picture may have or more than its data can hold.
      */
     static QImage read(const QString &path, const QSize &need);
+
+    /**
+     * The divisor read() would decode @p path at for @p need, told from the file's header alone;
+     * 1 where read() gives a null image without decoding.
+     */
+    static int divisorOf(const QString &path, const QSize &need);
+
+    /** @p path decoded upright at @p divisor (from divisorOf()); a null image for below 2. */
+    static QImage read(const QString &path, int divisor);
 };
