@@ -470,7 +470,7 @@ bool MakeAvatarWidget::awaitFullPicture()
 // framed as the user has it.
 bool MakeAvatarWidget::takeFullPicture(bool framing)
 {
-    const std::unique_ptr<PendingFirst> first = std::move(m_pendingFirst);
+    std::unique_ptr<PendingFirst> first = std::move(m_pendingFirst);
     if (!first)
         return true;
     // The first window, not moved since: faces are looked for in the full picture. A user who
@@ -487,6 +487,8 @@ bool MakeAvatarWidget::takeFullPicture(bool framing)
         PictureOpener::warnRefused(this);
         return false;
     }
+    // Its copies of earlier pictures go before the full picture's previews take their memory.
+    first.reset();
     // In place of the first picture, under the same window: the same place of the picture stays
     // in the middle of the view, at the same zoom step.
     QGraphicsView *view = ui->graphicsView;

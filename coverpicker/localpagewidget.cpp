@@ -453,7 +453,7 @@ bool LocalPageWidget::awaitFullPicture()
 // framed as the user has it.
 bool LocalPageWidget::takeFullPicture(bool framing)
 {
-    const std::unique_ptr<PendingFirst> first = std::move(m_pendingFirst);
+    std::unique_ptr<PendingFirst> first = std::move(m_pendingFirst);
     if (!first)
         return true;
     const bool untouched =
@@ -467,6 +467,8 @@ bool LocalPageWidget::takeFullPicture(bool framing)
         PictureOpener::warnRefused(this);
         return false;
     }
+    // Its copies of earlier pictures go before the full picture's preview takes its memory.
+    first.reset();
     const QSizeF reduced = m_pixmapItem->pixmap().size();
     const QPointF middle = CropViewState::middle(m_graphicsView);
     setPixmap(picture);

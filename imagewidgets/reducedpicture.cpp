@@ -35,14 +35,37 @@ bool withinLimits(const QSize &stored, int divisor)
            qint64(reduced.width()) * reduced.height() * 4 <= kMostReducedBytes;
 }
 
-bool startsAsJpeg(const QString &path)
+// Whether @p path is a JPEG by its content whose frame is sequential (baseline or extended),
+// read from its markers up to the frame. A progressive file's decoder holds every coefficient of
+// the whole picture however small it writes it: its reduced decode takes twice the full
+// picture's memory beside the full load, and little less time than a full decode.
+bool isSequentialJpeg(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(3);
-    return head.size() == 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8 &&
-           uchar(head[2]) == 0xFF;
+    const QByteArray soi = file.read(2);
+    if (soi.size() != 2 || uchar(soi[0]) != 0xFF || uchar(soi[1]) != 0xD8)
+        return false;
+    // Segments before the frame: application data, tables, comments; a file with more than
+    // this many is no camera's.
+    for (int segments = 0; segments < 64; ++segments) {
+        const QByteArray head = file.read(4);
+        if (head.size() != 4 || uchar(head[0]) != 0xFF)
+            return false;
+        const uchar marker = uchar(head[1]);
+        if (marker == 0xC0 || marker == 0xC1)
+            return true;
+        // Any other frame (progressive, lossless, arithmetic-coded) or a scan before a frame.
+        if ((marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+             marker != 0xCC) ||
+            marker == 0xDA)
+            return false;
+        const int length = (uchar(head[2]) << 8) | uchar(head[3]);
+        if (length < 2 || !file.seek(file.pos() + length - 2))
+            return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -66,7 +89,7 @@ int ReducedPicture::divisorFor(const QSize &upright, const QSize &need)
 int ReducedPicture::divisorOf(const QString &path, const QSize &need)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0 || !startsAsJpeg(path))
+    if (!info.isFile() || info.size() == 0 || !isSequentialJpeg(path))
         return 1;
     QImageReader reader(path, "jpeg");
     // Qt's JPEG reader and no other, whatever the file holds by the time it is read.
@@ -84,7 +107,7 @@ int ReducedPicture::divisorOf(const QString &path, const QSize &need)
 
 QImage ReducedPicture::read(const QString &path, int divisor)
 {
-    if (divisor < 2)
+    if (divisor < 2 || !isSequentialJpeg(path))
         return {};
     QImageReader reader(path, "jpeg");
     // Qt's JPEG reader and no other, whatever the file holds by the time it is read.

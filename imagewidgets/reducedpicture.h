@@ -23,8 +23,10 @@ public:
      * The JPEG file @p path decoded at the divisor that divisorFor() gives for @p need, upright
      * as its EXIF orientation says; its size is the file's divided by the divisor, rounded
      * down. A null image for anything else, which is left to the full decode to
-     * read or refuse: a file that is no JPEG by its content, one with no reduction to gain, one
-     * that declares more pixels than a picture may have or more than its data can hold.
+     * read or refuse: a file that is no sequential JPEG by its content (a progressive one's
+     * reduced decode holds all its coefficients, more memory than its full picture), one with
+     * no reduction to gain, one that declares more pixels than a picture may have or more than
+     * its data can hold.
      */
     static QImage read(const QString &path, const QSize &need);
 

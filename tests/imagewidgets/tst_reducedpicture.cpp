@@ -82,7 +82,6 @@ void TestReducedPicture::readsUprightAtTheDivisor_data()
     QTest::addColumn<QSize>("expected");
     const QByteArray landscape = jpeg(QSize(2400, 1600));
     QTest::newRow("baseline") << landscape << QSize(600, 400);
-    QTest::newRow("progressive") << jpeg(QSize(2400, 1600), true) << QSize(600, 400);
     // Turned upright, the 1600 pixels are across: an eighth would leave 200 of them.
     QTest::newRow("turned by its EXIF")
         << PictureBytes::withExifOrientation(landscape, 6) << QSize(400, 600);
@@ -112,6 +111,8 @@ void TestReducedPicture::leavesOthersToTheFullDecode_data()
     QTest::newRow("a PNG named as a JPEG")
         << "png.jpg" << PictureBytes::encoded(gradient(QSize(2400, 1600)), "png");
     QTest::newRow("nothing to gain") << "small.jpg" << jpeg(QSize(500, 400));
+    // Its reduced decode would hold all its coefficients beside the full load's picture.
+    QTest::newRow("progressive") << "progressive.jpg" << jpeg(QSize(2400, 1600), true);
     QTest::newRow("more pixels than its data holds")
         << "inflated.jpg" << PictureBytes::inflatedJpeg(photo, QSize(8000, 6000), 0);
     // Padded to as many bytes as that many pixels would need: only the pixel limit refuses.
