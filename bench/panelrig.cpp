@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
@@ -115,8 +116,12 @@ PanelRig::OpenTimes PanelRig::open(const QString &path)
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         upright.transpose();
     const auto waited = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (picture().width() < upright.width() && std::chrono::steady_clock::now() < waited)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (picture().width() < upright.width() && std::chrono::steady_clock::now() < waited) {
+        // Asleep between events: a loop that spins would take a core from the load it waits for.
+        QEventLoop idle;
+        QTimer::singleShot(2, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
     const auto full = std::chrono::steady_clock::now();
     using Seconds = std::chrono::duration<double>;
     return {Seconds(gone - accepted).count(), Seconds(done - gone).count(),
