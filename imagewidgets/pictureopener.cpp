@@ -80,10 +80,12 @@ PictureOpener::Chosen PictureOpener::chooseFirst(const QSize &need)
         return {openFile(path), nullptr};
     // Remembered before reading, as choose() remembers it.
     ZibSettings::instance(QString())->setUploadFilesPath(path);
-    Chosen chosen;
-    // Started first, so that on a second core it runs beside the reduced decode.
-    chosen.full = std::make_unique<FullPicture>(path);
     QImage first = whileBusy(m_parent, [&] { return ReducedPicture::read(path, divisor); });
+    // Started once the reduced decode is done: the host's loader spreads the first touch of its
+    // picture's memory over every core, which beside the reduced decode would hold it up by as
+    // long again on a machine of two. It runs while the first picture is shown.
+    Chosen chosen;
+    chosen.full = std::make_unique<FullPicture>(path);
     if (!first.isNull()) {
         chosen.picture = QPixmap::fromImage(std::move(first));
         return chosen;
