@@ -5,9 +5,11 @@
 #include "cropfollower.h"
 #include "cropgeometry.h"
 #include "cropview.h"
+#include "cropviewstate.h"
 #include "customgraphicspixmapitem.h"
 #include "faceframer.h"
 #include "finishedpicture.h"
+#include "fullpicture.h"
 #include "lowresolutionhint.h"
 #include "modulecatalogue.h"
 #include "pictureoffer.h"
@@ -28,6 +30,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +69,20 @@ enum PreviewPage { SquarePreviewPage = 0, WidePreviewPage };
 
 } // namespace
 
+struct MakeAvatarWidget::PendingFirst
+{
+    std::unique_ptr<FullPicture> full;
+    qint64 pictureKey = 0;
+    // The view as the first picture came in, to tell whether the user has moved it since.
+    CropViewState shown;
+    // What the first picture replaced, put back if the full load refuses the file.
+    Step step = ChooseSource;
+    CropViewState before;
+    double scale = 1.0;
+    double minScale = 1.0;
+    bool defaultCover = true;
+};
+
 MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     : QWidget(parent)
     , m_avatarType(type)
@@ -82,7 +101,11 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(true);
 
-    connect(ui->pushButton_ok, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnOk);
+    connect(ui->pushButton_ok, &QPushButton::clicked, this, [this] {
+        // The finished picture is made from the full one, never from a reduced first copy.
+        if (awaitFullPicture())
+            emit clickBtnOk();
+    });
     connect(ui->pushButton_cancel, &QPushButton::clicked, this, &MakeAvatarWidget::clickBtnCancel);
 
     connect(&m_camera, &ZibCamera::deviceListChanged, this, &MakeAvatarWidget::onCameraListChanged);
@@ -125,6 +148,7 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
 
 MakeAvatarWidget::~MakeAvatarWidget()
 {
+    m_pendingFirst.reset();
     closeCamera();
     // The child widgets outlive the form object until the QWidget base deletes them; nothing they
     // or the camera still emit may reach this half-destroyed panel.
@@ -142,6 +166,8 @@ MakeAvatarWidget::~MakeAvatarWidget()
 
 QPixmap MakeAvatarWidget::getPixmap() const
 {
+    // A host may read without OK; the result is the full picture's all the same.
+    const_cast<MakeAvatarWidget *>(this)->awaitFullPicture();
     switch (m_step) {
     case CameraCrop:
     case LocalCrop:
@@ -392,10 +418,30 @@ void MakeAvatarWidget::on_pushButton_back_clicked()
 
 void MakeAvatarWidget::on_pushButton_local_clicked()
 {
-    showLocalPicture(PictureOpener::open(this));
+    PictureOpener::Chosen chosen = PictureOpener::openFirst(this, fittedNeed());
+    if (!chosen.full) {
+        showLocalPicture(chosen.picture);
+        return;
+    }
+    // What the new picture replaces is whole, so that undoing it never brings back a first copy.
+    awaitFullPicture();
+    auto first = std::make_unique<PendingFirst>();
+    first->step = m_step;
+    first->before = CropViewState(ui->graphicsView, m_pixmapItem, ui->horizontalSlider);
+    first->scale = m_scale;
+    first->minScale = m_minScale;
+    first->defaultCover = m_isDefaultCover;
+    showLocalPicture(chosen.picture, false);
+    first->pictureKey = m_pixmapItem->pixmap().cacheKey();
+    first->shown = CropViewState(ui->graphicsView, m_pixmapItem, ui->horizontalSlider);
+    first->full = std::move(chosen.full);
+    connect(first->full.get(), &FullPicture::done, this, [this] { takeFullPicture(true); });
+    m_pendingFirst = std::move(first);
 }
 
-void MakeAvatarWidget::showLocalPicture(const QPixmap &picture)
+// @p whole: the picture is the file's own; a reduced first copy waits for it before faces are
+// looked for, as the framing is in the full picture's pixels.
+void MakeAvatarWidget::showLocalPicture(const QPixmap &picture, bool whole)
 {
     // Cancelled or refused: the panel stays as it was.
     if (picture.isNull())
@@ -408,7 +454,80 @@ void MakeAvatarWidget::showLocalPicture(const QPixmap &picture)
     setPixmap(picture);
     adjustGraphicsView();
     updatePreview();
-    frameFaces();
+    if (whole)
+        frameFaces();
+}
+
+// The device pixels the fitted crop window shows, and at least the finished picture's: a first
+// picture that has them looks at the fit as the full one does, without the low-resolution hint.
+QSize MakeAvatarWidget::fittedNeed() const
+{
+    const QSizeF window = cropWindow();
+    const QSize finished = m_avatarType == WideCover ? FinishedPicture::wideSize()
+                                                     : FinishedPicture::squareSize();
+    const double ratio = std::max(1.0, ui->graphicsView->devicePixelRatioF());
+    return QSize(std::max(qCeil(window.width() * ratio), finished.width()),
+                 std::max(qCeil(window.height() * ratio), finished.height()));
+}
+
+bool MakeAvatarWidget::awaitFullPicture()
+{
+    return !m_pendingFirst || takeFullPicture(false);
+}
+
+// False when the full load refused the file, and the first picture was undone. @p framing: the
+// full picture came of itself, and faces may be looked for; one that a zoom or OK waited for is
+// framed as the user has it.
+bool MakeAvatarWidget::takeFullPicture(bool framing)
+{
+    std::unique_ptr<PendingFirst> first = std::move(m_pendingFirst);
+    if (!first)
+        return true;
+    // The first window, not moved since: faces are looked for in the full picture. A user who
+    // has moved or zoomed it keeps that place.
+    const bool untouched =
+        framing &&
+        CropViewState(ui->graphicsView, m_pixmapItem, ui->horizontalSlider).samePlace(first->shown);
+    const QPixmap picture = first->full->take();
+    // Whatever the view got since (a camera snapshot, a library pick, the default cover) is newer.
+    if (m_pixmapItem->pixmap().cacheKey() != first->pictureKey)
+        return true;
+    if (picture.isNull()) {
+        undoFirstPicture(*first);
+        PictureOpener::warnRefused(this);
+        return false;
+    }
+    // Its copies of earlier pictures go before the full picture's previews take their memory.
+    first.reset();
+    // In place of the first picture, under the same window: the same place of the picture stays
+    // in the middle of the view, at the same zoom step.
+    QGraphicsView *view = ui->graphicsView;
+    const QSizeF reduced = m_pixmapItem->pixmap().size();
+    const QPointF middle = CropViewState::middle(view);
+    setPixmap(picture);
+    m_minScale = CropView::fit(view, m_pixmapItem, cropWindow());
+    m_scale = CropView::zoomTo(view, m_minScale, ui->horizontalSlider->value());
+    CropViewState::centreOnSame(view, middle, reduced, picture.size());
+    updatePreview();
+    if (untouched)
+        frameFaces();
+    return true;
+}
+
+void MakeAvatarWidget::undoFirstPicture(const PendingFirst &was)
+{
+    if (m_step != was.step)
+        gotoStep(was.step);
+    setPixmap(was.before.picture());
+    QGraphicsView *view = ui->graphicsView;
+    was.before.restore(view, ui->horizontalSlider);
+    m_scale = was.scale;
+    m_minScale = was.minScale;
+    m_isDefaultCover = was.defaultCover;
+    // The built-in cover is no choice of the user's: nothing to warn about.
+    LowResolutionHint::of(view)->setWatching(!(m_isDefaultCover && m_avatarType == WideCover));
+    CropView::zoomChanged(view);
+    updatePreview();
 }
 
 void MakeAvatarWidget::leaveDefaultCover()
@@ -557,6 +676,8 @@ void MakeAvatarWidget::initGraphicsView()
 
 void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
 {
+    // A full load still on its way is for a picture that this one replaces.
+    m_pendingFirst.reset();
     m_pixmapItem->setPixmap(pixmap);
     // Every camera frame has the size of the one before; setting the same rectangle again would
     // still make the view ask its style for its scroll bars' sizes.
@@ -622,6 +743,9 @@ bool MakeAvatarWidget::isTurnable() const
 
 void MakeAvatarWidget::on_horizontalSlider_valueChanged(int value)
 {
+    // A zoom step past the fit needs the full picture's detail; a refused one undid the step.
+    if (!awaitFullPicture())
+        return;
     m_scale = CropView::zoomTo(ui->graphicsView, m_minScale, value);
     updatePreview();
 }

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class CropFollower;
 class CustomGraphicsPixmapItem;
 class FaceFramer;
@@ -123,12 +125,18 @@ private slots:
     void on_pushButton_error_clicked();
 
 private:
+    struct PendingFirst;
+
     void gotoStep(Step step);
     void reset();
     void initDisplay();
 
-    void showLocalPicture(const QPixmap &picture);
+    void showLocalPicture(const QPixmap &picture, bool whole = true);
     void leaveDefaultCover();
+    QSize fittedNeed() const;
+    bool awaitFullPicture();
+    bool takeFullPicture(bool framing);
+    void undoFirstPicture(const PendingFirst &first);
 
     void initPictureDrops();
     bool takesLocalPictures() const;
@@ -190,4 +198,8 @@ private:
     QString m_coverTakeText;
     CropFollower *m_cropFollower = nullptr;
     FaceFramer *m_faceFramer = nullptr;
+
+    // A reduced first picture in the crop view waiting for its full load; while it waits,
+    // zooms, OK and the host's reading of the result wait for that load. Null otherwise.
+    std::unique_ptr<PendingFirst> m_pendingFirst;
 };

@@ -1,4 +1,5 @@
 #include "benchrows.h"
+#include "childprocess.h"
 #include "samerunsamples.h"
 
 #include <QFile>
@@ -6,13 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -20,29 +15,6 @@ namespace {
 
 constexpr int kRuns = 15;
 constexpr double kSmallRenderMsMax = 60;
-
-// Seconds from starting @p program with @p arguments to its end; a negative value when it could
-// not be started or did not exit with 0. Its output goes nowhere, as a script's would.
-// posix_spawn, not QProcess: a fork of this large process would be timed as the child's.
-double runChild(const QByteArray &program, const std::vector<QByteArray> &arguments)
-{
-    std::vector<char *> argv{const_cast<char *>(program.constData())};
-    for (const QByteArray &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.constData()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    int status = -1;
-    const double seconds = SameRunSamples::seconds([&] {
-        pid_t pid = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-            waitpid(pid, &status, 0);
-    });
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
 
 // A 64 x 64 PNG with something in it: the middle of the 3 MP photo, scaled.
 QString smallPicture()
@@ -86,8 +58,8 @@ void commandLine(benchmark::State &state, int type, int megapixels, double rende
         const int runs = BenchRows::smoke() ? 1 : kRuns;
         for (int i = 0; i < runs; ++i) {
             QFile::remove(QFile::decodeName(output));
-            const double started = runChild(demo, {"--help"});
-            const double rendered = runChild(demo, render);
+            const double started = ChildProcess::run(demo, {"--help"});
+            const double rendered = ChildProcess::run(demo, render);
             if (started < 0 || rendered < 0 || QImage(QFile::decodeName(output)).isNull()) {
                 state.SkipWithError("the demo did not render the picture");
                 return;
@@ -95,7 +67,7 @@ void commandLine(benchmark::State &state, int type, int megapixels, double rende
             samples.add(rendered, started);
             if (megapixels > 0 && !djpeg.isEmpty())
                 decodes.push_back(
-                    runChild(djpeg, {"-outfile", "/dev/null", QFile::encodeName(input)}));
+                    ChildProcess::run(djpeg, {"-outfile", "/dev/null", QFile::encodeName(input)}));
         }
         samples.report(state, 0);
         state.SetIterationTime(state.counters["figure"] / 1e3);

@@ -1,4 +1,5 @@
 #include "benchrows.h"
+#include "childprocess.h"
 #include "processmemory.h"
 #include "rowapart.h"
 #include "samerunsamples.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QThreadPool>
 
 #include <libheif/heif.h>
@@ -79,12 +81,21 @@ QImage bareRead(const QString &path, BenchFixtures::Encoding encoding)
     return reader.read();
 }
 
+// What an opening is held to: a bare read of the whole file in this process, or the
+// reference decoder's command line decoding it at an eighth of its size (a reduced first
+// picture's floor: no program that shows it can do with less).
+enum class Against { BareRead, EighthDecode };
+
 void openPhoto(benchmark::State &state, PanelRig::Kind kind, int megapixels,
-               BenchFixtures::Encoding encoding, int orientation)
+               BenchFixtures::Encoding encoding, int orientation, Against against,
+               double ratioMax)
 {
     QString why;
     const QString path = BenchFixtures::photo(megapixels, encoding, orientation, &why);
-    if (path.isEmpty() ||
+    const QByteArray djpeg = QFile::encodeName(QStandardPaths::findExecutable("djpeg"));
+    if (against == Against::EighthDecode && djpeg.isEmpty())
+        why = QStringLiteral("djpeg is not installed");
+    if (!why.isEmpty() || path.isEmpty() ||
         bareRead(path, encoding).size() != BenchFixtures::photoSize(megapixels)) {
         if (why.isEmpty())
             why = QStringLiteral("the file its writer wrote is not read back");
@@ -92,22 +103,35 @@ void openPhoto(benchmark::State &state, PanelRig::Kind kind, int megapixels,
             BenchRows::skip(state, why.toStdString());
         return;
     }
+    const std::vector<QByteArray> eighth = {"-scale", "1/8", "-outfile", "/dev/null",
+                                            QFile::encodeName(path)};
     PanelRig *openRig = &BenchRows::openRig(kind);
     SameRunSamples samples;
     std::vector<double> dialog;
+    std::vector<double> full;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const auto spent = [&start] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
         do {
-            QImage bare;
-            const double baseline = SameRunSamples::seconds([&] { bare = bareRead(path, encoding); });
-            bare = QImage();
-            // From the moment the file dialog is gone: what the panel does with the file.
+            double baseline = 0;
+            if (against == Against::BareRead) {
+                QImage bare;
+                baseline = SameRunSamples::seconds([&] { bare = bareRead(path, encoding); });
+            } else {
+                baseline = ChildProcess::run(djpeg, eighth);
+                if (baseline < 0) {
+                    state.SkipWithError("djpeg did not decode the photo");
+                    return;
+                }
+            }
+            // From the moment the file dialog is gone: what the panel does with the file, to
+            // its first previews; the full picture that may follow is waited for, not counted.
             const PanelRig::OpenTimes times = openRig->open(path);
             samples.add(times.picture, baseline);
             dialog.push_back(times.dialog);
+            full.push_back(times.full);
             if (openRig->picture().size() != BenchFixtures::photoSize(megapixels)) {
                 state.SkipWithError("the panel does not show the upright photo");
                 return;
@@ -116,10 +140,11 @@ void openPhoto(benchmark::State &state, PanelRig::Kind kind, int megapixels,
         } while (!BenchRows::smoke() && samples.count() < kMostOpens &&
                  (samples.count() < kLeastOpens ||
                   (samples.spread() > kSteadySpread && spent() < kOpenBudget)));
-        samples.report(state, 1.15);
+        samples.report(state, ratioMax);
         state.SetIterationTime(state.counters["figure"] / 1e3);
     }
     state.counters["info_dialog_ms"] = SameRunSamples::median(dialog) * 1e3;
+    state.counters["info_full_ms"] = SameRunSamples::median(full) * 1e3;
     state.counters["info_opens"] = samples.count();
     state.counters["info_spread_pct"] = samples.spread() * 100;
 }
@@ -278,14 +303,15 @@ void BenchRows::registerOpenRows()
 {
     const PanelRig::Kind panels[] = {PanelRig::AvatarMaker, PanelRig::CoverPicker};
     const auto add = [](PanelRig::Kind kind, int mp, BenchFixtures::Encoding encoding,
-                        int orientation) {
-        const std::string name = std::string("B1_open/") + PanelRig::kindName(kind) + "/" +
-                                 BenchRows::sizeName(mp) + "/" +
-                                 BenchFixtures::encodingName(encoding) + "/o" +
-                                 std::to_string(orientation);
+                        int orientation, Against against = Against::BareRead,
+                        double ratioMax = 1.15) {
+        const std::string name =
+            std::string(against == Against::BareRead ? "B1_open/" : "B1_first/") +
+            PanelRig::kindName(kind) + "/" + BenchRows::sizeName(mp) + "/" +
+            BenchFixtures::encodingName(encoding) + "/o" + std::to_string(orientation);
         // One iteration that opens the photo as often as its spread needs.
         BenchRows::timed(benchmark::RegisterBenchmark(name.c_str(), openPhoto, kind, mp, encoding,
-                                                      orientation),
+                                                      orientation, against, ratioMax),
                          1);
     };
     for (const PanelRig::Kind kind : panels) {
@@ -299,6 +325,14 @@ void BenchRows::registerOpenRows()
             for (const auto encoding : {BenchFixtures::Heic, BenchFixtures::Avif})
                 add(kind, mp, encoding, 1);
         }
+        // The first previews of a large photo come from a decode at an eighth of its size; a
+        // smoke run tries the row on its one small photo.
+        const std::vector<std::pair<int, double>> firsts =
+            BenchRows::smoke() ? std::vector<std::pair<int, double>>{{3, 1.5}}
+                               : std::vector<std::pair<int, double>>{{12, 1.5}, {48, 1.3}};
+        for (const auto &first : firsts)
+            add(kind, first.first, BenchFixtures::Baseline, 1, Against::EighthDecode,
+                first.second);
     }
 }
 

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -106,8 +108,24 @@ PanelRig::OpenTimes PanelRig::open(const QString &path)
     const auto done = std::chrono::steady_clock::now();
     if (!answered)
         qFatal("the open-picture dialog never came");
+    // A picture smaller than the file's is a first one; its full load comes through the event
+    // loop.
+    QImageReader reader(path);
+    // Other formats have no first picture, and the size of some is known only from a decode.
+    QSize upright = reader.format() == "jpeg" ? reader.size() : QSize();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        upright.transpose();
+    const auto waited = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (picture().width() < upright.width() && std::chrono::steady_clock::now() < waited) {
+        // Asleep between events: a loop that spins would take a core from the load it waits for.
+        QEventLoop idle;
+        QTimer::singleShot(2, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    const auto full = std::chrono::steady_clock::now();
     using Seconds = std::chrono::duration<double>;
-    return {Seconds(gone - accepted).count(), Seconds(done - gone).count()};
+    return {Seconds(gone - accepted).count(), Seconds(done - gone).count(),
+            Seconds(full - gone).count()};
 }
 
 QGraphicsView *PanelRig::view() const

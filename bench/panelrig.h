@@ -36,8 +36,13 @@ public:
     {
         double dialog = 0;  ///< seconds from the dialog's acceptance until it is gone
         double picture = 0; ///< seconds from then until the panel has its crop and previews
+        double full = 0;    ///< seconds from then until the picture is the file's full one
     };
-    /** Opens @p path through the panel's open-picture dialog, as a user does. */
+    /**
+     * Opens @p path through the panel's open-picture dialog, as a user does, and returns once
+     * the crop view holds the file's full picture: a first, reduced picture is waited past, its
+     * full load's arrival timed.
+     */
     OpenTimes open(const QString &path);
 
     QWidget &panel() const { return *m_panel; }

@@ -208,7 +208,11 @@ QWidget *ConverLocalPageWidget::createBottomButtonWidget()
     m_okButton->setObjectName(QStringLiteral("IM_GreenBgWhiteText_Button"));
     m_okButton->setFixedSize(kButtonSize);
     m_okButton->setAutoDefault(true);
-    connect(m_okButton, &QPushButton::clicked, this, &ConverLocalPageWidget::clickBtnOk);
+    connect(m_okButton, &QPushButton::clicked, this, [this] {
+        // The finished picture is made from the full one, never from a reduced first copy.
+        if (m_localPageWidget->awaitFullPicture())
+            emit clickBtnOk();
+    });
     layout->addWidget(m_okButton);
     return row;
 }

@@ -4,10 +4,12 @@
 #include "cropfollower.h"
 #include "cropgeometry.h"
 #include "cropview.h"
+#include "cropviewstate.h"
 #include "customgraphicspixmapitem.h"
 #include "dashedborderwidget.h"
 #include "faceframer.h"
 #include "finishedpicture.h"
+#include "fullpicture.h"
 #include "imagepreviewlabel.h"
 #include "pictureopener.h"
 #include "pictureturn.h"
@@ -28,6 +30,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +60,25 @@ void renderSvg(QPainter &painter, const char *path, const QRectF &target)
 }
 
 } // namespace
+
+struct LocalPageWidget::PendingFirst
+{
+    std::unique_ptr<FullPicture> full;
+    qint64 pictureKey = 0;
+    // The view as the first picture came in, to tell whether the user has moved it since.
+    CropViewState shown;
+    // What the first picture replaced, put back if the full load refuses the file.
+    CropViewState before;
+    double scale = 1.0;
+    double minScale = 1.0;
+    bool loaded = false;
+    QPixmap crop;
+    QRect cropSource;
+    QPixmap preview;
+    QString uploadText;
+    int source = 0;
+    bool okEnabled = false;
+};
 
 LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
     : QWidget(parent)
@@ -100,6 +124,7 @@ LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
 
 LocalPageWidget::~LocalPageWidget()
 {
+    m_pendingFirst.reset();
     // The viewport outlives this page's members until the QWidget base deletes it.
     m_graphicsView->viewport()->removeEventFilter(this);
 }
@@ -192,6 +217,8 @@ void LocalPageWidget::initGraphicsView()
 
 void LocalPageWidget::setPixmap(const QPixmap &pixmap)
 {
+    // A full load still on its way is for a picture that this one replaces.
+    m_pendingFirst.reset();
     m_pixmapItem->setPixmap(pixmap);
     m_graphicsView->setSceneRect(0, 0, pixmap.width(), pixmap.height());
 }
@@ -237,6 +264,9 @@ void LocalPageWidget::turnPicture(int quarters)
 
 void LocalPageWidget::onZoomSliderValueChanged(int value)
 {
+    // A zoom step past the fit needs the full picture's detail; a refused one undid the step.
+    if (!awaitFullPicture())
+        return;
     // The view's transformation anchor, under the mouse, decides which picture point stays.
     m_scale = CropView::zoomTo(m_graphicsView, m_minScale, value);
     takeCrop();
@@ -347,7 +377,7 @@ void LocalPageWidget::resetPage(bool keepPreview)
     updatePreview();
 }
 
-void LocalPageWidget::loadPixmap(const QPixmap &pixmap)
+void LocalPageWidget::loadPixmap(const QPixmap &pixmap, bool whole)
 {
     // Nothing to show: the page stays as it was.
     if (pixmap.isNull())
@@ -372,7 +402,8 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap)
     if (m_coverPicker)
         m_coverPicker->m_okButton->setEnabled(true);
     m_dashedBorderWidget->setShowBorder(false);
-    m_faceFramer->pictureEntered(QSizeF(kWindowSide, kWindowSide), m_minScale);
+    if (whole)
+        m_faceFramer->pictureEntered(QSizeF(kWindowSide, kWindowSide), m_minScale);
 }
 
 void LocalPageWidget::setFaceAwareFirstCrop(bool on)
@@ -389,6 +420,8 @@ void LocalPageWidget::setCurrentPixmap(const QPixmap &pixmap)
 
 QPixmap LocalPageWidget::getPixmap() const
 {
+    // The result is the full picture's, also when read right after the opening.
+    const_cast<LocalPageWidget *>(this)->awaitFullPicture();
     if (m_isEmpty)
         return QPixmap();
     // The host may read right after a scroll, before the queued refresh has run.
@@ -405,10 +438,109 @@ QPixmap LocalPageWidget::finishedPicture(const QSize &outputSize) const
 
 void LocalPageWidget::onClickedReuploadButton()
 {
+    const double ratio = std::max(1.0, m_graphicsView->devicePixelRatioF());
+    const int side = std::max(qCeil(kWindowSide * ratio), FinishedPicture::squareSize().width());
+    PictureOpener::Chosen chosen = PictureOpener::openFirst(this, QSize(side, side));
     // Cancelled or refused: the page keeps whatever it showed.
-    const QPixmap picture = PictureOpener::open(this);
-    if (!picture.isNull())
-        loadPixmap(picture);
+    if (chosen.picture.isNull())
+        return;
+    if (!chosen.full) {
+        loadPixmap(chosen.picture);
+        return;
+    }
+    // What the new picture replaces is whole, so that undoing it never brings back a first copy.
+    if (!awaitFullPicture())
+        return;
+    auto first = std::make_unique<PendingFirst>();
+    first->before = CropViewState(m_graphicsView, m_pixmapItem, m_zoomSlider);
+    first->scale = m_scale;
+    first->minScale = m_minScale;
+    first->loaded = m_isLoaded;
+    first->crop = m_cropPixmap;
+    first->cropSource = m_cropSource;
+    if (m_previewLabel)
+        first->preview = m_previewLabel->pixmap(Qt::ReturnByValue);
+    first->uploadText = m_uploadButton->text();
+    if (m_coverPicker) {
+        first->source = m_coverPicker->m_source;
+        first->okEnabled = m_coverPicker->m_okButton->isEnabled();
+    }
+    loadPixmap(chosen.picture, false);
+    first->pictureKey = m_pixmapItem->pixmap().cacheKey();
+    first->shown = CropViewState(m_graphicsView, m_pixmapItem, m_zoomSlider);
+    first->full = std::move(chosen.full);
+    connect(first->full.get(), &FullPicture::done, this, [this] { takeFullPicture(true); });
+    m_pendingFirst = std::move(first);
+}
+
+bool LocalPageWidget::awaitFullPicture()
+{
+    return !m_pendingFirst || takeFullPicture(false);
+}
+
+// False when the full load refused the file, and the first picture was undone. @p framing: the
+// full picture came of itself, and faces may be looked for; one that a zoom or OK waited for is
+// framed as the user has it.
+bool LocalPageWidget::takeFullPicture(bool framing)
+{
+    std::unique_ptr<PendingFirst> first = std::move(m_pendingFirst);
+    if (!first)
+        return true;
+    const bool untouched =
+        framing && CropViewState(m_graphicsView, m_pixmapItem, m_zoomSlider).samePlace(first->shown);
+    const QPixmap picture = first->full->take();
+    // Whatever the view got since (the empty state, a host's preset) is newer.
+    if (m_pixmapItem->pixmap().cacheKey() != first->pictureKey)
+        return true;
+    if (picture.isNull()) {
+        undoFirstPicture(*first);
+        PictureOpener::warnRefused(this);
+        return false;
+    }
+    // Its copies of earlier pictures go before the full picture's preview takes its memory.
+    first.reset();
+    const QSizeF reduced = m_pixmapItem->pixmap().size();
+    const QPointF middle = CropViewState::middle(m_graphicsView);
+    setPixmap(picture);
+    m_minScale = CropView::fit(m_graphicsView, m_pixmapItem, QSizeF(kWindowSide, kWindowSide));
+    m_scale = CropView::zoomTo(m_graphicsView, m_minScale, m_zoomSlider->value());
+    CropViewState::centreOnSame(m_graphicsView, middle, reduced, picture.size());
+    QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
+    if (source.isEmpty()) {
+        // Off screen: the fitted window, as loadPixmap() takes it.
+        source = CropView::fittedWindow(m_graphicsView, QSize(kWindowSide, kWindowSide));
+    }
+    source = source.intersected(picture.rect());
+    m_cropPixmap = CropGeometry::sharedPart(picture, source);
+    m_cropSource = source;
+    m_cropFollower->taken(source);
+    // The preview follows only where the page is the result's source, as a move would have it.
+    if (!m_coverPicker || m_coverPicker->m_source == ConverLocalPageWidget::LocalSource)
+        updatePreview();
+    if (untouched)
+        m_faceFramer->pictureEntered(QSizeF(kWindowSide, kWindowSide), m_minScale);
+    return true;
+}
+
+void LocalPageWidget::undoFirstPicture(const PendingFirst &was)
+{
+    setPixmap(was.before.picture());
+    was.before.restore(m_graphicsView, m_zoomSlider);
+    m_scale = was.scale;
+    m_minScale = was.minScale;
+    CropView::zoomChanged(m_graphicsView);
+    setImageLoaded(was.loaded);
+    m_dashedBorderWidget->setShowBorder(!was.loaded);
+    m_uploadButton->setText(was.uploadText);
+    m_cropPixmap = was.crop;
+    m_cropSource = was.cropSource;
+    m_cropFollower->taken(was.cropSource);
+    if (m_previewLabel)
+        m_previewLabel->setPixmap(was.preview);
+    if (m_coverPicker) {
+        m_coverPicker->m_source = was.source;
+        m_coverPicker->m_okButton->setEnabled(was.okEnabled);
+    }
 }
 
 void LocalPageWidget::setImageLoaded(bool loaded)

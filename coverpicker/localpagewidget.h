@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
+
 class ConverLocalPageWidget;
 class CropFollower;
 class CustomGraphicsPixmapItem;
@@ -42,8 +44,12 @@ public:
      * the label and disables the cover picker's OK button.
      */
     void resetPage(bool keepPreview);
-    /** Shows @p pixmap fitted to the window, as if the user had opened it. */
-    void loadPixmap(const QPixmap &pixmap);
+    /**
+     * Shows @p pixmap fitted to the window, as if the user had opened it. @p whole: the picture
+     * is the file's own; a reduced first copy waits for it before faces are looked for, as the
+     * framing is in the full picture's pixels.
+     */
+    void loadPixmap(const QPixmap &pixmap, bool whole = true);
     /** Frames faces in the first crop of each picture loaded from now on; off at first. */
     void setFaceAwareFirstCrop(bool on);
     /** Makes @p pixmap the current result and previews it; the view and the state stay. */
@@ -52,6 +58,12 @@ public:
     QPixmap getPixmap() const;
     /** getPixmap() as the host gets it: at @p outputSize, turned as the view is. */
     QPixmap finishedPicture(const QSize &outputSize) const;
+    /**
+     * Waits for the full picture of a file whose reduced first picture the page shows, and puts
+     * it in its place; false when the file turned out unreadable, the page is as before the
+     * file was chosen and the user has been warned. True at once when nothing is waited for.
+     */
+    bool awaitFullPicture();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -64,6 +76,8 @@ public slots:
     void onZoomSliderValueChanged(int value);
 
 private:
+    struct PendingFirst;
+
     QWidget *createZoomWidget();
     void initGraphicsView();
     void setPixmap(const QPixmap &pixmap);
@@ -75,6 +89,8 @@ private:
     QPixmap GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize size, double ratio);
     void setImageLoaded(bool loaded);
     void onCropMoved(bool byUser);
+    bool takeFullPicture(bool framing);
+    void undoFirstPicture(const PendingFirst &was);
 
     QGraphicsView *m_graphicsView = nullptr;
     QPushButton *m_uploadButton = nullptr;
@@ -97,4 +113,6 @@ private:
     int m_wheelRemainder = 0;
     CropFollower *m_cropFollower = nullptr;
     FaceFramer *m_faceFramer = nullptr;
+    // A reduced first picture waiting for its full load; null otherwise.
+    std::unique_ptr<PendingFirst> m_pendingFirst;
 };

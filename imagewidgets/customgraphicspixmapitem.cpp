@@ -229,6 +229,9 @@ const PicturePyramid &CustomGraphicsPixmapItem::pyramid() const
 {
     const QPixmap picture = pixmap();
     if (picture.cacheKey() != m_pyramidKey || m_pyramid.isNull() != picture.isNull()) {
+        // The last picture's levels go first: held while the new ones are built, both would
+        // be the peak of a change of picture.
+        m_pyramid = PicturePyramid();
         m_pyramid = PicturePyramid(picture.toImage());
         m_pyramidKey = picture.cacheKey();
     }

@@ -1,7 +1,9 @@
 #include "pictureopener.h"
 
+#include "fullpicture.h"
 #include "pictureformats.h"
 #include "pictureoffer.h"
+#include "reducedpicture.h"
 #include "warningbox.h"
 
 #include <zibsettings.h>
@@ -23,6 +25,18 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
+// Runs @p read under the busy cursor. The decode holds the GUI thread, so nothing would repaint
+// the window where the dialog was until the picture is read: painted first, and flushed with the
+// dialog's going.
+template<typename Read>
+auto whileBusy(QWidget *parent, const Read &read)
+{
+    const BusyCursor busy;
+    if (parent)
+        parent->window()->repaint();
+    return read();
+}
+
 } // namespace
 
 PictureOpener::PictureOpener(QWidget *parent)
@@ -36,14 +50,57 @@ QPixmap PictureOpener::open(QWidget *parent)
     return PictureOpener(parent).choose();
 }
 
+QString PictureOpener::askForFile() const
+{
+    return QFileDialog::getOpenFileName(m_parent, qtTrId("ID_OpenImage"),
+                                        ZibSettings::instance(QString())->getUploadFilesPath(),
+                                        PictureFormats::dialogFilter());
+}
+
 QPixmap PictureOpener::choose()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        m_parent, qtTrId("ID_OpenImage"), ZibSettings::instance(QString())->getUploadFilesPath(),
-        PictureFormats::dialogFilter());
+    const QString path = askForFile();
     if (path.isEmpty())
         return QPixmap();
     return openFile(path);
+}
+
+PictureOpener::Chosen PictureOpener::openFirst(QWidget *parent, const QSize &need)
+{
+    return PictureOpener(parent).chooseFirst(need);
+}
+
+PictureOpener::Chosen PictureOpener::chooseFirst(const QSize &need)
+{
+    const QString path = askForFile();
+    if (path.isEmpty())
+        return {};
+    const int divisor = ReducedPicture::divisorOf(path, need);
+    if (divisor < 2)
+        return {openFile(path), nullptr};
+    // Remembered before reading, as choose() remembers it.
+    ZibSettings::instance(QString())->setUploadFilesPath(path);
+    QImage first = whileBusy(m_parent, [&] { return ReducedPicture::read(path, divisor); });
+    // Started once the reduced decode is done: the host's loader spreads the first touch of its
+    // picture's memory over every core, which beside the reduced decode would hold it up by as
+    // long again on a machine of two. It runs while the first picture is shown.
+    Chosen chosen;
+    chosen.full = std::make_unique<FullPicture>(path);
+    if (!first.isNull()) {
+        chosen.picture = QPixmap::fromImage(std::move(first));
+        return chosen;
+    }
+    // The reduced decode failed where the header promised it: the full load decides.
+    chosen.picture = whileBusy(m_parent, [&] { return chosen.full->take(); });
+    chosen.full.reset();
+    if (chosen.picture.isNull())
+        warnRefused(m_parent);
+    return chosen;
+}
+
+void PictureOpener::warnRefused(QWidget *parent)
+{
+    WarningBox::show(parent, qtTrId("ID_InvalidImage"));
 }
 
 QPixmap PictureOpener::take(const PictureOffer &offer)
@@ -69,19 +126,9 @@ QPixmap PictureOpener::openFile(const QString &path)
 
 QPixmap PictureOpener::loadOrWarn(const QString &path)
 {
-    QWidget *parent = m_parent;
-    QPixmap picture;
-    {
-        const BusyCursor busy;
-        // The decode holds the GUI thread, so nothing would repaint the window where the
-        // dialog was until the picture is read: painted now, and flushed with the dialog's
-        // going.
-        if (parent)
-            parent->window()->repaint();
-        picture = load(path);
-    }
+    const QPixmap picture = whileBusy(m_parent, [&] { return load(path); });
     if (picture.isNull())
-        WarningBox::show(parent, qtTrId("ID_InvalidImage"));
+        warnRefused(m_parent);
     return picture;
 }
 

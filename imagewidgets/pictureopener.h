@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSize>
 
+#include <memory>
+
+class FullPicture;
 class PictureOffer;
 class QString;
 class QWidget;
@@ -32,6 +36,30 @@ public:
     /** choose() with an opener over @p parent. */
     static QPixmap open(QWidget *parent);
 
+    /** A chosen picture, and its full load where the picture is a reduced first copy. */
+    struct Chosen
+    {
+        QPixmap picture;
+        /** Null where the picture is the file's whole picture, or there is none. */
+        std::unique_ptr<FullPicture> full;
+    };
+
+    /**
+     * choose() for a crop view whose fitted window takes @p need device pixels: a JPEG that
+     * the window needs at most a half, a quarter or an eighth of comes first as a reduced
+     * decode (ReducedPicture), upright, while its full load goes on off the GUI thread; the
+     * caller puts the full picture in its place once it is in, or undoes the reduced one and
+     * warns if the full load refuses the file. Any other file is loaded as choose() loads it,
+     * with no full load to follow.
+     */
+    Chosen chooseFirst(const QSize &need);
+
+    /** chooseFirst() with an opener over @p parent. */
+    static Chosen openFirst(QWidget *parent, const QSize &need);
+
+    /** The modal warning, over @p parent, that a file is no readable picture. */
+    static void warnRefused(QWidget *parent);
+
     /**
      * Loads what a drop or a paste offers as choose() loads a chosen file: the same loader,
      * busy cursor and warning. An offered file is remembered as the upload folder, also when it
@@ -45,6 +73,7 @@ protected:
     virtual QPixmap load(const QString &path) const;
 
 private:
+    QString askForFile() const;
     QPixmap openFile(const QString &path);
     QPixmap loadOrWarn(const QString &path);
 

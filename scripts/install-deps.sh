@@ -19,6 +19,8 @@ packages=(
     cmake make g++ pkg-config
     fonts-dejavu-core libbenchmark-dev
     libjpeg62-turbo-dev
+    # djpeg: the benchmarks' baseline for decoding a JPEG, whole and at an eighth of its size.
+    libjpeg-turbo-progs
     # HEIC, AVIF and JPEG XL, which the loader decodes itself; their encoders write the tests'
     # and benchmarks' files.
     libheif-dev libjxl-dev
