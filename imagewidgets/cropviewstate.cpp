@@ -50,5 +50,7 @@ void CropViewState::centreOnSame(QGraphicsView *view, const QPointF &middle, con
 
 QPointF CropViewState::middle(const QGraphicsView *view)
 {
-    return view->mapToScene(view->viewport()->rect().center());
+    // The exact middle: an odd viewport has no middle pixel, and the full picture must sit
+    // where the first one sat to the view pixel.
+    return view->viewportTransform().inverted().map(QRectF(view->viewport()->rect()).center());
 }

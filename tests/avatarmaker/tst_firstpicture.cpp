@@ -184,6 +184,8 @@ private slots:
     void okRightAfterOpeningGivesTheFullResult();
     void zoomRightAfterOpeningHasFullDetail_data();
     void zoomRightAfterOpeningHasFullDetail();
+    void turnBeforeTheFullPictureStays_data();
+    void turnBeforeTheFullPictureStays();
     void refusedFullLoadLeavesThePanelAsItWas_data();
     void refusedFullLoadLeavesThePanelAsItWas();
     void noStalePictureAfterThePanelMovesOn_data();
@@ -320,6 +322,46 @@ void TestFirstPicture::zoomRightAfterOpeningHasFullDetail()
                             .arg(expectedMiddle.y())));
     const int change = seenDifference(host.finished().toImage(), expected);
     QVERIFY2(change <= 3, qPrintable(QString::number(change)));
+}
+
+void TestFirstPicture::turnBeforeTheFullPictureStays_data()
+{
+    addKinds();
+}
+
+void TestFirstPicture::turnBeforeTheFullPictureStays()
+{
+    QFETCH(int, kind);
+    // A turn once the full picture is in, as a turn made before it must end.
+    Host waited = makeHost(Kind(kind));
+    QVERIFY(open(waited, m_photo));
+    QTRY_COMPARE(waited.picture().size(), kPhoto);
+    waited.view->setFocus();
+    QTest::keyClick(waited.view, Qt::Key_R);
+    const QTransform expectedTransform = waited.view->transform();
+    const QPointF expectedMiddle = waited.view->mapToScene(waited.view->viewport()->rect().center());
+    const QImage expected = waited.finished().toImage();
+    const QImage expectedPreview = waited.preview();
+    waited.dialog.reset();
+
+    Host host = makeHost(Kind(kind));
+    QVERIFY(open(host, m_photo));
+    QCOMPARE(host.picture().size(), kFirst);
+    host.view->setFocus();
+    QTest::keyClick(host.view, Qt::Key_R);
+    QTRY_COMPARE(host.picture().size(), kPhoto);
+    QCOMPARE(host.view->transform(), expectedTransform);
+    const QPointF middle = host.view->mapToScene(host.view->viewport()->rect().center());
+    QVERIFY2((middle - expectedMiddle).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1, %2 for %3, %4")
+                            .arg(middle.x())
+                            .arg(middle.y())
+                            .arg(expectedMiddle.x())
+                            .arg(expectedMiddle.y())));
+    const int change = seenDifference(host.finished().toImage(), expected);
+    QVERIFY2(change <= 3, qPrintable(QString::number(change)));
+    const int previewChange = seenDifference(host.preview(), expectedPreview);
+    QVERIFY2(previewChange <= 3, qPrintable(QString::number(previewChange)));
 }
 
 void TestFirstPicture::refusedFullLoadLeavesThePanelAsItWas_data()
