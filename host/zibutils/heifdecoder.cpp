@@ -11,6 +11,10 @@
 
 #include <libheif/heif.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <dav1d/dav1d.h>
 
 #include <algorithm>
@@ -605,6 +609,16 @@ void convertRows(const Dav1dPicture &picture, const Conversion &c, int first, in
         convertYcbcrRows<0, 0>(picture, c, first, last, image);
 }
 
+int usableCores()
+{
+#ifdef __linux__
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0)
+        return CPU_COUNT(&cores);
+#endif
+    return int(std::thread::hardware_concurrency());
+}
+
 // The AV1 stream of @p extents in @p device decoded by dav1d and converted here, @p expected in
 // size: libheif's own path waits for the stream's frame pipeline, copies the planes and converts
 // them on one thread, twice the decode's own time. Sets @p converted false, and returns a null
@@ -680,9 +694,9 @@ QImage decodeAv1(QIODevice *device, const QVector<std::pair<qint64, qint64>> &ex
     QImage image(expected, QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    // In bands, on as many threads as there are cores: the conversion touches every pixel.
-    const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1,
-                                 std::max(1, expected.height() / 64));
+    // In bands, on as many threads as the process may run on at once: the conversion touches
+    // every pixel, and more threads than that only take turns.
+    const int bands = std::clamp(usableCores(), 1, std::max(1, expected.height() / 64));
     std::vector<std::thread> threads;
     const auto band = [&](int i) {
         convertRows(picture, conversion, expected.height() * i / bands,
