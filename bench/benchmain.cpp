@@ -10,6 +10,7 @@
 #include "targetreporter.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
@@ -49,6 +50,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The panels remember the upload path in the settings store: kept away from the user's.
     QStandardPaths::setTestModeEnabled(true);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6's reader refuses by default any picture over 128 MiB, a 48 MP photo among them,
+    // where Qt 5's reads it: raised, the baselines read the largest fixtures on both.
+    QImageReader::setAllocationLimit(1024);
+#endif
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -23,7 +23,7 @@ packages=(
     libjpeg-turbo-progs
     # HEIC, AVIF and JPEG XL, which the loader decodes itself; their encoders write the tests'
     # and benchmarks' files.
-    libheif-dev libjxl-dev
+    libheif-dev libdav1d-dev libjxl-dev
     # The window translucency check asks the X server for its compositor through xcb.
     libxcb1-dev
     # Cameras: GStreamer to build against, the sources, converters and decoders it runs, and its

@@ -6,12 +6,24 @@
 #include <QColorSpace>
 #include <QHash>
 #include <QIODevice>
+#include <QScopeGuard>
 #include <QVector>
 
 #include <libheif/heif.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include <dav1d/dav1d.h>
+
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -223,10 +235,17 @@ QSize av1CodedSize(const QByteArray &data)
     return {};
 }
 
-// Where each item's data starts in the file, by item; false where the location box is
-// malformed or an item's data runs past the file's end.
-bool itemOffsets(const QByteArray &meta, qint64 at, qint64 end, qint64 fileSize,
-                 QHash<qint64, qint64> *offsets)
+// Where an item's data lies in the file: its extents, in order. Empty for data elsewhere (in
+// the meta box or another item).
+struct ItemExtents
+{
+    QVector<std::pair<qint64, qint64>> extents; // offset and length
+};
+
+// The extents of each item's data, by item; false where the location box is malformed or an
+// item's data runs past the file's end.
+bool itemExtents(const QByteArray &meta, qint64 at, qint64 end, qint64 fileSize,
+                 QHash<qint64, ItemExtents> *located)
 {
     const int version = int(bigEndian(meta, at, 1));
     const qint64 sizes = bigEndian(meta, at + 4, 2);
@@ -250,6 +269,7 @@ bool itemOffsets(const QByteArray &meta, qint64 at, qint64 end, qint64 fileSize,
         pos += 2;
         if (item < 0 || base < 0 || extents < 0 || pos > end)
             return false;
+        ItemExtents &data = (*located)[item];
         for (qint64 e = 0; e < extents; ++e) {
             const qint64 offset = base + (offsetSize ? bigEndian(meta, pos + indexSize, offsetSize) : 0);
             const qint64 length =
@@ -260,11 +280,42 @@ bool itemOffsets(const QByteArray &meta, qint64 at, qint64 end, qint64 fileSize,
             // In the file (method 0): a length of 0 reaches to its end.
             if (method == 0 && offset + length > fileSize)
                 return false;
-            if (method == 0 && e == 0)
-                offsets->insert(item, offset);
+            if (method == 0)
+                data.extents.append({offset, length > 0 ? length : fileSize - offset});
         }
     }
     return true;
+}
+
+// The primary item's id from the meta box's pitm box; -1 where there is none.
+qint64 primaryItem(const QByteArray &meta, const QVector<Box> &boxes)
+{
+    const auto [type, at, end] = findBox(boxes, "pitm");
+    if (at < 0)
+        return -1;
+    return bigEndian(meta, at + 4, bigEndian(meta, at, 1) == 0 ? 2 : 4);
+}
+
+// The type of item @p id from its entry in the meta box's iinf box; empty where it has none.
+QByteArray itemType(const QByteArray &meta, const QVector<Box> &boxes, qint64 id)
+{
+    const auto [type, at, end] = findBox(boxes, "iinf");
+    if (at < 0)
+        return {};
+    const qint64 first = at + (bigEndian(meta, at, 1) == 0 ? 6 : 8);
+    QVector<Box> entries;
+    if (!childBoxes(meta, first, end, &entries))
+        return {};
+    for (const Box &entry : entries) {
+        const auto &[entryType, entryAt, entryEnd] = entry;
+        const qint64 version = bigEndian(meta, entryAt, 1);
+        if (entryType != "infe" || version < 2)
+            continue;
+        const int idSize = version == 2 ? 2 : 4;
+        if (bigEndian(meta, entryAt + 4, idSize) == id && entryAt + 4 + idSize + 6 <= entryEnd)
+            return meta.mid(int(entryAt + 4 + idSize + 2), 4);
+    }
+    return {};
 }
 
 // Whether every picture item of the file in @p device is coded at the size its extent
@@ -272,7 +323,10 @@ bool itemOffsets(const QByteArray &meta, qint64 at, qint64 end, qint64 fileSize,
 // its stream codes while libheif trusts the extent, so a small file can hide a huge picture
 // behind a small extent, or claim a huge one for a small stream. An AV1 stream whose sequence
 // header this cannot read is left to the decode's own check of its result.
-bool codedAsStated(QIODevice *device)
+//
+// Where the primary picture is a single AV1 stream shown as coded (no grid, turn, mirror or
+// crop), its extents are put in @p plainAv1; otherwise it is left empty.
+bool codedAsStated(QIODevice *device, QVector<std::pair<qint64, qint64>> *plainAv1)
 {
     const QByteArray meta = metaBox(device);
     QVector<Box> boxes;
@@ -280,10 +334,10 @@ bool codedAsStated(QIODevice *device)
         return false;
     const auto [ilocType, ilocAt, ilocEnd] = findBox(boxes, "iloc");
     const auto [iprpType, iprpAt, iprpEnd] = findBox(boxes, "iprp");
-    QHash<qint64, qint64> offsets;
+    QHash<qint64, ItemExtents> extents;
     QVector<Box> iprp;
     if (ilocAt < 0 || iprpAt < 0 ||
-        !itemOffsets(meta, ilocAt, ilocEnd, device->size(), &offsets) ||
+        !itemExtents(meta, ilocAt, ilocEnd, device->size(), &extents) ||
         !childBoxes(meta, iprpAt, iprpEnd, &iprp))
         return false;
     const auto [ipcoType, ipcoAt, ipcoEnd] = findBox(iprp, "ipco");
@@ -295,6 +349,7 @@ bool codedAsStated(QIODevice *device)
     {
         QSize stated;
         Box coding;
+        bool transformed = false;
     };
     QHash<qint64, Item> items;
     for (const Box &box : iprp) {
@@ -326,6 +381,9 @@ bool codedAsStated(QIODevice *device)
                                         int(bigEndian(meta, bodyAt + 8, 4)));
                 else if (propertyType == "hvcC" || propertyType == "av1C")
                     item.coding = property;
+                else if (propertyType == "irot" || propertyType == "imir" ||
+                         propertyType == "clap")
+                    item.transformed = true;
             }
         }
     }
@@ -341,8 +399,9 @@ bool codedAsStated(QIODevice *device)
         } else {
             // The sequence header in the configuration, or else at the start of the data.
             coded = av1CodedSize(meta.mid(int(bodyAt + 4), int(bodyEnd - bodyAt - 4)));
-            const auto offset = offsets.constFind(it.key());
-            if (!coded.isValid() && offset != offsets.cend() && device->seek(*offset))
+            const auto data = extents.constFind(it.key());
+            if (!coded.isValid() && data != extents.cend() && !data->extents.isEmpty() &&
+                device->seek(data->extents.first().first))
                 coded = av1CodedSize(device->read(64 * 1024));
             if (!coded.isValid())
                 continue;
@@ -352,6 +411,12 @@ bool codedAsStated(QIODevice *device)
         if (coded != it->stated && coded.transposed() != it->stated)
             return false;
     }
+    const qint64 primary = primaryItem(meta, boxes);
+    const auto item = items.constFind(primary);
+    const auto data = extents.constFind(primary);
+    if (item != items.cend() && !item->transformed && std::get<0>(item->coding) == "av1C" &&
+        data != extents.cend() && itemType(meta, boxes, primary) == "av01")
+        *plainAv1 = data->extents;
     return true;
 }
 
@@ -424,6 +489,227 @@ void releaseImage(void *image)
     heif_image_release(static_cast<const heif_image *>(image));
 }
 
+// The red and blue weights of a YCbCr matrix, as its code in a colour description names it;
+// false for a matrix this does not convert (libheif converts those).
+bool lumaWeights(int matrix, double *kr, double *kb)
+{
+    switch (matrix) {
+    case 1: // BT.709
+        *kr = 0.2126;
+        *kb = 0.0722;
+        return true;
+    case 2: // unspecified: taken as BT.601, as libheif takes it
+    case 5:
+    case 6: // BT.601
+        *kr = 0.299;
+        *kb = 0.114;
+        return true;
+    case 9: // BT.2020, non-constant luminance
+        *kr = 0.2627;
+        *kb = 0.0593;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Fixed-point steps of a conversion from 8-bit YCbCr (or GBR, for the identity matrix) to RGB.
+struct Conversion
+{
+    static constexpr int kShift = 16;
+    bool identity = false;
+    int yOffset = 0, yScale = 1 << kShift;
+    int rCr = 0, gCb = 0, gCr = 0, bCb = 0;
+};
+
+bool conversionFor(int matrix, bool fullRange, Conversion *conversion)
+{
+    constexpr double one = 1 << Conversion::kShift;
+    conversion->identity = matrix == 0;
+    conversion->yOffset = fullRange ? 0 : 16;
+    conversion->yScale = int(std::lround(one * (fullRange ? 1.0 : 255.0 / 219.0)));
+    if (conversion->identity)
+        return true;
+    double kr = 0, kb = 0;
+    if (!lumaWeights(matrix, &kr, &kb))
+        return false;
+    const double kg = 1 - kr - kb;
+    // The chroma weights take the range's scale in: a chroma sample is multiplied once.
+    const double chroma = one * (fullRange ? 1.0 : 255.0 / 224.0);
+    conversion->rCr = int(std::lround(chroma * 2 * (1 - kr)));
+    conversion->gCb = int(std::lround(chroma * -2 * kb * (1 - kb) / kg));
+    conversion->gCr = int(std::lround(chroma * -2 * kr * (1 - kr) / kg));
+    conversion->bCb = int(std::lround(chroma * 2 * (1 - kb)));
+    return true;
+}
+
+uchar clampedSample(int fixed)
+{
+    return uchar(std::clamp((fixed + (1 << (Conversion::kShift - 1))) >> Conversion::kShift, 0,
+                            255));
+}
+
+const uchar *planeRow(const Dav1dPicture &picture, int plane, int row)
+{
+    return static_cast<const uchar *>(picture.data[plane]) +
+           ptrdiff_t(row) * picture.stride[plane == 0 ? 0 : 1];
+}
+
+// Rows [@p first, @p last) of the decoded YCbCr @p picture into @p image, each chroma sample
+// serving the 1 << ShiftX by 1 << ShiftY luma samples it covers: the chroma terms are worked out
+// once for them.
+template <int ShiftX, int ShiftY>
+void convertYcbcrRows(const Dav1dPicture &picture, const Conversion &c, int first, int last,
+                      QImage *image)
+{
+    const int width = picture.p.w;
+    for (int y = first; y < last; ++y) {
+        const uchar *luma = planeRow(picture, 0, y);
+        const uchar *cb = planeRow(picture, 1, y >> ShiftY);
+        const uchar *cr = planeRow(picture, 2, y >> ShiftY);
+        auto *out = reinterpret_cast<QRgb *>(image->scanLine(y));
+        for (int x = 0; x < width; x += 1 << ShiftX) {
+            const int u = cb[x >> ShiftX] - 128, v = cr[x >> ShiftX] - 128;
+            const int r = v * c.rCr, g = u * c.gCb + v * c.gCr, b = u * c.bCb;
+            const int span = std::min(1 << ShiftX, width - x);
+            for (int i = 0; i < span; ++i) {
+                const int l = (luma[x + i] - c.yOffset) * c.yScale;
+                out[x + i] = qRgb(clampedSample(l + r), clampedSample(l + g), clampedSample(l + b));
+            }
+        }
+    }
+}
+
+// The same for a grey picture, or one whose planes hold green, blue and red.
+void convertOtherRows(const Dav1dPicture &picture, const Conversion &c, int first, int last,
+                      QImage *image)
+{
+    const bool grey = picture.p.layout == DAV1D_PIXEL_LAYOUT_I400;
+    const auto sample = [&c](uchar stored) { return clampedSample((stored - c.yOffset) * c.yScale); };
+    for (int y = first; y < last; ++y) {
+        const uchar *g = planeRow(picture, 0, y);
+        const uchar *b = grey ? g : planeRow(picture, 1, y);
+        const uchar *r = grey ? g : planeRow(picture, 2, y);
+        auto *out = reinterpret_cast<QRgb *>(image->scanLine(y));
+        for (int x = 0; x < picture.p.w; ++x)
+            out[x] = qRgb(sample(r[x]), sample(g[x]), sample(b[x]));
+    }
+}
+
+void convertRows(const Dav1dPicture &picture, const Conversion &c, int first, int last,
+                 QImage *image)
+{
+    if (c.identity || picture.p.layout == DAV1D_PIXEL_LAYOUT_I400)
+        convertOtherRows(picture, c, first, last, image);
+    else if (picture.p.layout == DAV1D_PIXEL_LAYOUT_I420)
+        convertYcbcrRows<1, 1>(picture, c, first, last, image);
+    else if (picture.p.layout == DAV1D_PIXEL_LAYOUT_I422)
+        convertYcbcrRows<1, 0>(picture, c, first, last, image);
+    else
+        convertYcbcrRows<0, 0>(picture, c, first, last, image);
+}
+
+int usableCores()
+{
+#ifdef __linux__
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0)
+        return CPU_COUNT(&cores);
+#endif
+    return int(std::thread::hardware_concurrency());
+}
+
+// The AV1 stream of @p extents in @p device decoded by dav1d and converted here, @p expected in
+// size: libheif's own path waits for the stream's frame pipeline, copies the planes and converts
+// them on one thread, twice the decode's own time. Sets @p converted false, and returns a null
+// image, where the stream's format is one this leaves to libheif; a null image with
+// @p converted true is a broken stream.
+QImage decodeAv1(QIODevice *device, const QVector<std::pair<qint64, qint64>> &extents,
+                 const QSize &expected, const heif_image_handle *handle, bool *converted)
+{
+    *converted = true;
+    qint64 total = 0;
+    for (const auto &extent : extents)
+        total += extent.second;
+    Dav1dData data{};
+    uint8_t *bytes = total > 0 && total <= device->size() ? dav1d_data_create(&data, size_t(total))
+                                                          : nullptr;
+    if (!bytes)
+        return {};
+    for (const auto &[offset, length] : extents) {
+        if (!device->seek(offset) || device->read(reinterpret_cast<char *>(bytes), length) != length) {
+            dav1d_data_unref(&data);
+            return {};
+        }
+        bytes += length;
+    }
+    Dav1dSettings settings;
+    dav1d_default_settings(&settings);
+    // One picture: a frame pipeline deeper than one only delays it.
+    settings.max_frame_delay = 1;
+    settings.all_layers = 0;
+    settings.frame_size_limit = unsigned(qint64(expected.width()) * expected.height());
+    Dav1dContext *context = nullptr;
+    if (dav1d_open(&context, &settings) < 0) {
+        dav1d_data_unref(&data);
+        return {};
+    }
+    Dav1dPicture picture{};
+    int got = DAV1D_ERR(EAGAIN);
+    // Every call either takes data or hands a picture out; all data sent, a call waits for the
+    // picture in hand.
+    for (int calls = 0; got == DAV1D_ERR(EAGAIN) && calls < 1 << 16; ++calls) {
+        if (data.sz > 0) {
+            const int sent = dav1d_send_data(context, &data);
+            if (sent < 0 && sent != DAV1D_ERR(EAGAIN))
+                break;
+        }
+        got = dav1d_get_picture(context, &picture);
+        if (got == DAV1D_ERR(EAGAIN) && data.sz == 0 && calls > 16)
+            break;
+    }
+    dav1d_data_unref(&data);
+    dav1d_close(&context);
+    if (got != 0)
+        return {};
+    const auto release = qScopeGuard([&picture] { dav1d_picture_unref(&picture); });
+    if (QSize(picture.p.w, picture.p.h) != expected)
+        return {};
+    // The container's colour description rules; the stream's where it has none.
+    int matrix = picture.seq_hdr->mtrx;
+    bool fullRange = picture.seq_hdr->color_range;
+    heif_color_profile_nclx *nclx = nullptr;
+    if (heif_image_handle_get_color_profile_type(handle) == heif_color_profile_type_nclx &&
+        succeeded(heif_image_handle_get_nclx_color_profile(handle, &nclx)) && nclx) {
+        matrix = nclx->matrix_coefficients;
+        fullRange = nclx->full_range_flag;
+        heif_nclx_color_profile_free(nclx);
+    }
+    Conversion conversion;
+    if (picture.p.bpc != 8 || !conversionFor(matrix, fullRange, &conversion) ||
+        (conversion.identity && picture.p.layout != DAV1D_PIXEL_LAYOUT_I444)) {
+        *converted = false;
+        return {};
+    }
+    QImage image(expected, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    // In bands, on as many threads as the process may run on at once: the conversion touches
+    // every pixel, and more threads than that only take turns.
+    const int bands = std::clamp(usableCores(), 1, std::max(1, expected.height() / 64));
+    std::vector<std::thread> threads;
+    const auto band = [&](int i) {
+        convertRows(picture, conversion, expected.height() * i / bands,
+                    expected.height() * (i + 1) / bands, &image);
+    };
+    for (int i = 1; i < bands; ++i)
+        threads.emplace_back(band, i);
+    band(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    return image;
+}
+
 } // namespace
 
 struct HeifDecoder::Session
@@ -431,6 +717,8 @@ struct HeifDecoder::Session
     QIODevice *device = nullptr;
     heif_context *context = nullptr;
     heif_image_handle *handle = nullptr;
+    // The primary picture's AV1 stream, where it is shown as coded.
+    QVector<std::pair<qint64, qint64>> plainAv1;
 };
 
 QByteArray HeifDecoder::formatOf(const QByteArray &start)
@@ -467,7 +755,7 @@ HeifDecoder::~HeifDecoder()
 bool HeifDecoder::readHeader(int mostSide)
 {
     Session &s = *m_session;
-    if (s.context || !codedAsStated(s.device) || !s.device->seek(0))
+    if (s.context || !codedAsStated(s.device, &s.plainAv1) || !s.device->seek(0))
         return false;
     s.context = heif_context_alloc();
     if (!s.context)
@@ -492,6 +780,17 @@ QImage HeifDecoder::decode()
     if (!handle)
         return {};
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    if (!alpha && !m_session->plainAv1.isEmpty()) {
+        bool converted = false;
+        QImage picture = decodeAv1(m_session->device, m_session->plainAv1, size(), handle,
+                                   &converted);
+        if (converted) {
+            const QColorSpace space = colourSpace(handle);
+            if (space.isValid())
+                picture.setColorSpace(space);
+            return picture;
+        }
+    }
     heif_decoding_options *options = heif_decoding_options_alloc();
     options->convert_hdr_to_8bit = 1;
     heif_image *image = nullptr;

@@ -152,15 +152,26 @@ qint64 jpegScanStart(const QByteArray &head, bool wholeFile)
     return wholeFile ? -1 : -2;
 }
 
+// Whether @p bytes hold an end marker, looked for from their end, where it nearly always is.
+bool holdsEndMarker(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    for (qint64 i = bytes.size() - 1; i > 0; --i) {
+        if (p[i] == 0xD9 && p[i - 1] == 0xFF)
+            return true;
+    }
+    return false;
+}
+
 // Where the first scan's data starts in a JPEG whose end marker follows it; -1 for a broken or
 // cut-off file.
 qint64 completeJpegScanStart(QIODevice *device)
 {
     const qint64 position = device->pos();
     const qint64 size = device->size();
-    // The segments before the scan (EXIF, colour profile, XMP) rarely pass a few hundred
-    // kilobytes; only a file that needs more is read further. A photo is never read whole here.
-    qint64 headSize = qMin<qint64>(size, 256 * 1024);
+    // The segments before the scan (EXIF with its thumbnail, colour profile, XMP) rarely pass
+    // 64 KiB; only a file that needs more is read further. A photo is never read whole here.
+    qint64 headSize = qMin<qint64>(size, 64 * 1024);
     qint64 scanStart = -2;
     while (scanStart == -2 && device->seek(0)) {
         scanStart = jpegScanStart(device->read(headSize), headSize >= size);
@@ -171,12 +182,12 @@ qint64 completeJpegScanStart(QIODevice *device)
         // The end marker nearly always closes the file: look at its tail first, and walk the
         // rest of the scan only when the tail holds none (data appended after the picture).
         const qint64 tailStart = qMax(scanStart, size - 64 * 1024);
-        complete = device->seek(tailStart) && device->read(size - tailStart).contains("\xFF\xD9");
+        complete = device->seek(tailStart) && holdsEndMarker(device->read(size - tailStart));
         constexpr qint64 kChunk = 1024 * 1024;
         for (qint64 at = scanStart; !complete && at < tailStart; at += kChunk) {
             // One byte more than the chunk, so that a marker across two chunks is seen.
             const qint64 length = qMin(kChunk + 1, tailStart + 1 - at);
-            complete = device->seek(at) && device->read(length).contains("\xFF\xD9");
+            complete = device->seek(at) && holdsEndMarker(device->read(length));
         }
     }
     device->seek(position);
@@ -574,13 +585,6 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
     const qint64 scanStart = completeJpegScanStart(device);
     if (scanStart < 0)
         return {};
-    QImageIOHandler::Transformations turn;
-    {
-        QImageReader header(device, "jpeg");
-        header.setAutoDetectImageFormat(false);
-        turn = header.transformation();
-    }
-    const bool quarter = turn & QImageIOHandler::TransformationRotate90;
     if (!device->seek(0))
         return {};
     JpegDecoder decoder(device);
@@ -602,6 +606,21 @@ QImage readJpeg(QIODevice *device, const QSize &coverSize)
             pixelCount(size) > device->size() * kMostJpegPixelsPerByte)
             return {};
     }
+    // The EXIF orientation, from Qt's reader of the header: asked only once the file passed the
+    // checks, which a refusal would otherwise take twice as long as. The decoder then reads on
+    // from where it stopped.
+    QImageIOHandler::Transformations turn;
+    {
+        const qint64 decoderAt = device->pos();
+        if (!device->seek(0))
+            return {};
+        QImageReader header(device, "jpeg");
+        header.setAutoDetectImageFormat(false);
+        turn = header.transformation();
+        if (!device->seek(decoderAt))
+            return {};
+    }
+    const bool quarter = turn & QImageIOHandler::TransformationRotate90;
     const QImage::Format format = decoder.format();
     if (format == QImage::Format_Invalid)
         return device->seek(0) ? readWithQt(device, "jpeg", coverSize, quarter) : QImage();

@@ -21,6 +21,14 @@ namespace PhoneBytes {
 /** How the picture is to be turned to be shown, as EXIF numbers it (1: as stored). */
 using Orientation = int;
 
+/** How a HEIF file's colour planes are coded; the defaults leave it to the encoder. */
+struct PlaneCoding
+{
+    const char *chroma = nullptr; ///< "420", "422" or "444"
+    int matrix = -1;              ///< the colour description's matrix code, written with it
+    bool fullRange = true;
+};
+
 /**
  * @p image as HEIC (@p av1 false) or AVIF, at quality 90, with irot and imir boxes for EXIF
  * orientation @p orientation, its colour space's profile attached where it has one, and an alpha
@@ -28,7 +36,7 @@ using Orientation = int;
  * Empty where no encoder here writes the format.
  */
 inline QByteArray heifBytes(const QImage &image, bool av1, Orientation orientation = 1,
-                            Orientation exif = 0)
+                            Orientation exif = 0, const PlaneCoding &coding = {})
 {
     // Counted, so that an image plugin that ends its use of libheif leaves the encoders loaded.
     heif_init(nullptr);
@@ -61,6 +69,15 @@ inline QByteArray heifBytes(const QImage &image, bool av1, Orientation orientati
         if (!profile.isEmpty())
             heif_image_set_raw_color_profile(picture, "prof", profile.constData(),
                                              size_t(profile.size()));
+        if (coding.chroma)
+            heif_encoder_set_parameter_string(encoder, "chroma", coding.chroma);
+        if (coding.matrix >= 0) {
+            heif_color_profile_nclx *nclx = heif_nclx_color_profile_alloc();
+            nclx->matrix_coefficients = heif_matrix_coefficients(coding.matrix);
+            nclx->full_range_flag = coding.fullRange;
+            heif_image_set_nclx_color_profile(picture, nclx);
+            heif_nclx_color_profile_free(nclx);
+        }
         heif_encoder_set_lossy_quality(encoder, 90);
         // The AV1 encoder's default speed takes seconds for a small picture.
         heif_encoder_set_parameter_integer(encoder, "speed", 8);
