@@ -74,10 +74,12 @@ QImage heifRead(const QString &path)
 // upright as its EXIF orientation says; the phone formats as their codec decodes them.
 QImage bareRead(const QString &path, BenchFixtures::Encoding encoding)
 {
-    if (encoding == BenchFixtures::Heic || encoding == BenchFixtures::Avif)
-        return heifRead(path);
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    // Where this Qt reads the phone formats itself, its reader is the one to beat; where it has
+    // none, libheif's own decode is.
+    if ((encoding == BenchFixtures::Heic || encoding == BenchFixtures::Avif) && !reader.canRead())
+        return heifRead(path);
     return reader.read();
 }
 
