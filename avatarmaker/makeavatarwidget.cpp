@@ -700,8 +700,8 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source, const QRect &so
     // A camera frame is too small for a reduced level to help: its pyramid, built anew for each
     // frame, would cost more than the previews.
     const QSize size = PreviewScaler::deviceSize(kLargePreviewSize, ratio);
-    // Only the crop view's own picture is turned.
-    // Live frames come thirty times a second: the quicker shrink.
+    // Only the crop view's own picture is turned. Live frames, thirty a second, take the
+    // quicker shrink.
     const QPixmap reduced =
         m_step == CameraLive
             ? PreviewScaler::reduceFrameToCover(source, size)

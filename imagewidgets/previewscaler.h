@@ -57,7 +57,7 @@ public:
                                        int quarters);
 
     /**
-     * As reduceToCover(@p frame, @p deviceSize) within a few grey levels, at a fraction of its
+     * Near reduceToCover(@p frame, @p deviceSize) (40 dB and more on a webcam's scene) at less
      * cost, for pictures that come many times a second (camera frames): a frame of even sides,
      * at least 3.5 times the covering size each way, is first halved by 2 × 2 means, and only
      * the rest of the way area averaged.
