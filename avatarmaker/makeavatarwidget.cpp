@@ -824,11 +824,16 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source, const QRect &so
     // A camera frame is too small for a reduced level to help: its pyramid, built anew for each
     // frame, would cost more than the previews.
     const QSize size = PreviewScaler::deviceSize(kLargePreviewSize, ratio);
-    // Only the crop view's own picture is turned.
-    const QPixmap reduced = PreviewScaler::reduceTurnedToCover(
-        source, size,
-        PreviewScaler::pyramidHelps(source.size(), size) ? &m_pixmapItem->pyramid() : nullptr,
-        sourceRect, sourceRect.isEmpty() ? 0 : PictureTurn::quartersOf(ui->graphicsView));
+    // Only the crop view's own picture is turned. Live frames, thirty a second, take the
+    // quicker shrink.
+    const QPixmap reduced =
+        m_step == CameraLive
+            ? PreviewScaler::reduceFrameToCover(source, size)
+            : PreviewScaler::reduceTurnedToCover(
+                  source, size,
+                  PreviewScaler::pyramidHelps(source.size(), size) ? &m_pixmapItem->pyramid()
+                                                                   : nullptr,
+                  sourceRect, sourceRect.isEmpty() ? 0 : PictureTurn::quartersOf(ui->graphicsView));
     small->setPixmap(
         GenerateAvatarPreviewImage(reduced, kSmallPreviewSize, small->devicePixelRatioF()));
     large->setPixmap(

@@ -123,12 +123,20 @@ bool is32BitFormat(QImage::Format format)
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
-QImage halve(const QImage &whole)
+// A level half the size of @p whole, in a 32-bit format; null where it would be empty.
+QImage emptyHalf(const QImage &whole)
 {
     const QImage::Format format = is32BitFormat(whole.format()) ? whole.format()
                                   : whole.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                             : QImage::Format_RGB32;
-    QImage half(whole.width() / 2, whole.height() / 2, format);
+    if (whole.width() < 2 || whole.height() < 2)
+        return QImage();
+    return QImage(whole.width() / 2, whole.height() / 2, format);
+}
+
+QImage halve(const QImage &whole)
+{
+    QImage half = emptyHalf(whole);
     if (half.isNull())
         return half;
     // One band of rows per thread, none too small to be worth waking a thread for.
@@ -152,6 +160,14 @@ PicturePyramid::PicturePyramid(const QImage &picture)
             break;
         m_levels.append(next);
     }
+}
+
+QImage PicturePyramid::halved(const QImage &picture)
+{
+    QImage half = emptyHalf(picture);
+    if (!half.isNull())
+        halveRows(picture, half, 0, half.height());
+    return half;
 }
 
 int PicturePyramid::levelFor(const QSizeF &source, const QSizeF &minimum) const

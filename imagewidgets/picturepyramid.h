@@ -53,6 +53,14 @@ public:
      */
     QImage averaged(const QRect &source, const QSize &size) const;
 
+    /**
+     * @p picture at half its size, each pixel the rounded mean of 2 × 2 of its own (a last odd
+     * row or column left out), as level 1 is made, on the calling thread alone; RGB32 stays
+     * RGB32, any other format comes back premultiplied ARGB32. A null image for a picture under
+     * 2 × 2 pixels.
+     */
+    static QImage halved(const QImage &picture);
+
 private:
     QVector<QImage> m_levels;
 };

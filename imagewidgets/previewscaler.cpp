@@ -59,6 +59,25 @@ QPixmap PreviewScaler::reduceTurnedToCover(const QPixmap &crop, const QSize &dev
                                quarters);
 }
 
+QPixmap PreviewScaler::reduceFrameToCover(const QPixmap &frame, const QSize &deviceSize)
+{
+    if (frame.isNull() || deviceSize.isEmpty())
+        return reduceToCover(frame, deviceSize);
+    const QSize target = frame.size().scaled(deviceSize, Qt::KeepAspectRatioByExpanding);
+    // The area average reads every source pixel with its own weights; the halving reads four
+    // for one at a few operations each, and leaves the averaging a quarter of the pixels. Only
+    // where the half still spans 1.75 times the target (3.75 for a 300-pixel frame's 80-pixel
+    // preview): nearer it, the halving's softer edges would show beside the plain average. And
+    // only for even sides, which halve without leaving a row or column out.
+    if (frame.width() % 2 || frame.height() % 2 || 4 * frame.width() < 14 * target.width() ||
+        4 * frame.height() < 14 * target.height())
+        return reduceToCover(frame, deviceSize);
+    QImage reduced = PicturePyramid::halved(frame.toImage())
+                         .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    reduced.setDevicePixelRatio(1.0);
+    return QPixmap::fromImage(std::move(reduced));
+}
+
 bool PreviewScaler::pyramidHelps(const QSize &cropSize, const QSize &deviceSize)
 {
     // The pyramid reads the deepest level that still holds twice the reduced size, and the

@@ -57,6 +57,14 @@ public:
                                        int quarters);
 
     /**
+     * Near reduceToCover(@p frame, @p deviceSize) (40 dB and more on a webcam's scene) at less
+     * cost, for pictures that come many times a second (camera frames): a frame of even sides,
+     * at least 3.5 times the covering size each way, is first halved by 2 × 2 means, and only
+     * the rest of the way area averaged.
+     */
+    static QPixmap reduceFrameToCover(const QPixmap &frame, const QSize &deviceSize);
+
+    /**
      * Whether the pyramid overload above would read a reduced level for a crop of @p cropSize:
      * only a crop at least four times @p deviceSize in both directions reaches one. Below that it
      * reads the picture itself and gives exactly what reduceToCover(@p crop, @p deviceSize)

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
+#include <QRadialGradient>
 
 #include <cmath>
 #include <utility>
@@ -87,6 +91,54 @@ inline std::pair<double, double> opaqueGrey(const QImage &picture)
         return {0, 1e9};
     const double mean = sum / count;
     return {mean, std::sqrt(qMax(0.0, squares / count - mean * mean))};
+}
+
+// A picture with what a webcam sees in it: soft gradients, shaded round shapes with dark
+// outlines, large lettering.
+inline QImage scenePicture(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient ground(0, 0, size.width(), size.height());
+    ground.setColorAt(0, QColor(30, 60, 120));
+    ground.setColorAt(0.5, QColor(200, 170, 140));
+    ground.setColorAt(1, QColor(40, 120, 60));
+    painter.fillRect(picture.rect(), ground);
+    for (int i = 0; i < 12; ++i) {
+        const QPointF centre(size.width() * (0.1 + 0.07 * i),
+                             size.height() * (0.3 + 0.04 * (i % 5)));
+        QRadialGradient shape(centre, 20 + 6 * i);
+        shape.setColorAt(0, QColor::fromHsv(i * 30, 200, 240));
+        shape.setColorAt(1, QColor::fromHsv(i * 30 + 15, 255, 90));
+        painter.setBrush(shape);
+        painter.setPen(QPen(Qt::black, 3));
+        painter.drawEllipse(centre, shape.radius(), shape.radius() * 0.8);
+    }
+    QFont font;
+    font.setPixelSize(size.height() / 8);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, size.height() * 0.65, size.width(), size.height() * 0.3),
+                     Qt::AlignCenter, QStringLiteral("Fox 0123"));
+    return picture;
+}
+
+// Peak signal-to-noise ratio of the colour channels of two pictures of one size, in dB; 100 for
+// equal ones.
+inline double psnr(const QImage &a, const QImage &b)
+{
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            squares += std::pow(qRed(p) - qRed(q), 2) + std::pow(qGreen(p) - qGreen(q), 2) +
+                       std::pow(qBlue(p) - qBlue(q), 2);
+        }
+    }
+    const double mse = squares / (3.0 * a.width() * a.height());
+    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 } // namespace PixelHelpers

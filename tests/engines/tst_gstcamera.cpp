@@ -100,52 +100,6 @@ qint64 residentKiB()
     return fields.size() > 1 ? fields[1].toLongLong() * 4 : -1;
 }
 
-// A picture with what a webcam sees in it: soft gradients, shaded round shapes with dark
-// outlines, large lettering.
-QImage scenePicture(const QSize &size)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient ground(0, 0, size.width(), size.height());
-    ground.setColorAt(0, QColor(30, 60, 120));
-    ground.setColorAt(0.5, QColor(200, 170, 140));
-    ground.setColorAt(1, QColor(40, 120, 60));
-    painter.fillRect(picture.rect(), ground);
-    for (int i = 0; i < 12; ++i) {
-        const QPointF centre(size.width() * (0.1 + 0.07 * i),
-                             size.height() * (0.3 + 0.04 * (i % 5)));
-        QRadialGradient shape(centre, 20 + 6 * i);
-        shape.setColorAt(0, QColor::fromHsv(i * 30, 200, 240));
-        shape.setColorAt(1, QColor::fromHsv(i * 30 + 15, 255, 90));
-        painter.setBrush(shape);
-        painter.setPen(QPen(Qt::black, 3));
-        painter.drawEllipse(centre, shape.radius(), shape.radius() * 0.8);
-    }
-    QFont font;
-    font.setPixelSize(size.height() / 8);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(0, size.height() * 0.65, size.width(), size.height() * 0.3),
-                     Qt::AlignCenter, QStringLiteral("Fox 0123"));
-    return picture;
-}
-
-double psnr(const QImage &a, const QImage &b)
-{
-    double squares = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            squares += std::pow(qRed(p) - qRed(q), 2) + std::pow(qGreen(p) - qGreen(q), 2) +
-                       std::pow(qBlue(p) - qBlue(q), 2);
-        }
-    }
-    const double mse = squares / (3.0 * a.width() * a.height());
-    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 // The first frame of @p description at @p frameSize.
 QImage firstFrame(const QString &description, const QSize &frameSize)
 {
@@ -296,7 +250,7 @@ void TestGstCamera::framesKeepTheDetailOfQtsSmoothScale()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("scene.png"));
-    QVERIFY(scenePicture(source).save(path));
+    QVERIFY(PixelHelpers::scenePicture(source).save(path));
     const QString description =
         QStringLiteral("filesrc location=\"%1\" ! pngdec ! videoconvert ! video/x-raw,format=%2 "
                        "! imagefreeze is-live=true")
@@ -307,7 +261,7 @@ void TestGstCamera::framesKeepTheDetailOfQtsSmoothScale()
     const QImage expected = FrameFitter::fit(whole, frameSize, false);
     const QImage frame = firstFrame(description, frameSize);
     QCOMPARE(frame.size(), frameSize);
-    const double quality = psnr(frame, expected);
+    const double quality = PixelHelpers::psnr(frame, expected);
     // GStreamer's own way to the same frame: all of the picture converted, then cut and scaled.
     const int divisor = std::gcd(frameSize.width(), frameSize.height());
     const QImage converted = firstFrame(
@@ -319,7 +273,7 @@ void TestGstCamera::framesKeepTheDetailOfQtsSmoothScale()
                           .arg(frameSize.width())
                           .arg(frameSize.height()),
         frameSize);
-    const double convertedQuality = psnr(converted, expected);
+    const double convertedQuality = PixelHelpers::psnr(converted, expected);
     const QString report = QStringLiteral("%1 dB, converted whole %2 dB")
                                .arg(quality, 0, 'f', 2)
                                .arg(convertedQuality, 0, 'f', 2);

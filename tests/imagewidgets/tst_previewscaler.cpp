@@ -23,6 +23,8 @@ private slots:
     void reduceToCoverKeepsAspectAndCovers();
     void pyramidHelpsOnlyWhereItChangesTheReading_data();
     void pyramidHelpsOnlyWhereItChangesTheReading();
+    void frameReductionStaysNearTheAreaAverage_data();
+    void frameReductionStaysNearTheAreaAverage();
 };
 
 void TestPreviewScaler::checkerboardBecomesEvenGrey_data()
@@ -165,6 +167,37 @@ void TestPreviewScaler::pyramidHelpsOnlyWhereItChangesTheReading()
         QCOMPARE(fromPyramid, plain);
     else
         QVERIFY(fromPyramid != plain);
+}
+
+void TestPreviewScaler::frameReductionStaysNearTheAreaAverage_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QSize>("expected");
+    // The live image's frame for the large preview; a wide frame.
+    QTest::newRow("300 to 80") << QSize(300, 300) << QSize(80, 80) << QSize(80, 80);
+    // Nearer the target the halving would show: the plain area average.
+    QTest::newRow("300 to 100") << QSize(300, 300) << QSize(100, 100) << QSize(100, 100);
+    QTest::newRow("wide frame") << QSize(640, 480) << QSize(80, 80) << QSize(106, 80);
+    // A halving would leave the last row and column out and shift the picture.
+    QTest::newRow("odd frame") << QSize(641, 481) << QSize(80, 80) << QSize(106, 80);
+}
+
+void TestPreviewScaler::frameReductionStaysNearTheAreaAverage()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QSize, target);
+    QFETCH(QSize, expected);
+    const QPixmap scene = QPixmap::fromImage(PixelHelpers::scenePicture(frame));
+    const QImage plain = PreviewScaler::reduceToCover(scene, target).toImage();
+    const QPixmap quick = PreviewScaler::reduceFrameToCover(scene, target);
+    QCOMPARE(quick.size(), expected);
+    QCOMPARE(quick.devicePixelRatio(), 1.0);
+    QCOMPARE(plain.size(), expected);
+    const double quality = PixelHelpers::psnr(quick.toImage(), plain);
+    qInfo("%.2f dB", quality);
+    QVERIFY2(quality >= 40, qPrintable(QString::number(quality)));
+    QVERIFY(PreviewScaler::reduceFrameToCover(QPixmap(), target).isNull());
 }
 
 QTEST_MAIN(TestPreviewScaler)
