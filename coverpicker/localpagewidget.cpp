@@ -370,16 +370,7 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap, bool whole)
     PictureTurn::of(m_graphicsView)->setQuarters(0);
     setPixmap(pixmap);
     adjustGraphicsView();
-    QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
-    if (source.isEmpty()) {
-        // Off screen (another tab is shown): the square, near the middle of the picture, that
-        // the fitted window will show once the page is shown.
-        source = CropView::fittedWindow(m_graphicsView, QSize(kWindowSide, kWindowSide));
-    }
-    source = source.intersected(pixmap.rect());
-    m_cropPixmap = CropGeometry::sharedPart(pixmap, source);
-    m_cropSource = source;
-    m_cropFollower->taken(source);
+    takeShownCrop(pixmap);
     updatePreview();
     m_uploadButton->setText(qtTrId("ID_UploadAgain"));
     setImageLoaded(true);
@@ -388,6 +379,21 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap, bool whole)
     m_dashedBorderWidget->setShowBorder(false);
     if (whole)
         m_faceFramer->pictureEntered(QSizeF(kWindowSide, kWindowSide), m_minScale);
+}
+
+// The part of @p picture that the crop window shows, as the page's crop.
+void LocalPageWidget::takeShownCrop(const QPixmap &picture)
+{
+    QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
+    if (source.isEmpty()) {
+        // Off screen (another tab is shown): the square, near the middle of the picture, that
+        // the fitted window will show once the page is shown.
+        source = CropView::fittedWindow(m_graphicsView, QSize(kWindowSide, kWindowSide));
+    }
+    source = source.intersected(picture.rect());
+    m_cropPixmap = CropGeometry::sharedPart(picture, source);
+    m_cropSource = source;
+    m_cropFollower->taken(source);
 }
 
 void LocalPageWidget::setFaceAwareFirstCrop(bool on)
@@ -479,15 +485,7 @@ void LocalPageWidget::initFullPicture()
     panel.setPixmap = [this](const QPixmap &picture) { setPixmap(picture); };
     panel.cropWindow = [] { return QSizeF(kWindowSide, kWindowSide); };
     panel.swapped = [this](const QPixmap &picture, bool untouched) {
-        QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
-        if (source.isEmpty()) {
-            // Off screen: the fitted window, as loadPixmap() takes it.
-            source = CropView::fittedWindow(m_graphicsView, QSize(kWindowSide, kWindowSide));
-        }
-        source = source.intersected(picture.rect());
-        m_cropPixmap = CropGeometry::sharedPart(picture, source);
-        m_cropSource = source;
-        m_cropFollower->taken(source);
+        takeShownCrop(picture);
         // The preview follows only where the page is the result's source, as a move would.
         if (!m_coverPicker || m_coverPicker->m_source == ConverLocalPageWidget::LocalSource)
             updatePreview();

@@ -84,6 +84,7 @@ private:
     void fitAgain();
     void turnPicture(int quarters);
     void takeCrop();
+    void takeShownCrop(const QPixmap &picture);
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize size, double ratio);
     void setImageLoaded(bool loaded);
