@@ -10,6 +10,7 @@
 #include "faceframer.h"
 #include "finishedpicture.h"
 #include "fullpicture.h"
+#include "pendingfullpicture.h"
 #include "lowresolutionhint.h"
 #include "modulecatalogue.h"
 #include "pictureoffer.h"
@@ -69,20 +70,6 @@ enum PreviewPage { SquarePreviewPage = 0, WidePreviewPage };
 
 } // namespace
 
-struct MakeAvatarWidget::PendingFirst
-{
-    std::unique_ptr<FullPicture> full;
-    qint64 pictureKey = 0;
-    // The view as the first picture came in, to tell whether the user has moved it since.
-    CropViewState shown;
-    // What the first picture replaced, put back if the full load refuses the file.
-    Step step = ChooseSource;
-    CropViewState before;
-    double scale = 1.0;
-    double minScale = 1.0;
-    bool defaultCover = true;
-};
-
 MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     : QWidget(parent)
     , m_avatarType(type)
@@ -115,6 +102,7 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
 
     initVideoStream();
     initGraphicsView();
+    initFullPicture();
     ui->label_6->setAvatarType(m_avatarType);
     initCameraErrorIcon();
     initDisplay();
@@ -148,7 +136,7 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
 
 MakeAvatarWidget::~MakeAvatarWidget()
 {
-    m_pendingFirst.reset();
+    m_fullPicture->drop();
     closeCamera();
     // The child widgets outlive the form object until the QWidget base deletes them; nothing they
     // or the camera still emit may reach this half-destroyed panel.
@@ -425,18 +413,23 @@ void MakeAvatarWidget::on_pushButton_local_clicked()
     }
     // What the new picture replaces is whole, so that undoing it never brings back a first copy.
     awaitFullPicture();
-    auto first = std::make_unique<PendingFirst>();
-    first->step = m_step;
-    first->before = CropViewState(ui->graphicsView, m_pixmapItem, ui->horizontalSlider);
-    first->scale = m_scale;
-    first->minScale = m_minScale;
-    first->defaultCover = m_isDefaultCover;
-    showLocalPicture(chosen.picture, false);
-    first->pictureKey = m_pixmapItem->pixmap().cacheKey();
-    first->shown = CropViewState(ui->graphicsView, m_pixmapItem, ui->horizontalSlider);
-    first->full = std::move(chosen.full);
-    connect(first->full.get(), &FullPicture::done, this, [this] { takeFullPicture(true); });
-    m_pendingFirst = std::move(first);
+    const Step step = m_step;
+    const bool defaultCover = m_isDefaultCover;
+    PendingFullPicture::Undo undo;
+    undo.first = [this, step] {
+        if (m_step != step)
+            gotoStep(step);
+    };
+    undo.then = [this, defaultCover] {
+        m_isDefaultCover = defaultCover;
+        // The built-in cover is no choice of the user's: nothing to warn about.
+        LowResolutionHint::of(ui->graphicsView)
+            ->setWatching(!(m_isDefaultCover && m_avatarType == WideCover));
+        CropView::zoomChanged(ui->graphicsView);
+        updatePreview();
+    };
+    m_fullPicture->start(
+        std::move(chosen.full), [&] { showLocalPicture(chosen.picture, false); }, std::move(undo));
 }
 
 // @p whole: the picture is the file's own; a reduced first copy waits for it before faces are
@@ -472,62 +465,7 @@ QSize MakeAvatarWidget::fittedNeed() const
 
 bool MakeAvatarWidget::awaitFullPicture()
 {
-    return !m_pendingFirst || takeFullPicture(false);
-}
-
-// False when the full load refused the file, and the first picture was undone. @p framing: the
-// full picture came of itself, and faces may be looked for; one that a zoom or OK waited for is
-// framed as the user has it.
-bool MakeAvatarWidget::takeFullPicture(bool framing)
-{
-    std::unique_ptr<PendingFirst> first = std::move(m_pendingFirst);
-    if (!first)
-        return true;
-    // The first window, not moved since: faces are looked for in the full picture. A user who
-    // has moved or zoomed it keeps that place.
-    const bool untouched =
-        framing &&
-        CropViewState(ui->graphicsView, m_pixmapItem, ui->horizontalSlider).samePlace(first->shown);
-    const QPixmap picture = first->full->take();
-    // Whatever the view got since (a camera snapshot, a library pick, the default cover) is newer.
-    if (m_pixmapItem->pixmap().cacheKey() != first->pictureKey)
-        return true;
-    if (picture.isNull()) {
-        undoFirstPicture(*first);
-        PictureOpener::warnRefused(this);
-        return false;
-    }
-    // Its copies of earlier pictures go before the full picture's previews take their memory.
-    first.reset();
-    // In place of the first picture, under the same window: the same place of the picture stays
-    // in the middle of the view, at the same zoom step.
-    QGraphicsView *view = ui->graphicsView;
-    const QSizeF reduced = m_pixmapItem->pixmap().size();
-    const QPointF middle = CropViewState::middle(view);
-    setPixmap(picture);
-    m_minScale = CropView::fit(view, m_pixmapItem, cropWindow());
-    m_scale = CropView::zoomTo(view, m_minScale, ui->horizontalSlider->value());
-    CropViewState::centreOnSame(view, middle, reduced, picture.size());
-    updatePreview();
-    if (untouched)
-        frameFaces();
-    return true;
-}
-
-void MakeAvatarWidget::undoFirstPicture(const PendingFirst &was)
-{
-    if (m_step != was.step)
-        gotoStep(was.step);
-    setPixmap(was.before.picture());
-    QGraphicsView *view = ui->graphicsView;
-    was.before.restore(view, ui->horizontalSlider);
-    m_scale = was.scale;
-    m_minScale = was.minScale;
-    m_isDefaultCover = was.defaultCover;
-    // The built-in cover is no choice of the user's: nothing to warn about.
-    LowResolutionHint::of(view)->setWatching(!(m_isDefaultCover && m_avatarType == WideCover));
-    CropView::zoomChanged(view);
-    updatePreview();
+    return m_fullPicture->await();
 }
 
 void MakeAvatarWidget::leaveDefaultCover()
@@ -674,10 +612,30 @@ void MakeAvatarWidget::initGraphicsView()
             &MakeAvatarWidget::turnPicture);
 }
 
+void MakeAvatarWidget::initFullPicture()
+{
+    PendingFullPicture::Panel panel;
+    panel.owner = this;
+    panel.view = ui->graphicsView;
+    panel.item = m_pixmapItem;
+    panel.slider = ui->horizontalSlider;
+    panel.minScale = &m_minScale;
+    panel.scale = &m_scale;
+    panel.setPixmap = [this](const QPixmap &picture) { setPixmap(picture); };
+    panel.cropWindow = [this] { return cropWindow(); };
+    panel.swapped = [this](const QPixmap &, bool untouched) {
+        updatePreview();
+        if (untouched)
+            frameFaces();
+    };
+    m_fullPicture = std::make_unique<PendingFullPicture>(std::move(panel));
+}
+
 void MakeAvatarWidget::setPixmap(const QPixmap &pixmap)
 {
     // A full load still on its way is for a picture that this one replaces.
-    m_pendingFirst.reset();
+    if (m_fullPicture)
+        m_fullPicture->drop();
     m_pixmapItem->setPixmap(pixmap);
     // Every camera frame has the size of the one before; setting the same rectangle again would
     // still make the view ask its style for its scroll bars' sizes.

@@ -16,6 +16,7 @@
 class CropFollower;
 class CustomGraphicsPixmapItem;
 class FaceFramer;
+class PendingFullPicture;
 class PictureOffer;
 class QLabel;
 
@@ -125,8 +126,6 @@ private slots:
     void on_pushButton_error_clicked();
 
 private:
-    struct PendingFirst;
-
     void gotoStep(Step step);
     void reset();
     void initDisplay();
@@ -134,9 +133,8 @@ private:
     void showLocalPicture(const QPixmap &picture, bool whole = true);
     void leaveDefaultCover();
     QSize fittedNeed() const;
+    void initFullPicture();
     bool awaitFullPicture();
-    bool takeFullPicture(bool framing);
-    void undoFirstPicture(const PendingFirst &first);
 
     void initPictureDrops();
     bool takesLocalPictures() const;
@@ -200,6 +198,6 @@ private:
     FaceFramer *m_faceFramer = nullptr;
 
     // A reduced first picture in the crop view waiting for its full load; while it waits,
-    // zooms, OK and the host's reading of the result wait for that load. Null otherwise.
-    std::unique_ptr<PendingFirst> m_pendingFirst;
+    // zooms, OK and the host's reading of the result wait for that load.
+    std::unique_ptr<PendingFullPicture> m_fullPicture;
 };

@@ -166,9 +166,11 @@ MemoryFigures measureMemory(const QString &path, BenchFixtures::Encoding encodin
 {
     {
         // The file dialog's first showing in a process loads icons and its model once, a few
-        // MiB that no later opening costs again.
+        // MiB that no later opening costs again. A tiny picture: a photo's full load would run
+        // on a pool thread, whose heap keeps its freed pages resident and would hand them to
+        // the measured opening's full load unseen.
         PanelRig warmUp;
-        warmUp.open(BenchFixtures::photo(3, BenchFixtures::Baseline, 1));
+        warmUp.open(BenchFixtures::blackPng(QSize(64, 64)));
         PanelRig::settle();
     }
     MemoryFigures figures;

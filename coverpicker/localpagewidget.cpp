@@ -10,6 +10,7 @@
 #include "faceframer.h"
 #include "finishedpicture.h"
 #include "fullpicture.h"
+#include "pendingfullpicture.h"
 #include "imagepreviewlabel.h"
 #include "pictureopener.h"
 #include "pictureturn.h"
@@ -61,25 +62,6 @@ void renderSvg(QPainter &painter, const char *path, const QRectF &target)
 
 } // namespace
 
-struct LocalPageWidget::PendingFirst
-{
-    std::unique_ptr<FullPicture> full;
-    qint64 pictureKey = 0;
-    // The view as the first picture came in, to tell whether the user has moved it since.
-    CropViewState shown;
-    // What the first picture replaced, put back if the full load refuses the file.
-    CropViewState before;
-    double scale = 1.0;
-    double minScale = 1.0;
-    bool loaded = false;
-    QPixmap crop;
-    QRect cropSource;
-    QPixmap preview;
-    QString uploadText;
-    int source = 0;
-    bool okEnabled = false;
-};
-
 LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
     : QWidget(parent)
     , m_avatarType(isCover ? SquareCover : CircleAvatar)
@@ -110,6 +92,7 @@ LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
     initGraphicsView();
     layout->addWidget(createZoomWidget(), 0, Qt::AlignHCenter);
     m_faceFramer = new FaceFramer(m_graphicsView, m_pixmapItem, m_zoomSlider, m_cropFollower);
+    initFullPicture();
     layout->addSpacing(8);
 
     auto *hint = new QLabel(qtTrId("ID_LocalPageWidget_OnlySomeImageSupported"));
@@ -124,7 +107,7 @@ LocalPageWidget::LocalPageWidget(bool isCover, QWidget *parent)
 
 LocalPageWidget::~LocalPageWidget()
 {
-    m_pendingFirst.reset();
+    m_fullPicture->drop();
     // The viewport outlives this page's members until the QWidget base deletes it.
     m_graphicsView->viewport()->removeEventFilter(this);
 }
@@ -218,7 +201,8 @@ void LocalPageWidget::initGraphicsView()
 void LocalPageWidget::setPixmap(const QPixmap &pixmap)
 {
     // A full load still on its way is for a picture that this one replaces.
-    m_pendingFirst.reset();
+    if (m_fullPicture)
+        m_fullPicture->drop();
     m_pixmapItem->setPixmap(pixmap);
     m_graphicsView->setSceneRect(0, 0, pixmap.width(), pixmap.height());
 }
@@ -386,16 +370,7 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap, bool whole)
     PictureTurn::of(m_graphicsView)->setQuarters(0);
     setPixmap(pixmap);
     adjustGraphicsView();
-    QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
-    if (source.isEmpty()) {
-        // Off screen (another tab is shown): the square, near the middle of the picture, that
-        // the fitted window will show once the page is shown.
-        source = CropView::fittedWindow(m_graphicsView, QSize(kWindowSide, kWindowSide));
-    }
-    source = source.intersected(pixmap.rect());
-    m_cropPixmap = CropGeometry::sharedPart(pixmap, source);
-    m_cropSource = source;
-    m_cropFollower->taken(source);
+    takeShownCrop(pixmap);
     updatePreview();
     m_uploadButton->setText(qtTrId("ID_UploadAgain"));
     setImageLoaded(true);
@@ -404,6 +379,21 @@ void LocalPageWidget::loadPixmap(const QPixmap &pixmap, bool whole)
     m_dashedBorderWidget->setShowBorder(false);
     if (whole)
         m_faceFramer->pictureEntered(QSizeF(kWindowSide, kWindowSide), m_minScale);
+}
+
+// The part of @p picture that the crop window shows, as the page's crop.
+void LocalPageWidget::takeShownCrop(const QPixmap &picture)
+{
+    QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
+    if (source.isEmpty()) {
+        // Off screen (another tab is shown): the square, near the middle of the picture, that
+        // the fitted window will show once the page is shown.
+        source = CropView::fittedWindow(m_graphicsView, QSize(kWindowSide, kWindowSide));
+    }
+    source = source.intersected(picture.rect());
+    m_cropPixmap = CropGeometry::sharedPart(picture, source);
+    m_cropSource = source;
+    m_cropFollower->taken(source);
 }
 
 void LocalPageWidget::setFaceAwareFirstCrop(bool on)
@@ -451,96 +441,58 @@ void LocalPageWidget::onClickedReuploadButton()
     // What the new picture replaces is whole, so that undoing it never brings back a first copy.
     if (!awaitFullPicture())
         return;
-    auto first = std::make_unique<PendingFirst>();
-    first->before = CropViewState(m_graphicsView, m_pixmapItem, m_zoomSlider);
-    first->scale = m_scale;
-    first->minScale = m_minScale;
-    first->loaded = m_isLoaded;
-    first->crop = m_cropPixmap;
-    first->cropSource = m_cropSource;
-    if (m_previewLabel)
-        first->preview = m_previewLabel->pixmap(Qt::ReturnByValue);
-    first->uploadText = m_uploadButton->text();
-    if (m_coverPicker) {
-        first->source = m_coverPicker->m_source;
-        first->okEnabled = m_coverPicker->m_okButton->isEnabled();
-    }
-    loadPixmap(chosen.picture, false);
-    first->pictureKey = m_pixmapItem->pixmap().cacheKey();
-    first->shown = CropViewState(m_graphicsView, m_pixmapItem, m_zoomSlider);
-    first->full = std::move(chosen.full);
-    connect(first->full.get(), &FullPicture::done, this, [this] { takeFullPicture(true); });
-    m_pendingFirst = std::move(first);
+    const bool loaded = m_isLoaded;
+    const QPixmap crop = m_cropPixmap;
+    const QRect cropSource = m_cropSource;
+    const QPixmap preview = m_previewLabel ? m_previewLabel->pixmap(Qt::ReturnByValue) : QPixmap();
+    const QString uploadText = m_uploadButton->text();
+    const int source = m_coverPicker ? m_coverPicker->m_source : 0;
+    const bool okEnabled = m_coverPicker && m_coverPicker->m_okButton->isEnabled();
+    PendingFullPicture::Undo undo;
+    undo.then = [=] {
+        CropView::zoomChanged(m_graphicsView);
+        setImageLoaded(loaded);
+        m_dashedBorderWidget->setShowBorder(!loaded);
+        m_uploadButton->setText(uploadText);
+        m_cropPixmap = crop;
+        m_cropSource = cropSource;
+        m_cropFollower->taken(cropSource);
+        if (m_previewLabel)
+            m_previewLabel->setPixmap(preview);
+        if (m_coverPicker) {
+            m_coverPicker->m_source = source;
+            m_coverPicker->m_okButton->setEnabled(okEnabled);
+        }
+    };
+    m_fullPicture->start(
+        std::move(chosen.full), [&] { loadPixmap(chosen.picture, false); }, std::move(undo));
 }
 
 bool LocalPageWidget::awaitFullPicture()
 {
-    return !m_pendingFirst || takeFullPicture(false);
+    return m_fullPicture->await();
 }
 
-// False when the full load refused the file, and the first picture was undone. @p framing: the
-// full picture came of itself, and faces may be looked for; one that a zoom or OK waited for is
-// framed as the user has it.
-bool LocalPageWidget::takeFullPicture(bool framing)
+void LocalPageWidget::initFullPicture()
 {
-    std::unique_ptr<PendingFirst> first = std::move(m_pendingFirst);
-    if (!first)
-        return true;
-    const bool untouched =
-        framing && CropViewState(m_graphicsView, m_pixmapItem, m_zoomSlider).samePlace(first->shown);
-    const QPixmap picture = first->full->take();
-    // Whatever the view got since (the empty state, a host's preset) is newer.
-    if (m_pixmapItem->pixmap().cacheKey() != first->pictureKey)
-        return true;
-    if (picture.isNull()) {
-        undoFirstPicture(*first);
-        PictureOpener::warnRefused(this);
-        return false;
-    }
-    // Its copies of earlier pictures go before the full picture's preview takes its memory.
-    first.reset();
-    const QSizeF reduced = m_pixmapItem->pixmap().size();
-    const QPointF middle = CropViewState::middle(m_graphicsView);
-    setPixmap(picture);
-    m_minScale = CropView::fit(m_graphicsView, m_pixmapItem, QSizeF(kWindowSide, kWindowSide));
-    m_scale = CropView::zoomTo(m_graphicsView, m_minScale, m_zoomSlider->value());
-    CropViewState::centreOnSame(m_graphicsView, middle, reduced, picture.size());
-    QRect source = CropGeometry::visibleSceneRect(m_graphicsView);
-    if (source.isEmpty()) {
-        // Off screen: the fitted window, as loadPixmap() takes it.
-        source = CropView::fittedWindow(m_graphicsView, QSize(kWindowSide, kWindowSide));
-    }
-    source = source.intersected(picture.rect());
-    m_cropPixmap = CropGeometry::sharedPart(picture, source);
-    m_cropSource = source;
-    m_cropFollower->taken(source);
-    // The preview follows only where the page is the result's source, as a move would have it.
-    if (!m_coverPicker || m_coverPicker->m_source == ConverLocalPageWidget::LocalSource)
-        updatePreview();
-    if (untouched)
-        m_faceFramer->pictureEntered(QSizeF(kWindowSide, kWindowSide), m_minScale);
-    return true;
-}
-
-void LocalPageWidget::undoFirstPicture(const PendingFirst &was)
-{
-    setPixmap(was.before.picture());
-    was.before.restore(m_graphicsView, m_zoomSlider);
-    m_scale = was.scale;
-    m_minScale = was.minScale;
-    CropView::zoomChanged(m_graphicsView);
-    setImageLoaded(was.loaded);
-    m_dashedBorderWidget->setShowBorder(!was.loaded);
-    m_uploadButton->setText(was.uploadText);
-    m_cropPixmap = was.crop;
-    m_cropSource = was.cropSource;
-    m_cropFollower->taken(was.cropSource);
-    if (m_previewLabel)
-        m_previewLabel->setPixmap(was.preview);
-    if (m_coverPicker) {
-        m_coverPicker->m_source = was.source;
-        m_coverPicker->m_okButton->setEnabled(was.okEnabled);
-    }
+    PendingFullPicture::Panel panel;
+    panel.owner = this;
+    panel.view = m_graphicsView;
+    panel.item = m_pixmapItem;
+    panel.slider = m_zoomSlider;
+    panel.minScale = &m_minScale;
+    panel.scale = &m_scale;
+    panel.setPixmap = [this](const QPixmap &picture) { setPixmap(picture); };
+    panel.cropWindow = [] { return QSizeF(kWindowSide, kWindowSide); };
+    panel.swapped = [this](const QPixmap &picture, bool untouched) {
+        takeShownCrop(picture);
+        // The preview follows only where the page is the result's source, as a move would.
+        if (!m_coverPicker || m_coverPicker->m_source == ConverLocalPageWidget::LocalSource)
+            updatePreview();
+        if (untouched)
+            m_faceFramer->pictureEntered(QSizeF(kWindowSide, kWindowSide), m_minScale);
+    };
+    m_fullPicture = std::make_unique<PendingFullPicture>(std::move(panel));
 }
 
 void LocalPageWidget::setImageLoaded(bool loaded)

@@ -11,6 +11,7 @@ class ConverLocalPageWidget;
 class CropFollower;
 class CustomGraphicsPixmapItem;
 class FaceFramer;
+class PendingFullPicture;
 class DashedBorderWidget;
 class ImagePreviewLabel;
 class QGraphicsView;
@@ -76,8 +77,6 @@ public slots:
     void onZoomSliderValueChanged(int value);
 
 private:
-    struct PendingFirst;
-
     QWidget *createZoomWidget();
     void initGraphicsView();
     void setPixmap(const QPixmap &pixmap);
@@ -85,12 +84,12 @@ private:
     void fitAgain();
     void turnPicture(int quarters);
     void takeCrop();
+    void takeShownCrop(const QPixmap &picture);
     void updatePreview();
     QPixmap GenerateAvatarPreviewImage(const QPixmap &pixmap, QSize size, double ratio);
     void setImageLoaded(bool loaded);
     void onCropMoved(bool byUser);
-    bool takeFullPicture(bool framing);
-    void undoFirstPicture(const PendingFirst &was);
+    void initFullPicture();
 
     QGraphicsView *m_graphicsView = nullptr;
     QPushButton *m_uploadButton = nullptr;
@@ -113,6 +112,6 @@ private:
     int m_wheelRemainder = 0;
     CropFollower *m_cropFollower = nullptr;
     FaceFramer *m_faceFramer = nullptr;
-    // A reduced first picture waiting for its full load; null otherwise.
-    std::unique_ptr<PendingFirst> m_pendingFirst;
+    // A reduced first picture waiting for its full load.
+    std::unique_ptr<PendingFullPicture> m_fullPicture;
 };

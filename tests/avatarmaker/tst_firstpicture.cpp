@@ -34,6 +34,7 @@
 
 namespace {
 
+using TestPictures::smoothPicture;
 using WidgetProbe::child;
 
 enum Kind { AvatarMaker, CoverPicker };
@@ -42,21 +43,9 @@ enum Kind { AvatarMaker, CoverPicker };
 const QSize kPhoto(2400, 1600);
 const QSize kFirst(600, 400);
 
-// Smooth, so that a reduced decode and the full one agree at the fit to a grey level or two,
-// and lopsided, so that a picture turned or shifted shows.
-QImage gradient(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb(255 * x / size.width(), 200 * y / size.height(), 60));
-    }
-    return image;
-}
-
 QByteArray jpeg(const QSize &size)
 {
-    return PictureBytes::encoded(gradient(size), "jpeg", 90);
+    return PictureBytes::encoded(smoothPicture(size), "jpeg", 90);
 }
 
 // A panel in a host's own dialog, and what a test reaches of it.
@@ -140,6 +129,49 @@ bool open(Host &host, const QString &path)
 {
     ModalAnswers::answerFileDialog(path);
     return clickReachable(host.openButton());
+}
+
+// What a panel shows once its full picture is in and @p act has been done to it: where a panel
+// that had the same done before its full picture came must end.
+struct Settled
+{
+    QTransform transform;
+    QPointF middle;
+    QImage finished;
+    QImage preview;
+};
+
+QPointF viewMiddle(const Host &host)
+{
+    return host.view->mapToScene(host.view->viewport()->rect().center());
+}
+
+bool settle(Kind kind, const QString &path, const std::function<bool(Host &)> &act,
+            Settled &settled)
+{
+    Host waited = makeHost(kind);
+    const QSize full = QImageReader(path).size();
+    if (!open(waited, path) ||
+        !QTest::qWaitFor([&] { return waited.picture().size() == full; }) || !act(waited))
+        return false;
+    settled.transform = waited.view->transform();
+    settled.middle = viewMiddle(waited);
+    settled.finished = waited.finished().toImage();
+    settled.preview = waited.preview();
+    return true;
+}
+
+// Empty where the middle of @p host's view is within 2 pixels of @p expected; else both points.
+QString middleMiss(const Host &host, const QPointF &expected)
+{
+    const QPointF middle = viewMiddle(host);
+    if ((middle - expected).manhattanLength() <= 2)
+        return QString();
+    return QStringLiteral("%1, %2 for %3, %4")
+        .arg(middle.x())
+        .arg(middle.y())
+        .arg(expected.x())
+        .arg(expected.y());
 }
 
 // The largest difference of any premultiplied channel: what shows over any ground. A preview's
@@ -253,11 +285,8 @@ void TestFirstPicture::okRightAfterOpeningGivesTheFullResult()
 {
     QFETCH(int, kind);
     // What a panel gives once its full picture is in, as the result must be.
-    Host waited = makeHost(Kind(kind));
-    QVERIFY(open(waited, m_photo));
-    QTRY_COMPARE(waited.picture().size(), kPhoto);
-    const QImage expected = waited.finished().toImage();
-    waited.dialog.reset();
+    Settled expected;
+    QVERIFY(settle(Kind(kind), m_photo, [](Host &) { return true; }, expected));
 
     Host host = makeHost(Kind(kind));
     QSize pictureAtOk;
@@ -283,7 +312,7 @@ void TestFirstPicture::okRightAfterOpeningGivesTheFullResult()
     QVERIFY(clickReachable(host.ok));
     QCOMPARE(okSpy.count(), 1);
     QCOMPARE(pictureAtOk, kPhoto);
-    const int change = seenDifference(result, expected);
+    const int change = seenDifference(result, expected.finished);
     QVERIFY2(change <= 3, qPrintable(QString::number(change)));
     disconnect(reading);
 }
@@ -297,13 +326,9 @@ void TestFirstPicture::zoomRightAfterOpeningHasFullDetail()
 {
     QFETCH(int, kind);
     // A step up from the fit once the full picture is in, as the zoom must be.
-    Host waited = makeHost(Kind(kind));
-    QVERIFY(open(waited, m_photo));
-    QTRY_COMPARE(waited.picture().size(), kPhoto);
-    QVERIFY(clickReachable(waited.enlarge));
-    const QPointF expectedMiddle = waited.view->mapToScene(waited.view->viewport()->rect().center());
-    const QImage expected = waited.finished().toImage();
-    waited.dialog.reset();
+    Settled expected;
+    QVERIFY(settle(Kind(kind), m_photo, [](Host &waited) { return clickReachable(waited.enlarge); },
+                   expected));
 
     Host host = makeHost(Kind(kind));
     QVERIFY(open(host, m_photo));
@@ -313,14 +338,9 @@ void TestFirstPicture::zoomRightAfterOpeningHasFullDetail()
     QCOMPARE(host.picture().size(), kPhoto);
     QCOMPARE(host.slider->value(), host.slider->minimum() + 1);
     QVERIFY(qAbs(host.view->transform().m11() - (host.window / 1600.0 + 0.05)) < 1e-9);
-    const QPointF middle = host.view->mapToScene(host.view->viewport()->rect().center());
-    QVERIFY2((middle - expectedMiddle).manhattanLength() <= 2,
-             qPrintable(QStringLiteral("%1, %2 for %3, %4")
-                            .arg(middle.x())
-                            .arg(middle.y())
-                            .arg(expectedMiddle.x())
-                            .arg(expectedMiddle.y())));
-    const int change = seenDifference(host.finished().toImage(), expected);
+    const QString miss = middleMiss(host, expected.middle);
+    QVERIFY2(miss.isEmpty(), qPrintable(miss));
+    const int change = seenDifference(host.finished().toImage(), expected.finished);
     QVERIFY2(change <= 3, qPrintable(QString::number(change)));
 }
 
@@ -333,16 +353,15 @@ void TestFirstPicture::turnBeforeTheFullPictureStays()
 {
     QFETCH(int, kind);
     // A turn once the full picture is in, as a turn made before it must end.
-    Host waited = makeHost(Kind(kind));
-    QVERIFY(open(waited, m_photo));
-    QTRY_COMPARE(waited.picture().size(), kPhoto);
-    waited.view->setFocus();
-    QTest::keyClick(waited.view, Qt::Key_R);
-    const QTransform expectedTransform = waited.view->transform();
-    const QPointF expectedMiddle = waited.view->mapToScene(waited.view->viewport()->rect().center());
-    const QImage expected = waited.finished().toImage();
-    const QImage expectedPreview = waited.preview();
-    waited.dialog.reset();
+    Settled expected;
+    QVERIFY(settle(
+        Kind(kind), m_photo,
+        [](Host &waited) {
+            waited.view->setFocus();
+            QTest::keyClick(waited.view, Qt::Key_R);
+            return true;
+        },
+        expected));
 
     Host host = makeHost(Kind(kind));
     QVERIFY(open(host, m_photo));
@@ -350,17 +369,12 @@ void TestFirstPicture::turnBeforeTheFullPictureStays()
     host.view->setFocus();
     QTest::keyClick(host.view, Qt::Key_R);
     QTRY_COMPARE(host.picture().size(), kPhoto);
-    QCOMPARE(host.view->transform(), expectedTransform);
-    const QPointF middle = host.view->mapToScene(host.view->viewport()->rect().center());
-    QVERIFY2((middle - expectedMiddle).manhattanLength() <= 2,
-             qPrintable(QStringLiteral("%1, %2 for %3, %4")
-                            .arg(middle.x())
-                            .arg(middle.y())
-                            .arg(expectedMiddle.x())
-                            .arg(expectedMiddle.y())));
-    const int change = seenDifference(host.finished().toImage(), expected);
+    QCOMPARE(host.view->transform(), expected.transform);
+    const QString miss = middleMiss(host, expected.middle);
+    QVERIFY2(miss.isEmpty(), qPrintable(miss));
+    const int change = seenDifference(host.finished().toImage(), expected.finished);
     QVERIFY2(change <= 3, qPrintable(QString::number(change)));
-    const int previewChange = seenDifference(host.preview(), expectedPreview);
+    const int previewChange = seenDifference(host.preview(), expected.preview);
     QVERIFY2(previewChange <= 3, qPrintable(QString::number(previewChange)));
 }
 
@@ -386,7 +400,7 @@ void TestFirstPicture::refusedFullLoadLeavesThePanelAsItWas()
     Host host = makeHost(Kind(kind));
     if (earlier) {
         const QString png = TestPictures::savedPicture(m_dir, QStringLiteral("earlier.png"),
-                                                       gradient(QSize(900, 600)));
+                                                       smoothPicture(QSize(900, 600)));
         QVERIFY(open(host, png));
         QCOMPARE(host.picture().size(), QSize(900, 600));
         QVERIFY(clickReachable(host.enlarge));
@@ -437,7 +451,7 @@ void TestFirstPicture::noStalePictureAfterThePanelMovesOn()
     QFETCH(int, kind);
     QFETCH(QString, then);
     Host host = makeHost(Kind(kind));
-    const QImage small = gradient(QSize(900, 600));
+    const QImage small = smoothPicture(QSize(900, 600));
     if (then == QLatin1String("takes a newer picture") && kind == AvatarMaker) {
         // Ready to paste before the photo opens: nothing may run the event loop in between.
         auto *mime = new QMimeData;

@@ -27,6 +27,18 @@ inline QImage regionsPicture(const QSize &size)
     return image;
 }
 
+// Smooth in every direction, so that a JPEG's reduced decode and the full one scaled down agree
+// to a grey level or two, and lopsided, so that a picture turned or shifted shows.
+inline QImage smoothPicture(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(255 * x / size.width(), 200 * y / size.height(), 60));
+    }
+    return image;
+}
+
 // Opaque noise, the same on every call: every pixel differs from its neighbours, so any pixel
 // drawn or blended otherwise shows, and compressed files stay large.
 inline QImage noisePicture(const QSize &size)

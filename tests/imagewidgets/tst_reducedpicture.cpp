@@ -13,21 +13,11 @@
 
 namespace {
 
-// Smooth in every direction, so that libjpeg's reduced decode and an average of the full one
-// agree to a grey level or two, and lopsided, so that a turn shows.
-QImage gradient(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb(255 * x / size.width(), 200 * y / size.height(), 60));
-    }
-    return image;
-}
+using TestPictures::smoothPicture;
 
 QByteArray jpeg(const QSize &size, bool progressive = false)
 {
-    return PictureBytes::written(gradient(size), "jpeg", QImageIOHandler::TransformationNone,
+    return PictureBytes::written(smoothPicture(size), "jpeg", QImageIOHandler::TransformationNone,
                                  progressive);
 }
 
@@ -109,7 +99,7 @@ void TestReducedPicture::leavesOthersToTheFullDecode_data()
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray photo = jpeg(QSize(800, 600));
     QTest::newRow("a PNG named as a JPEG")
-        << "png.jpg" << PictureBytes::encoded(gradient(QSize(2400, 1600)), "png");
+        << "png.jpg" << PictureBytes::encoded(smoothPicture(QSize(2400, 1600)), "png");
     QTest::newRow("nothing to gain") << "small.jpg" << jpeg(QSize(500, 400));
     // Its reduced decode would hold all its coefficients beside the full load's picture.
     QTest::newRow("progressive") << "progressive.jpg" << jpeg(QSize(2400, 1600), true);
