@@ -1,5 +1,7 @@
 #include "jpegxldecoder.h"
 
+#include "jpegxlframeextent.h"
+
 #include <QByteArray>
 #include <QColorSpace>
 #include <QIODevice>
@@ -115,7 +117,8 @@ JpegXlDecoder::~JpegXlDecoder()
 bool JpegXlDecoder::readHeader()
 {
     Session &s = *m_session;
-    if (s.decoder || !s.device->seek(0))
+    // A cut frame is told here, before libjxl takes the whole frame's memory to find it.
+    if (s.decoder || JpegXlFrameExtent::isCut(s.device) || !s.device->seek(0))
         return false;
     const JxlMemoryManager memory{&s.budget, allocate, release};
     s.decoder = JxlDecoderCreate(&memory);
