@@ -125,9 +125,12 @@ void TstJpegXlFrameExtent::cutIsToldInEveryWrapping()
 {
     QFETCH(Wrapping, wrapping);
     for (const bool lossless : {false, true}) {
-        const QByteArray file =
-            wrapped(PhoneBytes::jxlBytes(noise(QSize(600, 500), false), lossless), wrapping);
+        const QByteArray codestream =
+            PhoneBytes::jxlBytes(noise(QSize(600, 500), false), lossless);
+        const QByteArray file = wrapped(codestream, wrapping);
         QVERIFY(!isCut(file));
+        // Boxes whole around a codestream that is not: its table of contents tells.
+        QVERIFY(isCut(wrapped(codestream.left(codestream.size() - 1), wrapping)));
         // Metadata cut after a whole codestream leaves the picture whole.
         const int codestreamEnd =
             wrapping == Wrapping::OneBoxThenExif ? file.size() - 72 : file.size();
