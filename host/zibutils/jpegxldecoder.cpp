@@ -1,6 +1,7 @@
 #include "jpegxldecoder.h"
 
 #include "jpegxlframeextent.h"
+#include "workerpool.h"
 
 #include <QByteArray>
 #include <QColorSpace>
@@ -9,6 +10,7 @@
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -122,9 +124,12 @@ bool JpegXlDecoder::readHeader()
         return false;
     const JxlMemoryManager memory{&s.budget, allocate, release};
     s.decoder = JxlDecoderCreate(&memory);
-    // Its threads are set before it starts; they are started when the frame is decoded.
-    s.runner = JxlThreadParallelRunnerCreate(&memory,
-                                             JxlThreadParallelRunnerDefaultNumWorkerThreads());
+    // Its threads are set before it starts; they are started when the frame is decoded. libjxl
+    // counts every CPU online, also those this process may not run on, and each thread takes
+    // buffers of its own.
+    const size_t threads = std::min(JxlThreadParallelRunnerDefaultNumWorkerThreads(),
+                                    size_t(WorkerPool::usableCpuCount()));
+    s.runner = JxlThreadParallelRunnerCreate(&memory, threads);
     if (!s.decoder || !s.runner ||
         JxlDecoderSetParallelRunner(s.decoder, JxlThreadParallelRunner, s.runner) !=
             JXL_DEC_SUCCESS ||
