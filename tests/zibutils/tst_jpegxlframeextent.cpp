@@ -132,10 +132,10 @@ void TstJpegXlFrameExtent::cutIsToldInEveryWrapping()
         // Boxes whole around a codestream that is not: its table of contents tells.
         QVERIFY(isCut(wrapped(codestream.left(codestream.size() - 1), wrapping)));
         // Metadata cut after a whole codestream leaves the picture whole.
-        const int codestreamEnd =
-            wrapping == Wrapping::OneBoxThenExif ? file.size() - 72 : file.size();
+        const int size = int(file.size());
+        const int codestreamEnd = wrapping == Wrapping::OneBoxThenExif ? size - 72 : size;
         QCOMPARE(isCut(file.left(codestreamEnd)), false);
-        for (const int kept : {codestreamEnd - 1, file.size() / 2, 200})
+        for (const int kept : {codestreamEnd - 1, size / 2, 200})
             QVERIFY2(isCut(file.left(kept)), qPrintable(QString::number(kept)));
     }
 }
