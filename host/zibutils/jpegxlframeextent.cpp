@@ -233,7 +233,7 @@ qint64 JpegXlFrameExtent::firstFrameEnd(const QByteArray &head)
         if (f.number64() != 0) // extensions
             return -1;
     }
-    if (!f.reader.ok() || upsampling == 0)
+    if (!f.reader.ok())
         return -1;
 
     // The table of contents: one entry a section, in order unless permuted.
