@@ -1,6 +1,9 @@
 #include "bitreader.h"
 
-BitReader::BitReader(const QByteArray &bytes, qint64 at) : m_bytes(bytes), m_bit(at * 8) {}
+BitReader::BitReader(const QByteArray &bytes, qint64 at, Order order)
+    : m_bytes(bytes), m_bit(at * 8), m_order(order)
+{
+}
 
 quint32 BitReader::bits(int count)
 {
@@ -11,7 +14,11 @@ quint32 BitReader::bits(int count)
             m_ok = false;
             return 0;
         }
-        value = value << 1 | ((quint8(m_bytes.at(int(byte))) >> (7 - m_bit % 8)) & 1);
+        const quint8 octet = quint8(m_bytes.at(int(byte)));
+        if (m_order == Order::MostSignificantFirst)
+            value = value << 1 | ((octet >> (7 - m_bit % 8)) & 1);
+        else
+            value |= quint32((octet >> (m_bit % 8)) & 1) << i;
     }
     return value;
 }
@@ -33,6 +40,16 @@ void BitReader::skip(qint64 count)
     m_bit += count;
     if (m_bit > qint64(m_bytes.size()) * 8)
         m_ok = false;
+}
+
+void BitReader::skipToByte()
+{
+    skip((8 - m_bit % 8) % 8);
+}
+
+qint64 BitReader::position() const
+{
+    return m_bit;
 }
 
 bool BitReader::ok() const

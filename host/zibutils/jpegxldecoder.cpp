@@ -1,5 +1,8 @@
 #include "jpegxldecoder.h"
 
+#include "jpegxlframeextent.h"
+#include "workerpool.h"
+
 #include <QByteArray>
 #include <QColorSpace>
 #include <QIODevice>
@@ -7,6 +10,7 @@
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -115,13 +119,17 @@ JpegXlDecoder::~JpegXlDecoder()
 bool JpegXlDecoder::readHeader()
 {
     Session &s = *m_session;
-    if (s.decoder || !s.device->seek(0))
+    // A cut frame is told here, before libjxl takes the whole frame's memory to find it.
+    if (s.decoder || JpegXlFrameExtent::isCut(s.device) || !s.device->seek(0))
         return false;
     const JxlMemoryManager memory{&s.budget, allocate, release};
     s.decoder = JxlDecoderCreate(&memory);
-    // Its threads are set before it starts; they are started when the frame is decoded.
-    s.runner = JxlThreadParallelRunnerCreate(&memory,
-                                             JxlThreadParallelRunnerDefaultNumWorkerThreads());
+    // Its threads are set before it starts; they are started when the frame is decoded. libjxl
+    // counts every CPU online, also those this process may not run on, and each thread takes
+    // buffers of its own.
+    const size_t threads = std::min(JxlThreadParallelRunnerDefaultNumWorkerThreads(),
+                                    size_t(WorkerPool::usableCpuCount()));
+    s.runner = JxlThreadParallelRunnerCreate(&memory, threads);
     if (!s.decoder || !s.runner ||
         JxlDecoderSetParallelRunner(s.decoder, JxlThreadParallelRunner, s.runner) !=
             JXL_DEC_SUCCESS ||

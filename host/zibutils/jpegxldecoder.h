@@ -11,7 +11,8 @@ class QIODevice;
  * its orientation and written straight into the caller's picture. What libjxl allocates through
  * its memory manager is held to what a picture of the header's size takes. Debian 12's libjxl
  * (0.7) takes its frame's planes and its threads' buffers with malloc, outside that budget: the
- * header's size, checked by the caller before decode(), is what bounds those.
+ * header's size, checked by the caller before decode(), is what bounds those, and a file too short
+ * for its first frame is refused by readHeader() where its headers tell so.
  */
 class JpegXlDecoder
 {

@@ -918,10 +918,6 @@ void TstZibUtils::loadingCostsWhatThePictureTakes()
         QVERIFY2(size.isEmpty(),
                  qPrintable(QStringLiteral("loaded %1 x %2").arg(size.width()).arg(size.height())));
     const double peakMiB = seen[2].toDouble() / (1024 * 1024);
-    QEXPECT_FAIL("12 MP jxl cut to half",
-                 "libjxl allocates its frame's planes before it reads the frame's groups, and "
-                 "tells no frame size to check the file against first",
-                 Continue);
     QVERIFY2(peakMiB <= mostMiB, qPrintable(QStringLiteral("%1 MiB").arg(peakMiB)));
 }
 
