@@ -225,6 +225,20 @@ struct ViewState
     QPoint scroll;
 };
 
+// A 12-megapixel photo, the face in its top right corner, opened in @p panel and framed: the
+// fit shows it whole, the framing a close-up of it. False when no framing came.
+const QPoint kFramedFace(3200, 150);
+bool openFramed(Panel &panel, const QTemporaryDir &dir, QImage *picture)
+{
+    QSignalSpy answered(panel.framer, &FaceFramer::answered);
+    *picture = pasted(QSize(4000, 3000), {kFramedFace}, 1.4);
+    panel.load(*picture, dir);
+    if (!answered.wait(10000) || !answered.first().at(0).toBool())
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -430,15 +444,9 @@ void TestFaceAwareCrop::resetReturnsToFraming()
     QFETCH(bool, doubleClick);
 
     Panel panel(kind);
-    QSignalSpy answered(panel.framer, &FaceFramer::answered);
-    // A 12-megapixel photo, the face in its top right corner: the fit shows it whole, the
-    // framing a close-up of it.
-    const QPoint at(3200, 150);
-    const QImage picture = pasted(QSize(4000, 3000), {at}, 1.4);
-    panel.load(picture, m_dir);
-    QVERIFY(answered.wait(10000));
-    QCOMPARE(answered.first().at(0).toBool(), true);
-    QCoreApplication::processEvents();
+    QImage picture;
+    QVERIFY(openFramed(panel, m_dir, &picture));
+    const QPoint at = kFramedFace;
     const ViewState framed(panel.view);
     const int framedSteps = panel.slider()->value();
     const QRect framedWindow = panel.shown();
@@ -492,13 +500,8 @@ void TestFaceAwareCrop::resetAfterATurnFitsTheTurnedPicture()
     QFETCH(Kind, kind);
 
     Panel panel(kind);
-    QSignalSpy answered(panel.framer, &FaceFramer::answered);
-    const QPoint at(3200, 150);
-    const QImage picture = pasted(QSize(4000, 3000), {at}, 1.4);
-    panel.load(picture, m_dir);
-    QVERIFY(answered.wait(10000));
-    QCOMPARE(answered.first().at(0).toBool(), true);
-    QCoreApplication::processEvents();
+    QImage picture;
+    QVERIFY(openFramed(panel, m_dir, &picture));
     QVERIFY(panel.slider()->value() > panel.slider()->minimum());
 
     // The framing was made for the picture as it was: after a turn, a reset keeps the turn and
