@@ -32,11 +32,28 @@ QSize TurnButton::sizeHint() const
 
 void TurnButton::paintEvent(QPaintEvent *)
 {
+    // The button is repainted with every repaint of the view beneath it, a drag's included:
+    // drawn once for each look, and put on as a picture after.
+    const bool hovered = underMouse() || isDown();
+    QPixmap &look = m_looks[hovered ? 1 : 0];
+    const qreal ratio = devicePixelRatioF();
+    if (look.isNull() || look.devicePixelRatio() != ratio || look.size() != size() * ratio) {
+        look = QPixmap(size() * ratio);
+        look.setDevicePixelRatio(ratio);
+        look.fill(Qt::transparent);
+        QPainter lookPainter(&look);
+        drawLook(lookPainter, hovered);
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, look);
+}
+
+void TurnButton::drawLook(QPainter &painter, bool hovered) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(underMouse() || isDown() ? kDiscHovered : kDisc);
+    painter.setBrush(hovered ? kDiscHovered : kDisc);
     painter.drawEllipse(disc);
 
     // Most of a circle, open at three o'clock, with an arrowhead at its upper end that points

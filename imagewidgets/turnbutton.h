@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPixmap>
+
+class QPainter;
 
 /**
  * The small round button over a crop view's corner that turns the picture a quarter turn
@@ -19,4 +22,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void drawLook(QPainter &painter, bool hovered) const;
+
+    // As drawn at rest and under the pointer, at the screen's pixel ratio.
+    QPixmap m_looks[2];
 };
