@@ -5,6 +5,10 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <jxl/decode.h>
+
+#include <memory>
+
 namespace {
 
 // The headers and the table of contents of a frame of any size fit in far less.
@@ -100,6 +104,7 @@ struct Image
     quint64 height = 0;
     quint32 extraChannels = 0;
     bool xyb = true;
+    bool embeddedProfile = false;
 };
 
 // The image's metadata, as far as a frame's layout depends on it; false where it holds what is
@@ -136,20 +141,23 @@ bool readImageMetadata(Fields &f, Image *image)
     }
     image->xyb = f.flag();
     if (!f.flag()) { // colour encoding not all default
-        if (f.flag()) // an embedded profile, entropy coded
-            return false;
+        // An embedded profile follows all the metadata, entropy coded; only the space is
+        // described here.
+        image->embeddedProfile = f.flag();
         const quint32 space = f.enumeration();
-        if (space != 0 && space != 1) // only RGB and grey
-            return false;
-        if (f.enumeration() == 2) // custom white point
-            f.chromaticities(1);
-        if (space == 0 && f.enumeration() == 2) // custom primaries
-            f.chromaticities(3);
-        if (f.flag())
-            f.bits(24); // gamma
-        else
-            f.enumeration(); // transfer function
-        f.enumeration(); // rendering intent
+        if (!image->embeddedProfile) {
+            if (space != 0 && space != 1) // only RGB and grey
+                return false;
+            if (f.enumeration() == 2) // custom white point
+                f.chromaticities(1);
+            if (space == 0 && f.enumeration() == 2) // custom primaries
+                f.chromaticities(3);
+            if (f.flag())
+                f.bits(24); // gamma
+            else
+                f.enumeration(); // transfer function
+            f.enumeration(); // rendering intent
+        }
     }
     if (extraFields && !f.flag()) // tone mapping not all default
         f.halfFloats(2), f.flag(), f.halfFloats(1);
@@ -170,6 +178,26 @@ bool readMetadata(Fields &f, Image *image)
     return f.reader.ok();
 }
 
+// Where the codestream's headers and embedded profile end, in bytes, as libjxl reads them: the
+// profile's entropy code is not read here. -1 where libjxl does not get that far in @p head: short
+// of the event it keeps what it was given, and its count of what is left means nothing.
+qint64 headersEnd(const QByteArray &head)
+{
+    // Only the headers: no frame, so no pixel buffers.
+    const std::unique_ptr<JxlDecoder, void (*)(JxlDecoder *)> decoder(JxlDecoderCreate(nullptr),
+                                                                      JxlDecoderDestroy);
+    if (!decoder ||
+        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_COLOR_ENCODING) != JXL_DEC_SUCCESS)
+        return -1;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(head.constData());
+    if (JxlDecoderSetInput(decoder.get(), bytes, size_t(head.size())) != JXL_DEC_SUCCESS)
+        return -1;
+    JxlDecoderCloseInput(decoder.get());
+    if (JxlDecoderProcessInput(decoder.get()) != JXL_DEC_COLOR_ENCODING)
+        return -1;
+    return head.size() - qint64(JxlDecoderReleaseInput(decoder.get()));
+}
+
 quint64 divideUp(quint64 a, quint64 b)
 {
     return (a + b - 1) / b;
@@ -187,6 +215,14 @@ qint64 JpegXlFrameExtent::firstFrameEnd(const QByteArray &head)
     if (!f.size(&image.width, &image.height) || !readMetadata(f, &image))
         return -1;
     f.reader.skipToByte();
+    if (image.embeddedProfile) {
+        // The frame starts on the byte after the profile. libjxl's answer must lie past what was
+        // read here, and within the bytes given.
+        const qint64 end = headersEnd(head);
+        if (end * 8 < f.reader.position() || end > head.size())
+            return -1;
+        f.reader.skip(end * 8 - f.reader.position());
+    }
 
     // The frame header: a plain frame the size of the image, the last one, or not read here.
     quint64 groupDim = 256;

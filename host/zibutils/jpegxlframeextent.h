@@ -8,11 +8,12 @@ class QIODevice;
  * Tells a JPEG XL file too short for its first frame from its headers alone, before a decoder
  * allocates the frame: libjxl takes the whole frame's memory first and finds the cut only when
  * it reaches the missing groups. The headers give every group's size in the frame's table of
- * contents.
+ * contents. An embedded colour profile, entropy coded, is passed by libjxl, reading the headers
+ * only.
  *
- * Only certainty counts: wherever a header takes a form not read here (an embedded colour
- * profile, a preview, an animation, a permuted table, extensions, custom filters...), the file is
- * not called cut, and the decoder finds out for itself.
+ * Only certainty counts: wherever a header takes a form not read here (a preview, an animation,
+ * a permuted table, extensions, custom filters...), the file is not called cut, and the decoder
+ * finds out for itself.
  */
 class JpegXlFrameExtent
 {

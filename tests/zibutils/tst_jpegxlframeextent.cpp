@@ -87,14 +87,21 @@ void TstJpegXlFrameExtent::frameEndsWhereItsFileDoes_data()
     QTest::addColumn<bool>("lossless");
     QTest::addColumn<bool>("alpha");
     QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("profile"); // embedded, entropy coded ahead of the frame
     // One group, several groups, several groups of DC, lossy and lossless.
-    QTest::newRow("lossy, 64 x 48") << QSize(64, 48) << false << false << 1;
-    QTest::newRow("lossy, 600 x 500") << QSize(600, 500) << false << false << 1;
-    QTest::newRow("lossy, 1000 x 700, turned") << QSize(1000, 700) << false << false << 6;
-    QTest::newRow("lossy, 2100 x 300, alpha") << QSize(2100, 300) << false << true << 1;
-    QTest::newRow("lossless, 64 x 48") << QSize(64, 48) << true << false << 1;
-    QTest::newRow("lossless, 700 x 1000, turned") << QSize(700, 1000) << true << false << 3;
-    QTest::newRow("lossless, 1100 x 260, alpha") << QSize(1100, 260) << true << true << 8;
+    QTest::newRow("lossy, 64 x 48") << QSize(64, 48) << false << false << 1 << false;
+    QTest::newRow("lossy, 600 x 500") << QSize(600, 500) << false << false << 1 << false;
+    QTest::newRow("lossy, 1000 x 700, turned") << QSize(1000, 700) << false << false << 6 << false;
+    QTest::newRow("lossy, 2100 x 300, alpha") << QSize(2100, 300) << false << true << 1 << false;
+    QTest::newRow("lossless, 64 x 48") << QSize(64, 48) << true << false << 1 << false;
+    QTest::newRow("lossless, 700 x 1000, turned")
+        << QSize(700, 1000) << true << false << 3 << false;
+    QTest::newRow("lossless, 1100 x 260, alpha") << QSize(1100, 260) << true << true << 8 << false;
+    QTest::newRow("lossless, 64 x 48, profile") << QSize(64, 48) << true << false << 1 << true;
+    QTest::newRow("lossless, 700 x 1000, turned, profile")
+        << QSize(700, 1000) << true << false << 3 << true;
+    QTest::newRow("lossless, 1100 x 260, alpha, profile")
+        << QSize(1100, 260) << true << true << 8 << true;
 }
 
 void TstJpegXlFrameExtent::frameEndsWhereItsFileDoes()
@@ -103,8 +110,12 @@ void TstJpegXlFrameExtent::frameEndsWhereItsFileDoes()
     QFETCH(bool, lossless);
     QFETCH(bool, alpha);
     QFETCH(int, orientation);
-    const QByteArray codestream = PhoneBytes::jxlBytes(noise(size, alpha), lossless,
-                                                       PhoneBytes::Orientation(orientation));
+    QFETCH(bool, profile);
+    QImage image = noise(size, alpha);
+    if (profile)
+        image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    const QByteArray codestream =
+        PhoneBytes::jxlBytes(image, lossless, PhoneBytes::Orientation(orientation));
     QVERIFY(codestream.startsWith("\xff\x0a"));
     // A whole file's only frame is the rest of it.
     QCOMPARE(JpegXlFrameExtent::firstFrameEnd(codestream), qint64(codestream.size()));
@@ -142,13 +153,13 @@ void TstJpegXlFrameExtent::cutIsToldInEveryWrapping()
 
 void TstJpegXlFrameExtent::uncertainFormsAreLeftToTheDecoder()
 {
-    // An embedded profile is entropy coded: what follows it is not read, so no cut is told.
+    // A file cut inside its embedded profile: where the frame starts is not known.
     QImage wide = noise(QSize(600, 500), false);
     wide.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     const QByteArray codestream = PhoneBytes::jxlBytes(wide, true);
     QVERIFY(!codestream.isEmpty());
-    QCOMPARE(JpegXlFrameExtent::firstFrameEnd(codestream), qint64(-1));
-    QVERIFY(!isCut(codestream.left(codestream.size() / 2)));
+    QCOMPARE(JpegXlFrameExtent::firstFrameEnd(codestream.left(64)), qint64(-1));
+    QVERIFY(!isCut(codestream.left(64)));
 }
 
 QTEST_MAIN(TstJpegXlFrameExtent)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -873,16 +874,25 @@ void TstZibUtils::loadingCostsWhatThePictureTakes_data()
             line[x] = qRgb(x * 255 / phonePhoto.width(), y * 255 / phonePhoto.height(),
                            (x * 7 + y * 13) % 64);
     }
-    static const QByteArray photos[] = {
-        written(phonePhoto, "heif"),
-        // Noise: libjxl's frame buffers come before its groups, which a smooth picture has few of.
-        PhoneBytes::jxlBytes(noisePicture(phonePhoto.size()), false),
+    // Noise: libjxl's frame buffers come before its groups, which a smooth picture has few of.
+    const QImage noise = noisePicture(phonePhoto.size());
+    QImage widePhoto = phonePhoto;
+    widePhoto.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    static const struct
+    {
+        const char *name;
+        QByteArray format;
+        QByteArray bytes;
+    } photos[] = {
+        {"heif", "heif", written(phonePhoto, "heif")},
+        {"jxl", "jxl", PhoneBytes::jxlBytes(noise, false)},
+        // Lossless keeps its colour profile embedded, entropy coded ahead of the frame.
+        {"lossless jxl with a profile", "jxl", PhoneBytes::jxlBytes(widePhoto, true)},
     };
-    for (int i = 0; i < 2; ++i) {
-        const QByteArray format = i == 0 ? "heif" : "jxl";
-        QVERIFY(!photos[i].isEmpty());
-        QTest::addRow("12 MP %s cut to half", format.constData())
-            << format << photos[i].left(photos[i].size() / 2) << QSize() << kRefusal;
+    for (const auto &photo : photos) {
+        QVERIFY(!photo.bytes.isEmpty());
+        QTest::addRow("12 MP %s cut to half", photo.name)
+            << photo.format << photo.bytes.left(photo.bytes.size() / 2) << QSize() << kRefusal;
     }
     // Lossless and flat: a few hundred bytes that decode to 400 MB.
     QImage flat(kSide, kSide, QImage::Format_RGB32);
