@@ -779,11 +779,10 @@ void MakeAvatarWidget::showSquarePreviews(const QPixmap &source, const QRect &so
     // hundred pixels.
     const double ratio = qMax(ZibUtils::screenDeviceRatio(this),
                               qMax(small->devicePixelRatioF(), large->devicePixelRatioF()));
-    // A camera frame is too small for a reduced level to help: its pyramid, built anew for each
-    // frame, would cost more than the previews.
     const QSize size = PreviewScaler::deviceSize(kLargePreviewSize, ratio);
-    // Only the crop view's own picture is turned. Live frames, thirty a second, take the
-    // quicker shrink.
+    // Live frames, thirty a second, take the quicker shrink: a camera frame is too small for a
+    // reduced level to help, and its pyramid, built anew for each frame, would cost more than
+    // the previews. Only the crop view's own picture is turned.
     const QPixmap reduced =
         m_step == CameraLive
             ? PreviewScaler::reduceFrameToCover(source, size)

@@ -13,6 +13,12 @@ namespace {
 // From the viewport's corner: clear of the rounded corner it is cut with.
 constexpr int kButtonMargin = 6;
 
+// Any number of quarter turns, negative ones counter-clockwise, as 0 to 3 clockwise.
+int clockwise(int quarters)
+{
+    return ((quarters % 4) + 4) % 4;
+}
+
 } // namespace
 
 PictureTurn::PictureTurn(QGraphicsView *view)
@@ -45,7 +51,7 @@ int PictureTurn::quartersOf(const QGraphicsView *view)
 
 void PictureTurn::setQuarters(int quarters)
 {
-    m_quarters = ((quarters % 4) + 4) % 4;
+    m_quarters = clockwise(quarters);
     m_aimed = false;
 }
 
@@ -78,7 +84,7 @@ void PictureTurn::aimed(const Aim &aim, const QPoint &scroll, double scale)
 QTransform PictureTurn::rotation(int quarters)
 {
     // Exact, unlike QTransform::rotate() through sines for angles it does not special-case.
-    switch (((quarters % 4) + 4) % 4) {
+    switch (clockwise(quarters)) {
     case 1:
         return QTransform(0, 1, -1, 0, 0, 0);
     case 2:
@@ -107,7 +113,7 @@ QSizeF PictureTurn::turnedSize(const QSizeF &size, int quarters)
 
 QImage PictureTurn::turned(const QImage &picture, int quarters)
 {
-    if (picture.isNull() || ((quarters % 4) + 4) % 4 == 0)
+    if (picture.isNull() || clockwise(quarters) == 0)
         return picture;
     // A quarter turn moves whole pixels: no filtering, nothing blurred.
     return picture.transformed(rotation(quarters), Qt::FastTransformation);
@@ -115,7 +121,7 @@ QImage PictureTurn::turned(const QImage &picture, int quarters)
 
 QPixmap PictureTurn::turned(const QPixmap &picture, int quarters)
 {
-    if (picture.isNull() || ((quarters % 4) + 4) % 4 == 0)
+    if (picture.isNull() || clockwise(quarters) == 0)
         return picture;
     return QPixmap::fromImage(turned(picture.toImage(), quarters));
 }
