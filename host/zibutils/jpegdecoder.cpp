@@ -7,10 +7,13 @@
 //   where there is mmap: the coefficient arrays of a multi-scan file are JpegBlockArrays', which
 //   hands the rows behind the output pass back as the picture fills (and, under the sanitizers,
 //   poisons them). Without mmap they stay in libjpeg's heap to the end.
+// - The bands a turned picture is decoded into are PictureMemory's scratch: a pool thread's heap
+//   would keep them resident after the decode.
 
 #include "jpegdecoder.h"
 
 #include "jpegblockarrays.h"
+#include "picturememory.h"
 #include "workerpool.h"
 
 #include <QColorSpace>
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -241,22 +245,30 @@ class BandRelay
 public:
     struct Band
     {
-        std::vector<uchar> pixels;
+        uchar *pixels = nullptr;
         std::vector<JSAMPROW> rows;
         int top = 0;
         int count = 0; // 0: the last band, nothing in it
     };
 
+    // The bands of a 48 MP photo take 6 MiB: their memory goes back to the system as the decode
+    // ends, which on a pool thread its heap would keep.
     explicit BandRelay(qsizetype line)
-        : m_line(line)
+        : m_memory(PictureMemory::scratch(size_t(line) * kBandRows * kBands))
+        , m_line(line)
     {
-        for (Band &band : m_bands) {
-            band.pixels.resize(size_t(line) * kBandRows);
+        if (!m_memory)
+            return;
+        for (int b = 0; b < kBands; ++b) {
+            Band &band = m_bands[b];
+            band.pixels = m_memory.get() + size_t(line) * kBandRows * size_t(b);
             for (int r = 0; r < kBandRows; ++r)
-                band.rows.push_back(band.pixels.data() + r * line);
+                band.rows.push_back(band.pixels + r * line);
         }
     }
 
+    // False where the system had no memory for the bands.
+    bool isValid() const { return bool(m_memory); }
     qsizetype line() const { return m_line; }
 
     // Starts the turner on a thread of its own; without a thread free, hand() turns the bands.
@@ -309,6 +321,7 @@ private:
     }
 
     static constexpr int kBands = 3;
+    std::shared_ptr<uchar[]> m_memory;
     Band m_bands[kBands];
     qsizetype m_line;
     int m_handed = 0;
@@ -489,8 +502,10 @@ bool JpegDecoder::decode(int eighths, QImageIOHandler::Transformations transform
     } else {
         const auto place = pixelBytes == 4 ? placeBand<quint32> : placeBand<quint8>;
         BandRelay relay(qsizetype(width) * pixelBytes);
+        if (!relay.isValid())
+            return false;
         const auto turnBand = [&](const BandRelay::Band &band) {
-            place(band.pixels.data(), relay.line(), band.top, band.count, turn, bits, line);
+            place(band.pixels, relay.line(), band.top, band.count, turn, bits, line);
         };
         relay.start(turnBand);
         for (int top = 0;;) {
