@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -321,7 +320,7 @@ private:
     }
 
     static constexpr int kBands = 3;
-    std::shared_ptr<uchar[]> m_memory;
+    PictureMemory::Scratch m_memory;
     Band m_bands[kBands];
     qsizetype m_line;
     int m_handed = 0;

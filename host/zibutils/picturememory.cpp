@@ -8,7 +8,12 @@ QImage PictureMemory::image(const QSize &, QImage::Format)
     return {};
 }
 
-std::shared_ptr<uchar[]> PictureMemory::scratch(size_t bytes)
+void PictureMemory::Release::operator()(uchar *memory) const
 {
-    return std::shared_ptr<uchar[]>(new (std::nothrow) uchar[bytes]());
+    delete[] memory;
+}
+
+PictureMemory::Scratch PictureMemory::scratch(size_t bytes)
+{
+    return Scratch(new (std::nothrow) uchar[bytes](), Release{bytes});
 }

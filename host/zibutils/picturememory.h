@@ -25,11 +25,19 @@ public:
      */
     static QImage image(const QSize &size, QImage::Format format);
 
+    /** Gives scratch() memory back; its size for the system, which takes it back by size. */
+    struct Release
+    {
+        size_t bytes = 0;
+        void operator()(uchar *memory) const;
+    };
+    using Scratch = std::unique_ptr<uchar[], Release>;
+
     /**
      * @p bytes of zero-filled memory, given back to the system as it is freed: on Linux a
      * mapping of its own. A pool thread's heap would keep the freed pages resident for that
      * thread alone, beside everything the GUI thread allocates afterwards. Elsewhere the heap's.
      * Null where the system has not @p bytes to give.
      */
-    static std::shared_ptr<uchar[]> scratch(size_t bytes);
+    static Scratch scratch(size_t bytes);
 };

@@ -47,13 +47,17 @@ QImage PictureMemory::image(const QSize &size, QImage::Format format)
                   new std::pair<void *, size_t>(memory, mapped));
 }
 
-std::shared_ptr<uchar[]> PictureMemory::scratch(size_t bytes)
+void PictureMemory::Release::operator()(uchar *memory) const
+{
+    munmap(memory, bytes);
+}
+
+PictureMemory::Scratch PictureMemory::scratch(size_t bytes)
 {
     void *memory = bytes == 0 ? MAP_FAILED
                               : mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return {};
-    return std::shared_ptr<uchar[]>(static_cast<uchar *>(memory),
-                                    [bytes](uchar *mapped) { munmap(mapped, bytes); });
+    return Scratch(static_cast<uchar *>(memory), Release{bytes});
 }

@@ -40,7 +40,7 @@ void TstPictureMemory::scratchGoesBackWhenFreed()
     std::free(picture);
     // The bands of a turned 48 MP photo: three of 64 rows of 8000 pixels.
     constexpr size_t kBytes = size_t(8000) * 4 * 64 * 3;
-    std::shared_ptr<uchar[]> memory = PictureMemory::scratch(kBytes);
+    PictureMemory::Scratch memory = PictureMemory::scratch(kBytes);
     QVERIFY(memory);
     uchar *const first = memory.get();
     uchar *const last = first + kBytes - 1;
