@@ -25,7 +25,7 @@ public:
      */
     static QImage image(const QSize &size, QImage::Format format);
 
-    /** Gives scratch() memory back; its size for the system, which takes it back by size. */
+    /** Gives scratch() memory back: a mapping goes by its size in bytes. */
     struct Release
     {
         size_t bytes = 0;
