@@ -326,9 +326,9 @@ void GstCameraBackend::launch(const GstCameraRegistry::Source &source)
     m_run = run;
 
     // decodebin passes raw video through and decodes what is not (webcams that send JPEG, network
-    // streams); the rest is the same for every source. The frame is cut and scaled in the
-    // source's own format and converted in the same pass: only a fraction of the picture is
-    // converted. One pass, not a scaler and then a converter: a scaler of its own would scale
+    // streams); the rest is the same for every source. The frame is cut, then scaled with its
+    // subsampled colour brought to full resolution in the same pass, and only then converted to
+    // RGB: only a fraction of the picture is converted. Not a plain scaler first: it would scale
     // the subsampled colour of YUV sources at their halved resolution and lose the colour's
     // detail that a conversion at full size keeps. The first converter passes
     // the formats that webcams send through untouched and converts any other into one of them:
