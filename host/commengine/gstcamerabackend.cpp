@@ -15,10 +15,16 @@
 namespace {
 
 // QImage::Format_RGB32 is a 32-bit 0xffRRGGBB word, so its byte order follows the machine's.
+// The scaler hands on YUV frames as full-resolution planes: it scales and lifts the subsampled
+// colour in one pass, as it would when converting to RGB, and the planes then convert to RGB at
+// the frame's size along a quick path of their own. Scaling straight into RGB took a slower
+// general path for planar sources (those that JPEG decodes to), and costs RGB sources as much.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 constexpr const char kFrameCaps[] = "video/x-raw,format=BGRx";
+constexpr const char kScaledCaps[] = "video/x-raw,format={Y444,BGRx}";
 #else
 constexpr const char kFrameCaps[] = "video/x-raw,format=xRGB";
+constexpr const char kScaledCaps[] = "video/x-raw,format={Y444,xRGB}";
 #endif
 // Formats that both the crop and the scaler handle, webcams' own first.
 constexpr const char kCutFormats[] = "YUY2,UYVY,YVYU,I420,YV12,NV12,NV21,Y42B,Y444,BGRx,xRGB,"
@@ -28,11 +34,11 @@ constexpr const char kCropName[] = "avatarkit_crop";
 constexpr const char kSizeName[] = "avatarkit_size";
 constexpr const char kSinkName[] = "avatarkit_frames";
 
-// What the pipeline hands to the sink for frames of @p size: that size exactly, or, for an empty
-// size (which gives no frames), whatever the source sends.
-GstCaps *framesCaps(const QSize &size)
+// What the scaler makes for frames of @p size: that size exactly, or, for an empty size (which
+// gives no frames), whatever the source sends.
+GstCaps *scaledCaps(const QSize &size)
 {
-    GstCaps *caps = gst_caps_from_string(kFrameCaps);
+    GstCaps *caps = gst_caps_from_string(kScaledCaps);
     if (!size.isEmpty())
         gst_caps_set_simple(caps, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
                             size.height(), nullptr);
@@ -51,7 +57,7 @@ void cutFor(GstElement *crop, GstElement *sizeFilter, const QSize &size)
         denom = size.height() / common;
     }
     g_object_set(crop, "aspect-ratio", num, denom, nullptr);
-    GstCaps *caps = framesCaps(size);
+    GstCaps *caps = scaledCaps(size);
     g_object_set(sizeFilter, "caps", caps, nullptr);
     gst_caps_unref(caps);
 }
@@ -320,9 +326,9 @@ void GstCameraBackend::launch(const GstCameraRegistry::Source &source)
     m_run = run;
 
     // decodebin passes raw video through and decodes what is not (webcams that send JPEG, network
-    // streams); the rest is the same for every source. The frame is cut and scaled in the
-    // source's own format and converted in the same pass: only a fraction of the picture is
-    // converted. One pass, not a scaler and then a converter: a scaler of its own would scale
+    // streams); the rest is the same for every source. The frame is cut, then scaled with its
+    // subsampled colour brought to full resolution in the same pass, and only then converted to
+    // RGB: only a fraction of the picture is converted. Not a plain scaler first: it would scale
     // the subsampled colour of YUV sources at their halved resolution and lose the colour's
     // detail that a conversion at full size keeps. The first converter passes
     // the formats that webcams send through untouched and converts any other into one of them:
@@ -335,7 +341,7 @@ void GstCameraBackend::launch(const GstCameraRegistry::Source &source)
         QStringLiteral("decodebin name=%1 ! videoconvert ! video/x-raw,format={%2} ! "
                        "aspectratiocrop name=%3 ! "
                        "videoconvertscale method=bilinear2 sharpness=1.5 chroma-mode=none ! "
-                       "capsfilter name=%4 ! appsink name=%5")
+                       "capsfilter name=%4 ! videoconvert ! appsink name=%5")
             .arg(QLatin1String(kDecodeName), QLatin1String(kCutFormats), QLatin1String(kCropName),
                  QLatin1String(kSizeName), QLatin1String(kSinkName));
     const QString launchLine = device ? tail : source.description + QStringLiteral(" ! ") + tail;

@@ -5,16 +5,18 @@
 #include <globalstyle.h>
 
 #include <QPainter>
+#include <QTimerEvent>
 
 using namespace CoverLibraryLook;
 
+namespace {
+
+constexpr int kTurnMs = 50;
+
+} // namespace
+
 StatusView::StatusView()
 {
-    m_timer.setInterval(50);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 12) % 360;
-        update();
-    });
     GlobalStyle::getInstance()->applyCurrentFontSize(this, 12, QFont::Normal);
 }
 
@@ -22,7 +24,7 @@ void StatusView::setBusy(const QString &text)
 {
     m_text = text;
     m_busy = true;
-    m_timer.start();
+    turnWhileSeen(isVisible());
     update();
 }
 
@@ -30,8 +32,43 @@ void StatusView::setMessage(const QString &text)
 {
     m_text = text;
     m_busy = false;
-    m_timer.stop();
+    turnWhileSeen(isVisible());
     update();
+}
+
+void StatusView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    turnWhileSeen(true);
+}
+
+void StatusView::hideEvent(QHideEvent *event)
+{
+    // Also a minimised window's, which still counts as visible.
+    QWidget::hideEvent(event);
+    turnWhileSeen(false);
+}
+
+void StatusView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    m_angle = (m_angle + 12) % 360;
+    update();
+}
+
+// A hidden widget's repaint costs nothing, but each tick still wakes the event loop, twenty
+// times a second, beside whatever else the window runs (a live camera image).
+void StatusView::turnWhileSeen(bool seen)
+{
+    if (m_busy && seen) {
+        if (!m_timer.isActive())
+            m_timer.start(kTurnMs, this);
+    } else {
+        m_timer.stop();
+    }
 }
 
 void StatusView::paintEvent(QPaintEvent *)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 /** The cover library's busy state while packages load, and its message when there is nothing. */
@@ -17,9 +17,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
-    QTimer m_timer;
+    void turnWhileSeen(bool seen);
+
+    // Ticks only while the ring is busy and on screen: the cover library is built, busy, on a
+    // page that may stay hidden for the whole life of a panel.
+    QBasicTimer m_timer;
     QString m_text;
     int m_angle = 0;
     bool m_busy = false;
