@@ -75,10 +75,11 @@ MakeAvatarWidget::MakeAvatarWidget(QWidget *parent, AvatarType type)
     , m_avatarType(type)
     , m_camera(Channel(0), false, nullptr)
 {
+    // Before the form's widgets exist: new flags on a panel that has them restyle every one.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     ui = new Ui::Widget;
     ui->setupUi(this);
 
-    setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(kPanelSize);
 

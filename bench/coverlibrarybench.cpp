@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -270,8 +271,15 @@ double loadIndexOnce(int *packages)
     if (!finished.wait(kLoadWaitMs) || grid->isEmpty())
         return -1;
     const double seconds = clock.elapsed() / 1e3;
+    // In one walk over the grid's widgets: asking for each chip by its name walks them all for
+    // each, thousands of times over, and the probe would take that for the grid's stall.
+    const QLatin1String prefix("package_");
+    QSet<int> chips;
+    for (const QWidget *chip : grid->findChildren<QWidget *>())
+        if (chip->objectName().startsWith(prefix))
+            chips.insert(chip->objectName().mid(prefix.size()).toInt());
     *packages = 0;
-    while (grid->findChild<QWidget *>(QStringLiteral("package_%1").arg(*packages)))
+    while (chips.contains(*packages))
         ++*packages;
     return seconds;
 }

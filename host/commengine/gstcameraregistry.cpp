@@ -12,6 +12,10 @@
 
 namespace {
 
+// Long enough for a short-lived process to be gone, far shorter than anyone takes to reach for
+// the camera after a panel appears.
+constexpr auto kStartDelay = std::chrono::milliseconds(250);
+
 QString takeString(gchar *text)
 {
     const QString result = QString::fromUtf8(text);
@@ -86,11 +90,16 @@ GstCameraRegistry &GstCameraRegistry::instance()
 GstCameraRegistry::GstCameraRegistry()
 {
     // Started last: the thread uses every member.
-    m_initialiser = std::thread(&GstCameraRegistry::initialise, this);
+    m_initialiser = std::thread(&GstCameraRegistry::startWhenWanted, this);
 }
 
 GstCameraRegistry::~GstCameraRegistry()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quitting = true;
+    }
+    m_readyChanged.notify_all();
     if (m_initialiser.joinable())
         m_initialiser.join();
     if (m_monitor) {
@@ -102,6 +111,28 @@ GstCameraRegistry::~GstCameraRegistry()
     }
     for (auto &entry : m_realDevices)
         gst_object_unref(entry.second.device);
+}
+
+void GstCameraRegistry::startWhenWanted()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_readyChanged.wait_for(lock, kStartDelay, [this] { return m_wanted || m_quitting; });
+        if (m_quitting)
+            return;
+    }
+    initialise();
+}
+
+void GstCameraRegistry::want() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_wanted || m_ready)
+            return;
+        m_wanted = true;
+    }
+    m_readyChanged.notify_all();
 }
 
 void GstCameraRegistry::initialise()
@@ -172,6 +203,7 @@ bool GstCameraRegistry::removeRealDevice(GstDevice *device)
 
 std::map<QString, QString> GstCameraRegistry::devices() const
 {
+    want();
     std::lock_guard<std::mutex> lock(m_mutex);
     std::map<QString, QString> all;
     for (const auto &entry : m_realDevices)
@@ -184,6 +216,7 @@ std::map<QString, QString> GstCameraRegistry::devices() const
 
 bool GstCameraRegistry::lookUp(const QString &deviceId, Source *source) const
 {
+    want();
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto real = m_realDevices.find(deviceId);
     if (real != m_realDevices.end()) {
@@ -205,18 +238,21 @@ bool GstCameraRegistry::lookUp(const QString &deviceId, Source *source) const
 
 bool GstCameraRegistry::isReady() const
 {
+    want();
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_ready;
 }
 
 bool GstCameraRegistry::isAvailable() const
 {
+    want();
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_available;
 }
 
 bool GstCameraRegistry::waitUntilReady(int timeoutMs) const
 {
+    want();
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_readyChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                    [this] { return m_ready; });

@@ -17,7 +17,9 @@ class GstCameraBackend;
  * monitor reports, with hot-plug, and the pipeline devices a host made from source descriptions.
  * One per process. GStreamer is initialised and the monitor started on a thread of its own, so
  * that neither a first plug-in scan nor a slow device probe holds up the caller; until that is
- * done only the pipeline devices are listed, and none can be captured from.
+ * done only the pipeline devices are listed, and none can be captured from. That work starts a
+ * moment after the registry is made, or at once when the devices are first asked for: a
+ * process that ends before then (a command line rendering a picture) never pays for it.
  */
 class GstCameraRegistry
 {
@@ -65,7 +67,11 @@ private:
     GstCameraRegistry(const GstCameraRegistry &) = delete;
     GstCameraRegistry &operator=(const GstCameraRegistry &) = delete;
 
+    // Waits out the moment before the work starts; returns at once when it is not wanted any more.
+    void startWhenWanted();
     void initialise();
+    // The devices are asked for: the work starts now if it has not yet.
+    void want() const;
     // Both return whether the list changed.
     bool addRealDevice(GstDevice *device);
     bool removeRealDevice(GstDevice *device);
@@ -81,6 +87,8 @@ private:
     std::map<QString, QString> m_pipelineDevices;
     bool m_ready = false;
     bool m_available = false;
+    mutable bool m_wanted = false; // the devices were asked for before the work started
+    bool m_quitting = false;       // the registry is going: work not started never starts
     GstDeviceMonitor *m_monitor = nullptr;
     std::thread m_initialiser;
 

@@ -6,6 +6,7 @@
 #include "patcheddevice.h"
 #include "picturememory.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QIODevice>
 #include <QImageIOHandler>
@@ -716,13 +717,29 @@ QImage readJpegXl(QIODevice *device, const QSize &coverSize)
 
 QVector<const PictureLoader::Format *> PictureLoader::presentFormats()
 {
-    // Asking for the plug-ins' formats walks them all, and every picture that is opened asks.
-    static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
-    QVector<const Format *> present;
-    for (const Format &format : kKnownFormats)
-        if (format.decodedHere || readable.contains(format.readerFormat))
-            present.append(&format);
+    // Asked once, and every picture that is opened asks. Each format is asked of the plug-in
+    // that names it alone: listing all formats would load every image plug-in installed, and
+    // the libraries of each, for formats that are refused anyway.
+    static const QVector<const Format *> present = [] {
+        QVector<const Format *> found;
+        for (const Format &format : kKnownFormats)
+            if (format.decodedHere || isReadable(format.readerFormat))
+                found.append(&format);
+        return found;
+    }();
     return present;
+}
+
+bool PictureLoader::isReadable(const QByteArray &format)
+{
+    // A handler for the format is made, or the format is unsupported, before any byte is read;
+    // an empty device only keeps the handler from reading anything.
+    QBuffer empty;
+    empty.open(QIODevice::ReadOnly);
+    QImageReader reader(&empty, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.canRead();
+    return reader.error() != QImageReader::UnsupportedFormatError;
 }
 
 QImage PictureLoader::read(QIODevice *device, const QSize &coverSize)

@@ -29,6 +29,9 @@ public:
      */
     static QVector<const Format *> presentFormats();
 
+    /** Whether a handler of Qt's reads @p format, loading no plug-in but the one that names it. */
+    static bool isReadable(const QByteArray &format);
+
     /**
      * The picture in @p device, turned upright, in its own pixels; a null image for anything
      * that is not a readable picture within the limits. With a valid @p coverSize, decoded at the

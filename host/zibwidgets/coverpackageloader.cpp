@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,10 +118,18 @@ QStringList listPictures(const QString &folder)
 
 QStringList CoverPackageLoader::pictureSuffixes()
 {
-    QStringList suffixes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                            QStringLiteral("bmp")};
-    if (QImageReader::supportedImageFormats().contains("webp"))
-        suffixes.append(QStringLiteral("webp"));
+    // Asked for every file name an index lists: worked out once. The loader asks only WebP's
+    // plug-in, not every one installed.
+    static const QStringList suffixes = [] {
+        QStringList found = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                             QStringLiteral("bmp")};
+        const QVector<ZibUtils::PictureFormat> formats = ZibUtils::pictureFormats();
+        if (std::any_of(formats.begin(), formats.end(), [](const ZibUtils::PictureFormat &f) {
+                return f.suffixes.contains(QStringLiteral("webp"));
+            }))
+            found.append(QStringLiteral("webp"));
+        return found;
+    }();
     return suffixes;
 }
 

@@ -29,6 +29,8 @@ namespace {
 
 const QString kDevice = QStringLiteral("Test pattern");
 const char *const kWithoutPlugins = "--capture-without-plugins";
+const char *const kCameraThenQuit = "--camera-then-quit";
+const char *const kCameraLingers = "--camera-lingers";
 
 // SMPTE bars: white, yellow, cyan, green, magenta, red, blue across the top two thirds, a strip of
 // blue, black, magenta, black, cyan, black, white below them, and noise at the bottom right.
@@ -148,6 +150,8 @@ private slots:
     void hundredStartStopCyclesLeaveNothingBehind();
     void withoutWebcamNothingIsListed();
     void withoutPluginsNothingIsListedOrCaptured();
+    void gstreamerStartsOnlyForAProcessThatStays_data();
+    void gstreamerStartsOnlyForAProcessThatStays();
 };
 
 void TestGstCamera::initTestCase()
@@ -633,8 +637,46 @@ void TestGstCamera::withoutPluginsNothingIsListedOrCaptured()
              QStringLiteral("devices 1, frames 0, capturing 0"));
 }
 
+void TestGstCamera::gstreamerStartsOnlyForAProcessThatStays_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("quits at once") << QString::fromLatin1(kCameraThenQuit) << false;
+    QTest::newRow("stays, never asks") << QString::fromLatin1(kCameraLingers) << true;
+}
+
+// A process that makes a camera and quits (a command line rendering a picture) neither starts
+// GStreamer nor waits for it at exit; one that stays finds the cameras listed without asking.
+// GStreamer writes a registry it is pointed at that does not exist yet, once it has started.
+void TestGstCamera::gstreamerStartsOnlyForAProcessThatStays()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, started);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString registry = folder.filePath(QStringLiteral("registry.bin"));
+    qputenv("GST_REGISTRY_1_0", QFile::encodeName(registry));
+    const ChildProcess::Result child = ChildProcess::runSelf({mode, registry});
+    qunsetenv("GST_REGISTRY_1_0");
+    QCOMPARE(child.exitCode, 0);
+    QCOMPARE(QFile::exists(registry), started);
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc == 3 &&
+        (qstrcmp(argv[1], kCameraThenQuit) == 0 || qstrcmp(argv[1], kCameraLingers) == 0)) {
+        QGuiApplication app(argc, argv);
+        ZibCamera camera(LocalPreviewChannel, false);
+        if (qstrcmp(argv[1], kCameraLingers) == 0) {
+            const QString registry = QFile::decodeName(argv[2]);
+            QElapsedTimer clock;
+            clock.start();
+            while (!QFile::exists(registry) && clock.elapsed() < 20000)
+                QTest::qWait(20);
+        }
+        return 0;
+    }
     // The second process of withoutPluginsNothingIsListedOrCaptured: lists, and captures from a
     // test pattern for a while.
     if (argc == 2 && qstrcmp(argv[1], kWithoutPlugins) == 0) {

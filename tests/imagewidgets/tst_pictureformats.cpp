@@ -146,6 +146,9 @@ void TestPictureFormats::missingPluginIsOfferedAndRefused()
     QCOMPARE(lines.value(3), QStringLiteral("phone.heic: 16 x 16"));
     QCOMPARE(lines.value(4), QStringLiteral("phone.avif: 16 x 16"));
     QCOMPARE(lines.value(5), QStringLiteral("phone.jxl: 16 x 16"));
+    // What the loader says it reads is asked of each format's own plugin: none for WebP or TIFF
+    // there.
+    QCOMPARE(lines.value(6), QStringLiteral("JPEG, PNG, GIF, BMP, HEIC, AVIF, JPEG XL"));
 }
 
 int main(int argc, char **argv)
@@ -164,6 +167,10 @@ int main(int argc, char **argv)
                         : QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()))
                 << '\n';
         }
+        QStringList names;
+        for (const ZibUtils::PictureFormat &format : ZibUtils::pictureFormats())
+            names << format.name;
+        out << names.join(QStringLiteral(", ")) << '\n';
         return 0;
     }
     QCoreApplication app(argc, argv);
