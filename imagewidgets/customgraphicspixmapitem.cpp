@@ -115,7 +115,7 @@ void CustomGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphi
 {
     if (m_graphicsView) {
         if (widget)
-            paintFrame(widget);
+            paintFrame(*painter, widget);
         return;
     }
     QGraphicsPixmapItem::paint(painter, option, widget);
@@ -123,16 +123,20 @@ void CustomGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphi
         paintShade(widget);
 }
 
-void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
+void CustomGraphicsPixmapItem::paintFrame(QPainter &painter, QWidget *widget)
 {
+    // The view's own painter on the viewport, in viewport pixels: one of our own would be begun
+    // on every repaint, a drag's included. The view does not save the painter's state around
+    // the item (its owner turns that off): what is changed here is set back below, or set anew
+    // by the scene before each item.
+    painter.setWorldTransform(QTransform());
     const QPixmap picture = pixmap();
     const QRect source = CropGeometry::sourceRect(m_graphicsView, picture);
     if (source.isEmpty()) {
         // A picture given to the base class directly may be null while the viewport is still
         // marked opaque; nothing behind it is drawn then.
         if (widget->testAttribute(Qt::WA_OpaquePaintEvent))
-            QPainter(widget).fillRect(widget->rect(),
-                                      m_backdrop.isValid() ? m_backdrop : Qt::white);
+            painter.fillRect(widget->rect(), m_backdrop.isValid() ? m_backdrop : Qt::white);
         if (m_maskVisible)
             paintShade(widget);
         return;
@@ -164,11 +168,14 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
         cutCorners(m_frame);
         m_frameKey = key;
     }
-    QPainter viewportPainter(widget);
     // A frame with its corners on the backdrop covers every pixel: copied, not blended.
     if (m_backdrop.isValid())
-        viewportPainter.setCompositionMode(QPainter::CompositionMode_Source);
-    viewportPainter.drawImage(0, 0, m_frame);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, m_frame);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The turn button's look goes on here, with the same painter, rather than in a paint of
+    // its own (see TurnButton); not into the frame, which its hover and press would redraw.
+    PictureTurn::paintButtonOver(m_graphicsView, painter);
 }
 
 void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &picture,

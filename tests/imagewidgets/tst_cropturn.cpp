@@ -174,6 +174,8 @@ private slots:
 
     void buttonOnlyOverAPicture_data();
     void buttonOnlyOverAPicture();
+    void buttonLookFollowsThePointer_data();
+    void buttonLookFollowsThePointer();
     void keysTurnAndHostKeepsCtrlR();
     void resultIsThePictureTurnedOnDisk_data();
     void resultIsThePictureTurnedOnDisk();
@@ -256,6 +258,59 @@ void TestCropTurn::buttonOnlyOverAPicture()
     if (panel != Wide)
         QVERIFY2(maxDifference(rig.crop(), turnedImage(before, 1)) <= 3,
                  qPrintable(QString::number(maxDifference(rig.crop(), turnedImage(before, 1)))));
+}
+
+void TestCropTurn::buttonLookFollowsThePointer_data()
+{
+    QTest::addColumn<int>("panel");
+
+    QTest::newRow("avatar maker") << int(Avatar);
+    QTest::newRow("16:9 cover") << int(Wide);
+    QTest::newRow("cover picker") << int(Cover);
+}
+
+// What the host's window shows at the button's place: its dark disc over the picture, darker
+// under the pointer, with the light arrow on it; and only the picture once it is hidden.
+void TestCropTurn::buttonLookFollowsThePointer()
+{
+    QFETCH(int, panel);
+
+    QImage grey(640, 400, QImage::Format_RGB32);
+    grey.fill(qRgb(200, 200, 200));
+    Rig rig = panelWith(Panel(panel), grey, m_dir);
+    const std::unique_ptr<QDialog> host = hostDialog(rig);
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    QAbstractButton *button = turnButton(rig.view);
+    QVERIFY(reachable(button));
+    QCOMPARE(button->size(), QSize(26, 26));
+    // In the 26-pixel button: inside the disc below the arrow's circle, and on that circle's
+    // left side.
+    const auto shownAt = [&](const QPoint &inButton) {
+        const QImage shot = host->grab().toImage();
+        return qGray(shot.pixel(
+            (QPointF(button->mapTo(host.get(), inButton)) * shot.devicePixelRatio()).toPoint()));
+    };
+    const QPoint onDisc(13, 23);
+    const QPoint onArrow(6, 12);
+
+    const int atRest = shownAt(onDisc);
+    const int arrow = shownAt(onArrow);
+    QTest::mouseMove(button, button->rect().center());
+    QTRY_VERIFY(button->underMouse());
+    const int hovered = shownAt(onDisc);
+    QTest::mouseMove(host.get(), QPoint(1, 1));
+    QTRY_VERIFY(!button->underMouse());
+    QCOMPARE(shownAt(onDisc), atRest);
+    PictureTurn::of(rig.view)->setOffered(false);
+    QVERIFY(!reachable(button));
+    const int picture = shownAt(onDisc);
+
+    // The disc, grey 35 at alpha 150 and at 210 under the pointer, over what the view shows.
+    QVERIFY2(qAbs(atRest - (35 * 150 + picture * 105) / 255) <= 3,
+             qPrintable(QStringLiteral("%1 over %2").arg(atRest).arg(picture)));
+    QVERIFY2(qAbs(hovered - (35 * 210 + picture * 45) / 255) <= 3,
+             qPrintable(QStringLiteral("%1 over %2").arg(hovered).arg(picture)));
+    QVERIFY2(arrow > 230, qPrintable(QString::number(arrow)));
 }
 
 void TestCropTurn::keysTurnAndHostKeepsCtrlR()
