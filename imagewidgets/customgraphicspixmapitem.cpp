@@ -127,8 +127,8 @@ void CustomGraphicsPixmapItem::paintFrame(QPainter &painter, QWidget *widget)
 {
     // The view's own painter on the viewport, in viewport pixels: one of our own would be begun
     // on every repaint, a drag's included. The view does not save the painter's state around
-    // the item (its owner turns that off): what is changed here is set back below, or set anew
-    // by the scene before each item.
+    // the item (its owner turns that off); the transform changed here is set anew by the scene
+    // before each item.
     painter.setWorldTransform(QTransform());
     const QPixmap picture = pixmap();
     const QRect source = CropGeometry::sourceRect(m_graphicsView, picture);
@@ -153,6 +153,8 @@ void CustomGraphicsPixmapItem::paintFrame(QPainter &painter, QWidget *widget)
     if (!(key == m_frameKey) || m_frame.size() != rect.size()) {
         if (m_frame.size() != rect.size())
             m_frame = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        else
+            m_frame.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
         // The picture covers the whole frame; only where it may be transparent does the ground
         // beneath it matter. On the backdrop, those parts show it as they showed the widgets
         // behind a transparent frame.
@@ -166,13 +168,15 @@ void CustomGraphicsPixmapItem::paintFrame(QPainter &painter, QWidget *widget)
         if (m_maskVisible)
             layShade(m_frame);
         cutCorners(m_frame);
+        // A frame with its corners on the backdrop covers every pixel. Said so by its format,
+        // it is put on the window's opaque surface as a copy of its lines; as a premultiplied
+        // image it would be converted pixel by pixel, even in Source mode, at about a quarter of
+        // a moved repaint.
+        if (m_backdrop.isValid())
+            m_frame.reinterpretAsFormat(QImage::Format_RGB32);
         m_frameKey = key;
     }
-    // A frame with its corners on the backdrop covers every pixel: copied, not blended.
-    if (m_backdrop.isValid())
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, m_frame);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // The turn button's look goes on here, with the same painter, rather than in a paint of
     // its own (see TurnButton); not into the frame, which its hover and press would redraw.
     PictureTurn::paintButtonOver(m_graphicsView, painter);
