@@ -7,12 +7,16 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qreal kViewportCornerRadius = 5.0;
 // Relative corner radius of the 16:9 window, in per cent of half the side.
 constexpr qreal kWideWindowRadius = 16;
 const QColor kShadeColor(35, 35, 35, 50);
+// Rows of the frame filled at once: few enough that Qt 6 keeps the fill on the GUI thread.
+constexpr int kBandRows = 64;
 
 // The clear window of each avatar type; an unknown type has none, so the whole viewport is
 // shaded.
@@ -163,7 +167,15 @@ void CustomGraphicsPixmapItem::paintFrame(QPainter &painter, QWidget *widget)
         QPainter framePainter(&m_frame);
         framePainter.setRenderHint(QPainter::Antialiasing);
         framePainter.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawPicture(framePainter, picture, source, rect, quarters);
+        // In bands of rows, each clipped to its own: a fill of more rows at once is split by
+        // Qt 6 over its GUI thread pool, and waiting for those threads cost more than the draw
+        // (on two cores, up to twice the draw, varying from run to run).
+        for (int top = 0; top < rect.height(); top += kBandRows) {
+            framePainter.resetTransform();
+            framePainter.setClipRect(
+                QRect(0, top, rect.width(), std::min(kBandRows, rect.height() - top)));
+            drawPicture(framePainter, picture, source, rect, quarters);
+        }
         framePainter.end();
         if (m_maskVisible)
             layShade(m_frame);

@@ -177,6 +177,8 @@ private slots:
     void buttonLookFollowsThePointer_data();
     void buttonLookFollowsThePointer();
     void keysTurnAndHostKeepsCtrlR();
+    void windowShowsTheTurnedResult_data();
+    void windowShowsTheTurnedResult();
     void resultIsThePictureTurnedOnDisk_data();
     void resultIsThePictureTurnedOnDisk();
     void squareWindowTurnsTheResult_data();
@@ -335,6 +337,42 @@ void TestCropTurn::keysTurnAndHostKeepsCtrlR()
         QTest::keyClick(rig.view, Qt::Key_R, Qt::ShiftModifier);
         QCOMPARE(PictureTurn::quartersOf(rig.view), 3);
         QCOMPARE(fired.count(), 1);
+    }
+}
+
+void TestCropTurn::windowShowsTheTurnedResult_data()
+{
+    QTest::addColumn<int>("panel");
+
+    QTest::newRow("avatar maker") << int(Avatar);
+    QTest::newRow("cover picker") << int(Cover);
+}
+
+// After each quarter turn the window shows, from its top to its bottom, what the host gets.
+void TestCropTurn::windowShowsTheTurnedResult()
+{
+    QFETCH(int, panel);
+
+    Rig rig = panelWith(Panel(panel), gradient(QSize(640, 400)), m_dir);
+    const std::unique_ptr<QDialog> host = hostDialog(rig);
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    rig.view->setFocus();
+    for (int turn = 1; turn <= 3; ++turn) {
+        turnByKeys(rig.view, 1);
+        QCOMPARE(PictureTurn::quartersOf(rig.view), turn);
+        const QImage shown = rig.view->viewport()->grab().toImage();
+        const QImage finished = rig.crop();
+        QVERIFY(!finished.isNull());
+        // Down the middle, where every window shape is clear of the shade.
+        for (const double down : {0.15, 0.5, 0.85}) {
+            const QRgb a = shown.pixel(shown.width() / 2, int(down * shown.height()));
+            const QRgb b = finished.pixel(finished.width() / 2, int(down * finished.height()));
+            const int difference = std::max(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)));
+            QVERIFY2(difference <= 12, qPrintable(QStringLiteral("turn %1, %2 down: %3")
+                                                      .arg(turn)
+                                                      .arg(down)
+                                                      .arg(difference)));
+        }
     }
 }
 
