@@ -93,6 +93,10 @@ CustomGraphicsPixmapItem *CropView::setUp(QGraphicsView *view, AvatarType type,
     // The shade outside the crop window is laid in viewport coordinates; a scroll that blits the
     // viewport would drag it along with the picture.
     view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // The picture item is the scene's one item and leaves the painter as it found it where that
+    // matters: saving and restoring the painter's state around it costs a copy of that state on
+    // every repaint.
+    view->setOptimizationFlag(QGraphicsView::DontSavePainterState);
     // The view takes no drops of its own (its scene has nothing that would): a drop over it is
     // its panel's to take or refuse.
     view->setAcceptDrops(false);

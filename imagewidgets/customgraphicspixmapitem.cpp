@@ -7,12 +7,16 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qreal kViewportCornerRadius = 5.0;
 // Relative corner radius of the 16:9 window, in per cent of half the side.
 constexpr qreal kWideWindowRadius = 16;
 const QColor kShadeColor(35, 35, 35, 50);
+// Rows of the frame filled at once: few enough that Qt 6 keeps the fill on the GUI thread.
+constexpr int kBandRows = 64;
 
 // The clear window of each avatar type; an unknown type has none, so the whole viewport is
 // shaded.
@@ -115,7 +119,7 @@ void CustomGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphi
 {
     if (m_graphicsView) {
         if (widget)
-            paintFrame(widget);
+            paintFrame(*painter, widget);
         return;
     }
     QGraphicsPixmapItem::paint(painter, option, widget);
@@ -123,16 +127,20 @@ void CustomGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphi
         paintShade(widget);
 }
 
-void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
+void CustomGraphicsPixmapItem::paintFrame(QPainter &painter, QWidget *widget)
 {
+    // The view's own painter on the viewport, in viewport pixels: one of our own would be begun
+    // on every repaint, a drag's included. The view does not save the painter's state around
+    // the item (its owner turns that off); the transform changed here is set anew by the scene
+    // before each item.
+    painter.setWorldTransform(QTransform());
     const QPixmap picture = pixmap();
     const QRect source = CropGeometry::sourceRect(m_graphicsView, picture);
     if (source.isEmpty()) {
         // A picture given to the base class directly may be null while the viewport is still
         // marked opaque; nothing behind it is drawn then.
         if (widget->testAttribute(Qt::WA_OpaquePaintEvent))
-            QPainter(widget).fillRect(widget->rect(),
-                                      m_backdrop.isValid() ? m_backdrop : Qt::white);
+            painter.fillRect(widget->rect(), m_backdrop.isValid() ? m_backdrop : Qt::white);
         if (m_maskVisible)
             paintShade(widget);
         return;
@@ -149,6 +157,8 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
     if (!(key == m_frameKey) || m_frame.size() != rect.size()) {
         if (m_frame.size() != rect.size())
             m_frame = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        else
+            m_frame.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
         // The picture covers the whole frame; only where it may be transparent does the ground
         // beneath it matter. On the backdrop, those parts show it as they showed the widgets
         // behind a transparent frame.
@@ -157,18 +167,31 @@ void CustomGraphicsPixmapItem::paintFrame(QWidget *widget)
         QPainter framePainter(&m_frame);
         framePainter.setRenderHint(QPainter::Antialiasing);
         framePainter.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawPicture(framePainter, picture, source, rect, quarters);
+        // In bands of rows, each clipped to its own: a fill of more rows at once is split by
+        // Qt 6 over its GUI thread pool, and waiting for those threads cost more than the draw
+        // (on two cores, up to twice the draw, varying from run to run).
+        for (int top = 0; top < rect.height(); top += kBandRows) {
+            framePainter.resetTransform();
+            framePainter.setClipRect(
+                QRect(0, top, rect.width(), std::min(kBandRows, rect.height() - top)));
+            drawPicture(framePainter, picture, source, rect, quarters);
+        }
         framePainter.end();
         if (m_maskVisible)
             layShade(m_frame);
         cutCorners(m_frame);
+        // A frame with its corners on the backdrop covers every pixel. Said so by its format,
+        // it is put on the window's opaque surface as a copy of its lines; as a premultiplied
+        // image it would be converted pixel by pixel, even in Source mode, at about a quarter of
+        // a moved repaint.
+        if (m_backdrop.isValid())
+            m_frame.reinterpretAsFormat(QImage::Format_RGB32);
         m_frameKey = key;
     }
-    QPainter viewportPainter(widget);
-    // A frame with its corners on the backdrop covers every pixel: copied, not blended.
-    if (m_backdrop.isValid())
-        viewportPainter.setCompositionMode(QPainter::CompositionMode_Source);
-    viewportPainter.drawImage(0, 0, m_frame);
+    painter.drawImage(0, 0, m_frame);
+    // The turn button's look goes on here, with the same painter, rather than in a paint of
+    // its own (see TurnButton); not into the frame, which its hover and press would redraw.
+    PictureTurn::paintButtonOver(m_graphicsView, painter);
 }
 
 void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &picture,

@@ -58,7 +58,7 @@ public:
     const PicturePyramid &pyramid() const;
 
 private:
-    void paintFrame(QWidget *widget);
+    void paintFrame(QPainter &painter, QWidget *widget);
     void drawPicture(QPainter &painter, const QPixmap &picture, const QRect &source,
                      const QRect &target, int quarters) const;
     void layShade(QImage &frame);

@@ -68,6 +68,12 @@ QAbstractButton *PictureTurn::button() const
     return m_button;
 }
 
+void PictureTurn::paintButtonOver(const QGraphicsView *view, QPainter &painter)
+{
+    if (PictureTurn *turn = of(view))
+        turn->m_button->paintOver(painter, *view->viewport());
+}
+
 PictureTurn::Aim PictureTurn::aimFor(const Aim &shown, const QPoint &scroll, double scale) const
 {
     return m_aimed && scroll == m_scroll && scale == m_scale ? m_aim : shown;

@@ -11,6 +11,8 @@
 
 class QAbstractButton;
 class QGraphicsView;
+class QPainter;
+class TurnButton;
 
 /**
  * How far a crop view's picture is turned, in quarter turns clockwise, and the button that
@@ -41,6 +43,11 @@ public:
     /** Shows the button while the view shows a picture the user may turn; hidden at first. */
     void setOffered(bool offered);
     QAbstractButton *button() const;
+    /**
+     * Puts the button's look on @p painter, which paints the viewport of @p view, while the
+     * button shows; nothing for a view without a turn. The viewport's paint calls it last.
+     */
+    static void paintButtonOver(const QGraphicsView *view, QPainter &painter);
 
     /**
      * What a turn aims to keep: the picture point under the window's centre, and the zoom; and
@@ -88,7 +95,7 @@ private:
 
     QPointer<QGraphicsView> m_view;
     QPointer<QWidget> m_viewport;
-    QAbstractButton *m_button = nullptr;
+    TurnButton *m_button = nullptr;
     int m_quarters = 0;
     bool m_offered = false;
     // The last turn's aim, and where it left the view.

@@ -30,10 +30,22 @@ QSize TurnButton::sizeHint() const
     return QSize(kSide, kSide);
 }
 
+void TurnButton::paintOver(QPainter &painter, const QWidget &beneath)
+{
+    if (isVisible())
+        painter.drawPixmap(beneath.mapFrom(parentWidget(), pos()), look());
+}
+
 void TurnButton::paintEvent(QPaintEvent *)
 {
-    // The button is repainted with every repaint of the view beneath it, a drag's included:
-    // drawn once for each look, and put on as a picture after.
+    // The widget beneath puts the look on (paintOver()). As the button is not opaque, Qt
+    // repaints that widget under every change of the button's own (hover, press), and the look
+    // follows.
+}
+
+const QPixmap &TurnButton::look()
+{
+    // Drawn once for each look: the view beneath repaints at every step of a drag.
     const bool hovered = underMouse() || isDown();
     QPixmap &look = m_looks[hovered ? 1 : 0];
     const qreal ratio = devicePixelRatioF();
@@ -44,8 +56,7 @@ void TurnButton::paintEvent(QPaintEvent *)
         QPainter lookPainter(&look);
         drawLook(lookPainter, hovered);
     }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, look);
+    return look;
 }
 
 void TurnButton::drawLook(QPainter &painter, bool hovered) const

@@ -174,7 +174,11 @@ private slots:
 
     void buttonOnlyOverAPicture_data();
     void buttonOnlyOverAPicture();
+    void buttonLookFollowsThePointer_data();
+    void buttonLookFollowsThePointer();
     void keysTurnAndHostKeepsCtrlR();
+    void windowShowsTheTurnedResult_data();
+    void windowShowsTheTurnedResult();
     void resultIsThePictureTurnedOnDisk_data();
     void resultIsThePictureTurnedOnDisk();
     void squareWindowTurnsTheResult_data();
@@ -258,6 +262,59 @@ void TestCropTurn::buttonOnlyOverAPicture()
                  qPrintable(QString::number(maxDifference(rig.crop(), turnedImage(before, 1)))));
 }
 
+void TestCropTurn::buttonLookFollowsThePointer_data()
+{
+    QTest::addColumn<int>("panel");
+
+    QTest::newRow("avatar maker") << int(Avatar);
+    QTest::newRow("16:9 cover") << int(Wide);
+    QTest::newRow("cover picker") << int(Cover);
+}
+
+// What the host's window shows at the button's place: its dark disc over the picture, darker
+// under the pointer, with the light arrow on it; and only the picture once it is hidden.
+void TestCropTurn::buttonLookFollowsThePointer()
+{
+    QFETCH(int, panel);
+
+    QImage grey(640, 400, QImage::Format_RGB32);
+    grey.fill(qRgb(200, 200, 200));
+    Rig rig = panelWith(Panel(panel), grey, m_dir);
+    const std::unique_ptr<QDialog> host = hostDialog(rig);
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    QAbstractButton *button = turnButton(rig.view);
+    QVERIFY(reachable(button));
+    QCOMPARE(button->size(), QSize(26, 26));
+    // In the 26-pixel button: inside the disc below the arrow's circle, and on that circle's
+    // left side.
+    const auto shownAt = [&](const QPoint &inButton) {
+        const QImage shot = host->grab().toImage();
+        return qGray(shot.pixel(
+            (QPointF(button->mapTo(host.get(), inButton)) * shot.devicePixelRatio()).toPoint()));
+    };
+    const QPoint onDisc(13, 23);
+    const QPoint onArrow(6, 12);
+
+    const int atRest = shownAt(onDisc);
+    const int arrow = shownAt(onArrow);
+    QTest::mouseMove(button, button->rect().center());
+    QTRY_VERIFY(button->underMouse());
+    const int hovered = shownAt(onDisc);
+    QTest::mouseMove(host.get(), QPoint(1, 1));
+    QTRY_VERIFY(!button->underMouse());
+    QCOMPARE(shownAt(onDisc), atRest);
+    PictureTurn::of(rig.view)->setOffered(false);
+    QVERIFY(!reachable(button));
+    const int picture = shownAt(onDisc);
+
+    // The disc, grey 35 at alpha 150 and at 210 under the pointer, over what the view shows.
+    QVERIFY2(qAbs(atRest - (35 * 150 + picture * 105) / 255) <= 3,
+             qPrintable(QStringLiteral("%1 over %2").arg(atRest).arg(picture)));
+    QVERIFY2(qAbs(hovered - (35 * 210 + picture * 45) / 255) <= 3,
+             qPrintable(QStringLiteral("%1 over %2").arg(hovered).arg(picture)));
+    QVERIFY2(arrow > 230, qPrintable(QString::number(arrow)));
+}
+
 void TestCropTurn::keysTurnAndHostKeepsCtrlR()
 {
     for (const Panel panel : {Avatar, Cover}) {
@@ -280,6 +337,42 @@ void TestCropTurn::keysTurnAndHostKeepsCtrlR()
         QTest::keyClick(rig.view, Qt::Key_R, Qt::ShiftModifier);
         QCOMPARE(PictureTurn::quartersOf(rig.view), 3);
         QCOMPARE(fired.count(), 1);
+    }
+}
+
+void TestCropTurn::windowShowsTheTurnedResult_data()
+{
+    QTest::addColumn<int>("panel");
+
+    QTest::newRow("avatar maker") << int(Avatar);
+    QTest::newRow("cover picker") << int(Cover);
+}
+
+// After each quarter turn the window shows, from its top to its bottom, what the host gets.
+void TestCropTurn::windowShowsTheTurnedResult()
+{
+    QFETCH(int, panel);
+
+    Rig rig = panelWith(Panel(panel), gradient(QSize(640, 400)), m_dir);
+    const std::unique_ptr<QDialog> host = hostDialog(rig);
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    rig.view->setFocus();
+    for (int turn = 1; turn <= 3; ++turn) {
+        turnByKeys(rig.view, 1);
+        QCOMPARE(PictureTurn::quartersOf(rig.view), turn);
+        const QImage shown = rig.view->viewport()->grab().toImage();
+        const QImage finished = rig.crop();
+        QVERIFY(!finished.isNull());
+        // Down the middle, where every window shape is clear of the shade.
+        for (const double down : {0.15, 0.5, 0.85}) {
+            const QRgb a = shown.pixel(shown.width() / 2, int(down * shown.height()));
+            const QRgb b = finished.pixel(finished.width() / 2, int(down * finished.height()));
+            const int difference = std::max(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)));
+            QVERIFY2(difference <= 12, qPrintable(QStringLiteral("turn %1, %2 down: %3")
+                                                      .arg(turn)
+                                                      .arg(down)
+                                                      .arg(difference)));
+        }
     }
 }
 
