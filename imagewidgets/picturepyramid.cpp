@@ -319,7 +319,8 @@ struct PicturePyramid::LazyLevel
     void giveBackOthers(int keepFirst, int keepLast)
     {
         const qsizetype line = level.bytesPerLine();
-        int run = -1; // the first band of a run given back
+        int run = -1; // the first band of a run that goes back
+        bool anyMade = false;
         for (int index = 0; index <= int(bands.size()); ++index) {
             const bool goes = index < int(bands.size()) &&
                               (index < keepFirst || index >= keepLast) &&
@@ -328,15 +329,18 @@ struct PicturePyramid::LazyLevel
                 if (run < 0)
                     run = index;
                 Band &band = bands[size_t(index)];
+                anyMade = anyMade || band.left != band.right;
                 band.left = band.right = 0;
                 continue;
             }
-            // Whole pages alone: a page shared with a band that stays keeps its rows.
-            if (run >= 0)
+            // Whole pages alone: a page shared with a band that stays keeps its rows. A run with
+            // nothing made costs no call, as at the fit, where every draw gives back nothing.
+            if (run >= 0 && anyMade)
                 giveBack(bits + qsizetype(run) * kBandRows * line,
                          bits + std::min<qsizetype>(level.height(), qsizetype(index) * kBandRows) *
                                     line);
             run = -1;
+            anyMade = false;
         }
     }
 
