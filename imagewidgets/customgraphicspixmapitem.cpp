@@ -213,6 +213,8 @@ void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &pic
     const PicturePyramid &levels = pyramid();
     const int index = levels.levelFor(source.size(), target.size().toSize());
     if (index == 0) {
+        // Level 1's rows go back while the view draws from the picture.
+        levels.drawnPart(0, source);
         painter.drawPixmap(target, picture, QRectF(source));
         return;
     }
@@ -221,8 +223,8 @@ void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &pic
     // over by a fraction of a pixel rather than left unpainted.
     const QRectF levelSource = QRectF(source.x() * scale, source.y() * scale,
                                       source.width() * scale, source.height() * scale)
-                                   .intersected(QRectF(levels.level(index).rect()));
-    painter.drawImage(target, levels.level(index), levelSource);
+                                   .intersected(QRectF(QPointF(), levels.levelSize(index)));
+    painter.drawImage(target, levels.drawnPart(index, levelSource.toAlignedRect()), levelSource);
 }
 
 void CustomGraphicsPixmapItem::layShade(QImage &frame)

@@ -3,9 +3,18 @@
 #include "cropgeometry.h"
 #include "workerpool.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -62,24 +71,28 @@ void halveRow(const quint32 *top, const quint32 *bottom, quint32 *out, int width
         out[x] = mean4(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
 }
 
-// Rows [first, last) of @p half from rows 2·y and 2·y + 1 of @p whole. A picture of another
-// format than the level's is converted two rows at a time, never whole.
+// Pixels [x, x + width) of row @p y of a level of @p format half the size of @p whole, into
+// @p out, from rows 2·y and 2·y + 1 of @p whole. A picture of another format than the level's is
+// converted two rows at a time, never whole.
+void halveRowOf(const QImage &whole, QImage::Format format, int y, int x, int width, quint32 *out)
+{
+    if (whole.format() == format) {
+        halveRow(reinterpret_cast<const quint32 *>(whole.constScanLine(2 * y)) + 2 * x,
+                 reinterpret_cast<const quint32 *>(whole.constScanLine(2 * y + 1)) + 2 * x, out,
+                 width);
+        return;
+    }
+    const QImage pair = whole.copy(2 * x, 2 * y, 2 * width, 2).convertToFormat(format);
+    halveRow(reinterpret_cast<const quint32 *>(pair.constScanLine(0)),
+             reinterpret_cast<const quint32 *>(pair.constScanLine(1)), out, width);
+}
+
+// Rows [first, last) of @p half from rows 2·y and 2·y + 1 of @p whole.
 void halveRows(const QImage &whole, QImage &half, int first, int last)
 {
-    const bool direct = whole.format() == half.format();
-    for (int y = first; y < last; ++y) {
-        auto *out = reinterpret_cast<quint32 *>(half.scanLine(y));
-        if (direct) {
-            halveRow(reinterpret_cast<const quint32 *>(whole.constScanLine(2 * y)),
-                     reinterpret_cast<const quint32 *>(whole.constScanLine(2 * y + 1)), out,
-                     half.width());
-            continue;
-        }
-        const QImage pair =
-            whole.copy(0, 2 * y, 2 * half.width(), 2).convertToFormat(half.format());
-        halveRow(reinterpret_cast<const quint32 *>(pair.constScanLine(0)),
-                 reinterpret_cast<const quint32 *>(pair.constScanLine(1)), out, half.width());
-    }
+    for (int y = first; y < last; ++y)
+        halveRowOf(whole, half.format(), y, 0, half.width(),
+                   reinterpret_cast<quint32 *>(half.scanLine(y)));
 }
 
 // For each of @p count output pixels over [@p from, @p from + @p count · @p step) of a line of
@@ -123,15 +136,30 @@ bool is32BitFormat(QImage::Format format)
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
+// The format of a level below @p whole: a 32-bit one.
+QImage::Format levelFormat(const QImage &whole)
+{
+    return is32BitFormat(whole.format()) ? whole.format()
+           : whole.hasAlphaChannel()     ? QImage::Format_ARGB32_Premultiplied
+                                         : QImage::Format_RGB32;
+}
+
 // A level half the size of @p whole, in a 32-bit format; null where it would be empty.
 QImage emptyHalf(const QImage &whole)
 {
-    const QImage::Format format = is32BitFormat(whole.format()) ? whole.format()
-                                  : whole.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                            : QImage::Format_RGB32;
     if (whole.width() < 2 || whole.height() < 2)
         return QImage();
-    return QImage(whole.width() / 2, whole.height() / 2, format);
+    return QImage(whole.width() / 2, whole.height() / 2, levelFormat(whole));
+}
+
+bool hasRoomBelow(const QSize &size)
+{
+    return size.width() / 2 >= kSmallestSide && size.height() / 2 >= kSmallestSide;
+}
+
+int rowsPerTask(int width)
+{
+    return (kMinPixelsPerTask + width - 1) / width;
 }
 
 QImage halve(const QImage &whole)
@@ -141,25 +169,275 @@ QImage halve(const QImage &whole)
         return half;
     // One band of rows per thread, none too small to be worth waking a thread for.
     WorkerPool::forRanges(
-        half.height(), (kMinPixelsPerTask + half.width() - 1) / half.width(),
+        half.height(), rowsPerTask(half.width()),
         [&whole, &half](int first, int last) { halveRows(whole, half, first, last); });
     return half;
 }
 
+// The level a quarter the size of @p picture, as halving it twice makes it, without its
+// level 1: each pair of level 1's rows is made on the side and halved at once.
+QImage quartered(const QImage &picture)
+{
+    const QImage::Format format = levelFormat(picture);
+    const int halfWidth = picture.width() / 2;
+    QImage quarter(halfWidth / 2, picture.height() / 4, format);
+    if (quarter.isNull())
+        return quarter;
+    WorkerPool::forRanges(quarter.height(), rowsPerTask(2 * halfWidth), [&](int first, int last) {
+        std::vector<quint32> rows(2 * size_t(halfWidth));
+        for (int y = first; y < last; ++y) {
+            halveRowOf(picture, format, 2 * y, 0, halfWidth, rows.data());
+            halveRowOf(picture, format, 2 * y + 1, 0, halfWidth, rows.data() + halfWidth);
+            halveRow(rows.data(), rows.data() + halfWidth,
+                     reinterpret_cast<quint32 *>(quarter.scanLine(y)), quarter.width());
+        }
+    });
+    return quarter;
+}
+
+void unmap(void *info)
+{
+#ifdef Q_OS_UNIX
+    const auto *mapping = static_cast<const std::pair<void *, size_t> *>(info);
+    munmap(mapping->first, mapping->second);
+    delete mapping;
+#else
+    Q_UNUSED(info);
+#endif
+}
+
+// An image of 32-bit @p format over a mapping of its own: pages that nothing writes take no
+// memory, where the heap might hand out pages it already holds.
+QImage mappedImage(const QSize &size, QImage::Format format)
+{
+#ifdef Q_OS_UNIX
+    const size_t bytes = size_t(size.width()) * 4 * size_t(size.height());
+    void *data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data != MAP_FAILED) {
+        QImage image(static_cast<uchar *>(data), size.width(), size.height(), format, unmap,
+                     new std::pair<void *, size_t>(data, bytes));
+        if (!image.isNull())
+            return image;
+    }
+#endif
+    return QImage(size, format);
+}
+
+void giveBack(uchar *from, uchar *to)
+{
+#ifdef Q_OS_UNIX
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr first = (quintptr(from) + page - 1) / page * page;
+    const quintptr last = quintptr(to) / page * page;
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
+}
+
+// Level 1's rows are made in bands of this many.
+constexpr int kBandRows = 16;
+// Pixels beyond a read's part that a smooth draw's samples reach.
+constexpr int kSampledMargin = 2;
+
 } // namespace
+
+struct PicturePyramid::LazyLevel
+{
+    // The columns [left, right) of a band's rows that are made, and the reads that hold them.
+    struct Band
+    {
+        int left = 0;
+        int right = 0;
+        int readers = 0;
+    };
+
+    explicit LazyLevel(const QImage &picture)
+        : above(picture)
+        , level(mappedImage(QSize(picture.width() / 2, picture.height() / 2), levelFormat(picture)))
+        // Written through this, never through the image: its copies share it and would detach.
+        , bits(const_cast<uchar *>(level.constBits()))
+        , bands(size_t((level.height() + kBandRows - 1) / kBandRows))
+    {}
+
+    // The bands and columns @p part (with the margin of a smooth draw's samples) reaches, as
+    // [first band, last band) and [left, right).
+    void reach(const QRect &part, int *first, int *last, int *left, int *right) const
+    {
+        const QRect wide =
+            part.adjusted(-kSampledMargin, -kSampledMargin, kSampledMargin, kSampledMargin)
+                .intersected(level.rect());
+        *first = wide.isEmpty() ? 0 : wide.top() / kBandRows;
+        *last = wide.isEmpty() ? 0 : wide.bottom() / kBandRows + 1;
+        *left = wide.left();
+        *right = wide.right() + 1;
+    }
+
+    void makeColumns(int band, int left, int right)
+    {
+        const int end = std::min(level.height(), (band + 1) * kBandRows);
+        for (int y = band * kBandRows; y < end; ++y)
+            halveRowOf(above, level.format(), y, left, right - left,
+                       reinterpret_cast<quint32 *>(bits + y * level.bytesPerLine()) + left);
+    }
+
+    // Makes what @p part reaches, under the mutex; @p hold: counts as read until release().
+    void make(const QRect &part, bool hold)
+    {
+        int first, last, left, right;
+        reach(part, &first, &last, &left, &right);
+        for (int index = first; index < last; ++index) {
+            Band &band = bands[size_t(index)];
+            if (band.left == band.right) {
+                makeColumns(index, left, right);
+                band.left = left;
+                band.right = right;
+            } else {
+                if (left < band.left)
+                    makeColumns(index, left, band.left);
+                if (right > band.right)
+                    makeColumns(index, band.right, right);
+                band.left = std::min(band.left, left);
+                band.right = std::max(band.right, right);
+            }
+            if (hold)
+                ++band.readers;
+        }
+    }
+
+    void release(const QRect &part)
+    {
+        int first, last, left, right;
+        reach(part, &first, &last, &left, &right);
+        for (int index = first; index < last; ++index)
+            --bands[size_t(index)].readers;
+    }
+
+    // Gives back the rows of every band outside [@p keepFirst, @p keepLast) that no read holds.
+    void giveBackOthers(int keepFirst, int keepLast)
+    {
+        const qsizetype line = level.bytesPerLine();
+        int run = -1; // the first band of a run that goes back
+        bool anyMade = false;
+        for (int index = 0; index <= int(bands.size()); ++index) {
+            const bool goes = index < int(bands.size()) &&
+                              (index < keepFirst || index >= keepLast) &&
+                              bands[size_t(index)].readers == 0;
+            if (goes) {
+                if (run < 0)
+                    run = index;
+                Band &band = bands[size_t(index)];
+                anyMade = anyMade || band.left != band.right;
+                band.left = band.right = 0;
+                continue;
+            }
+            // Whole pages alone: a page shared with a band that stays keeps its rows. A run with
+            // nothing made costs no call, as at the fit, where every draw gives back nothing.
+            if (run >= 0 && anyMade)
+                giveBack(bits + qsizetype(run) * kBandRows * line,
+                         bits + std::min<qsizetype>(level.height(), qsizetype(index) * kBandRows) *
+                                    line);
+            run = -1;
+            anyMade = false;
+        }
+    }
+
+    QMutex mutex;
+    const QImage above;
+    const QImage level;
+    uchar *const bits;
+    std::vector<Band> bands;
+    // Once the whole level has been handed out, nothing goes back.
+    bool kept = false;
+};
+
+// A read of a part of a level by reduced() or averaged(), on any thread: level 1's rows it
+// reaches are made and held until it ends.
+class PicturePyramid::PartRead
+{
+public:
+    PartRead(const PicturePyramid &pyramid, int index, const QRect &part)
+        : m_lazy(index == 1 ? pyramid.m_lazy.get() : nullptr)
+        , m_part(part)
+    {
+        if (!m_lazy)
+            return;
+        QMutexLocker lock(&m_lazy->mutex);
+        m_lazy->make(m_part, true);
+    }
+    ~PartRead()
+    {
+        if (!m_lazy)
+            return;
+        QMutexLocker lock(&m_lazy->mutex);
+        m_lazy->release(m_part);
+    }
+    PartRead(const PartRead &) = delete;
+    PartRead &operator=(const PartRead &) = delete;
+
+private:
+    LazyLevel *const m_lazy;
+    const QRect m_part;
+};
 
 PicturePyramid::PicturePyramid(const QImage &picture)
 {
     if (picture.isNull())
         return;
     m_levels.append(picture);
-    while (m_levels.last().width() / 2 >= kSmallestSide &&
-           m_levels.last().height() / 2 >= kSmallestSide) {
+    if (!hasRoomBelow(picture.size()))
+        return;
+    m_lazy = std::make_shared<LazyLevel>(picture);
+    m_levels.append(m_lazy->level);
+    if (!hasRoomBelow(m_lazy->level.size()))
+        return;
+    m_levels.append(quartered(picture));
+    while (hasRoomBelow(m_levels.last().size())) {
         const QImage next = halve(m_levels.last());
         if (next.isNull())
             break;
         m_levels.append(next);
     }
+}
+
+const QImage &PicturePyramid::level(int index) const
+{
+    if (index == 1 && m_lazy) {
+        QMutexLocker lock(&m_lazy->mutex);
+        m_lazy->kept = true;
+        m_lazy->make(m_lazy->level.rect(), false);
+    }
+    return m_levels.at(index);
+}
+
+const QImage &PicturePyramid::drawnPart(int index, const QRect &part) const
+{
+    if (m_lazy) {
+        QMutexLocker lock(&m_lazy->mutex);
+        int first = 0, last = 0, left, right;
+        if (index == 1) {
+            m_lazy->make(part, false);
+            m_lazy->reach(part, &first, &last, &left, &right);
+        }
+        if (!m_lazy->kept)
+            m_lazy->giveBackOthers(first, last);
+    }
+    return m_levels.at(index);
+}
+
+int PicturePyramid::madeRows(int index) const
+{
+    if (index != 1 || !m_lazy)
+        return m_levels.at(index).height();
+    QMutexLocker lock(&m_lazy->mutex);
+    int rows = 0;
+    for (size_t band = 0; band < m_lazy->bands.size(); ++band) {
+        if (m_lazy->bands[band].left != m_lazy->bands[band].right)
+            rows += std::min(kBandRows, m_lazy->level.height() - int(band) * kBandRows);
+    }
+    return rows;
 }
 
 QImage PicturePyramid::halved(const QImage &picture)
@@ -200,6 +478,7 @@ QImage PicturePyramid::reduced(const QRect &source, const QSize &size) const
     const QRect part = levelRect(index, inside);
     if (part.isEmpty())
         return QImage();
+    const PartRead read(*this, index, part);
     return CropGeometry::sharedPart(m_levels.at(index), part)
         .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
@@ -212,24 +491,28 @@ QImage PicturePyramid::averaged(const QRect &source, const QSize &size) const
     if (inside.isEmpty())
         return QImage();
     const int index = levelFor(inside.size(), QSizeF(size));
-    const QImage &level = m_levels.at(index);
-    if (index == 0 && !is32BitFormat(level.format()))
-        return CropGeometry::sharedPart(level, inside)
+    if (index == 0 && !is32BitFormat(m_levels.first().format()))
+        return CropGeometry::sharedPart(m_levels.first(), inside)
             .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize extent = m_levels.at(index).size();
     // A level's pixel k covers picture pixels [k·2^k, (k+1)·2^k): the source in level pixels
     // has fractional edges, which a scale of whole level pixels would round off and shift the
     // result by up to half a level pixel.
     const double scale = 1.0 / (1 << index);
     const Spans columns = spansOf(inside.x() * scale, inside.width() * scale / size.width(),
-                                  size.width(), level.width());
+                                  size.width(), extent.width());
     const Spans rows = spansOf(inside.y() * scale, inside.height() * scale / size.height(),
-                               size.height(), level.height());
-    QImage result(size, level.format());
+                               size.height(), extent.height());
+    QImage result(size, m_levels.at(index).format());
     if (result.isNull())
         return result;
     // Across first, into one line of channel sums per level row under the result, then down.
     const int top = rows.first.first();
     const int bottom = rows.end.last();
+    const QRect reached(columns.first.first(), top, columns.end.last() - columns.first.first(),
+                        bottom - top);
+    const PartRead read(*this, index, reached);
+    const QImage &level = m_levels.at(index);
     std::vector<float> across(size_t(bottom - top) * size_t(size.width()) * 4);
     for (int y = top; y < bottom; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(level.constScanLine(y));

@@ -1,4 +1,5 @@
 #include "customgraphicspixmapitem.h"
+#include "picturepyramid.h"
 #include "pixelhelpers.h"
 #include "shademask.h"
 
@@ -96,6 +97,8 @@ private slots:
     void viewportShowsVisiblePartOfPicture();
     void smallScalesShowNoMoire_data();
     void smallScalesShowNoMoire();
+    void zoomedDrawMakesWhatItShows_data();
+    void zoomedDrawMakesWhatItShows();
     void paintWithoutUsableView_data();
     void paintWithoutUsableView();
     void nullWidgetDrawsOnlyWithoutView();
@@ -269,6 +272,49 @@ void TestCustomGraphicsPixmapItem::smallScalesShowNoMoire()
     const auto grey = PixelHelpers::opaqueGrey(shot);
     QVERIFY2(qAbs(grey.first - 127.5) < 3 && grey.second < 3,
              qPrintable(QStringLiteral("mean %1, deviation %2").arg(grey.first).arg(grey.second)));
+}
+
+void TestCustomGraphicsPixmapItem::zoomedDrawMakesWhatItShows_data()
+{
+    QTest::addColumn<QPointF>("centre");
+    QTest::newRow("middle") << QPointF(1200, 800);
+    QTest::newRow("top left corner") << QPointF(0, 0);
+    QTest::newRow("bottom right corner") << QPointF(2400, 1600);
+}
+
+void TestCustomGraphicsPixmapItem::zoomedDrawMakesWhatItShows()
+{
+    QFETCH(QPointF, centre);
+    // Grain: every pixel differs, so a row of the reduced copy left unmade shows.
+    QImage grain(2400, 1600, QImage::Format_RGB32);
+    quint32 noise = 777u;
+    for (int y = 0; y < grain.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(grain.scanLine(y));
+        for (int x = 0; x < grain.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            line[x] = qRgb(int(noise >> 24), (x + y) & 0xFF, int(noise >> 16) & 0xFF);
+        }
+    }
+    const QPixmap picture = QPixmap::fromImage(grain);
+    CropView lazy(picture, SquareAvatar);
+    CropView whole(picture, SquareAvatar);
+    // The other view's reduced copy is all made before it draws.
+    whole.item->pyramid().level(1);
+    for (CropView *crop : {&lazy, &whole}) {
+        QVERIFY(QTest::qWaitForWindowExposed(&crop->view));
+        // Between a half and a quarter: drawn from the copy at half the size.
+        crop->view.setTransform(QTransform::fromScale(0.3, 0.3));
+        crop->view.centerOn(centre);
+    }
+    QCOMPARE(lazy.shot(), whole.shot());
+    const PicturePyramid &levels = lazy.item->pyramid();
+    QVERIFY(levels.madeRows(1) > 0);
+    QVERIFY(levels.madeRows(1) < levels.levelSize(1).height());
+
+    // Back at the fit, drawn from a smaller copy, the half-size one takes no rows.
+    lazy.view.setTransform(QTransform::fromScale(298.0 / 1600, 298.0 / 1600));
+    lazy.view.viewport()->repaint();
+    QCOMPARE(levels.madeRows(1), 0);
 }
 
 void TestCustomGraphicsPixmapItem::paintWithoutUsableView_data()

@@ -94,6 +94,8 @@ private slots:
     void reducedMatchesAveragingThePicture();
     void coverReductionOfSharedCropMatchesDirect_data();
     void coverReductionOfSharedCropMatchesDirect();
+    void levelOneIsMadeWhereReadsReachIt_data();
+    void levelOneIsMadeWhereReadsReachIt();
     void nothingToReduce();
 };
 
@@ -206,6 +208,55 @@ void TestPicturePyramid::coverReductionOfSharedCropMatchesDirect()
     QCOMPARE(PreviewScaler::reduceToCover(copied, deviceSize, pyramid, crop.adjusted(0, 0, 2, 0))
                  .toImage(),
              plain);
+}
+
+void TestPicturePyramid::levelOneIsMadeWhereReadsReachIt_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("format");
+    QTest::newRow("opaque, odd sides") << QSize(603, 517) << int(QImage::Format_RGB32);
+    QTest::newRow("straight alpha") << QSize(520, 700) << int(QImage::Format_ARGB32);
+}
+
+void TestPicturePyramid::levelOneIsMadeWhereReadsReachIt()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, format);
+
+    const QImage picture = grainyPicture(size, QImage::Format(format));
+    const QImage half = PicturePyramid::halved(picture);
+    const PicturePyramid pyramid(picture);
+    // The levels below it are made from the picture without it, to the same pixels.
+    QCOMPARE(pyramid.madeRows(1), 0);
+    QCOMPARE(pyramid.level(2), PicturePyramid::halved(half));
+
+    // A draw of a part: its rows and their margin are made, as the whole level has them.
+    const QRect part(40, 60, 100, 30);
+    const QImage &drawn = pyramid.drawnPart(1, part);
+    QVERIFY(pyramid.madeRows(1) >= part.height() + 4);
+    QVERIFY(pyramid.madeRows(1) <= part.height() + 4 + 2 * 16);
+    const QRect sampled = part.adjusted(-2, -2, 2, 2);
+    QCOMPARE(drawn.copy(sampled), half.copy(sampled));
+
+    // A read of another part keeps its rows beside the view's until the view draws again; a
+    // draw from the picture gives them all back.
+    const QRect below(0, 200, 2 * pyramid.levelSize(1).width(), 300);
+    const PicturePyramid eager(picture);
+    eager.level(1);
+    QCOMPARE(pyramid.reduced(below, QSize(120, 70)), eager.reduced(below, QSize(120, 70)));
+    QCOMPARE(pyramid.averaged(below, QSize(300, 130)), eager.averaged(below, QSize(300, 130)));
+    const int both = pyramid.madeRows(1);
+    QVERIFY(both >= 150 + part.height());
+    pyramid.drawnPart(1, part);
+    QVERIFY(pyramid.madeRows(1) < both);
+    pyramid.drawnPart(0, picture.rect());
+    QCOMPARE(pyramid.madeRows(1), 0);
+
+    // Handed out whole, it is kept whole.
+    QCOMPARE(pyramid.level(1), half);
+    pyramid.drawnPart(0, picture.rect());
+    QCOMPARE(pyramid.madeRows(1), half.height());
+    QCOMPARE(pyramid.drawnPart(1, part), half);
 }
 
 void TestPicturePyramid::nothingToReduce()
