@@ -1,6 +1,7 @@
 #include "picturepyramid.h"
 
 #include "cropgeometry.h"
+#include "levelmemory.h"
 #include "workerpool.h"
 
 #include <QMutex>
@@ -8,13 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -195,48 +190,6 @@ QImage quartered(const QImage &picture)
     return quarter;
 }
 
-void unmap(void *info)
-{
-#ifdef Q_OS_UNIX
-    const auto *mapping = static_cast<const std::pair<void *, size_t> *>(info);
-    munmap(mapping->first, mapping->second);
-    delete mapping;
-#else
-    Q_UNUSED(info);
-#endif
-}
-
-// An image of 32-bit @p format over a mapping of its own: pages that nothing writes take no
-// memory, where the heap might hand out pages it already holds.
-QImage mappedImage(const QSize &size, QImage::Format format)
-{
-#ifdef Q_OS_UNIX
-    const size_t bytes = size_t(size.width()) * 4 * size_t(size.height());
-    void *data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data != MAP_FAILED) {
-        QImage image(static_cast<uchar *>(data), size.width(), size.height(), format, unmap,
-                     new std::pair<void *, size_t>(data, bytes));
-        if (!image.isNull())
-            return image;
-    }
-#endif
-    return QImage(size, format);
-}
-
-void giveBack(uchar *from, uchar *to)
-{
-#ifdef Q_OS_UNIX
-    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
-    const quintptr first = (quintptr(from) + page - 1) / page * page;
-    const quintptr last = quintptr(to) / page * page;
-    if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
-#else
-    Q_UNUSED(from);
-    Q_UNUSED(to);
-#endif
-}
-
 // Level 1's rows are made in bands of this many.
 constexpr int kBandRows = 16;
 // Pixels beyond a read's part that a smooth draw's samples reach.
@@ -256,7 +209,8 @@ struct PicturePyramid::LazyLevel
 
     explicit LazyLevel(const QImage &picture)
         : above(picture)
-        , level(mappedImage(QSize(picture.width() / 2, picture.height() / 2), levelFormat(picture)))
+        , level(LevelMemory::image(QSize(picture.width() / 2, picture.height() / 2),
+                                   levelFormat(picture)))
         // Written through this, never through the image: its copies share it and would detach.
         , bits(const_cast<uchar *>(level.constBits()))
         , bands(size_t((level.height() + kBandRows - 1) / kBandRows))
@@ -336,9 +290,10 @@ struct PicturePyramid::LazyLevel
             // Whole pages alone: a page shared with a band that stays keeps its rows. A run with
             // nothing made costs no call, as at the fit, where every draw gives back nothing.
             if (run >= 0 && anyMade)
-                giveBack(bits + qsizetype(run) * kBandRows * line,
-                         bits + std::min<qsizetype>(level.height(), qsizetype(index) * kBandRows) *
-                                    line);
+                LevelMemory::giveBack(
+                    bits + qsizetype(run) * kBandRows * line,
+                    bits +
+                        std::min<qsizetype>(level.height(), qsizetype(index) * kBandRows) * line);
             run = -1;
             anyMade = false;
         }
