@@ -170,11 +170,12 @@ void CustomGraphicsPixmapItem::paintFrame(QPainter &painter, QWidget *widget)
         // In bands of rows, each clipped to its own: a fill of more rows at once is split by
         // Qt 6 over its GUI thread pool, and waiting for those threads cost more than the draw
         // (on two cores, up to twice the draw, varying from run to run).
+        const PictureDraw draw = planPicture(source, rect, quarters);
         for (int top = 0; top < rect.height(); top += kBandRows) {
             framePainter.resetTransform();
             framePainter.setClipRect(
                 QRect(0, top, rect.width(), std::min(kBandRows, rect.height() - top)));
-            drawPicture(framePainter, picture, source, rect, quarters);
+            drawPicture(framePainter, picture, draw);
         }
         framePainter.end();
         if (m_maskVisible)
@@ -194,37 +195,51 @@ void CustomGraphicsPixmapItem::paintFrame(QPainter &painter, QWidget *widget)
     PictureTurn::paintButtonOver(m_graphicsView, painter);
 }
 
-void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &picture,
-                                           const QRect &source, const QRect &rect,
-                                           int quarters) const
+CustomGraphicsPixmapItem::PictureDraw
+CustomGraphicsPixmapItem::planPicture(const QRect &source, const QRect &rect, int quarters) const
 {
     // A turned view shows the unturned source turned: the painter turns about the frame's
     // middle, and the source is drawn over the frame's rectangle turned back.
-    QRectF target(rect);
+    PictureDraw draw;
+    draw.quarters = quarters;
+    draw.target = QRectF(rect);
     if (quarters != 0) {
-        painter.translate(target.center());
-        painter.setTransform(PictureTurn::rotation(quarters), true);
-        const QSizeF turned = PictureTurn::turnedSize(target.size(), quarters);
-        target = QRectF(QPointF(-turned.width() / 2, -turned.height() / 2), turned);
+        draw.centre = draw.target.center();
+        const QSizeF turned = PictureTurn::turnedSize(draw.target.size(), quarters);
+        draw.target = QRectF(QPointF(-turned.width() / 2, -turned.height() / 2), turned);
     }
     // From the reduced copy that still has at least one pixel for every viewport pixel: a
     // smooth draw of a large photo straight from its full size samples only a few of the
     // pixels it covers (it aliases) and reads them scattered over its whole memory.
     const PicturePyramid &levels = pyramid();
-    const int index = levels.levelFor(source.size(), target.size().toSize());
+    const int index = levels.levelFor(source.size(), draw.target.size().toSize());
     if (index == 0) {
         // Level 1's rows go back while the view draws from the picture.
         levels.drawnPart(0, source);
-        painter.drawPixmap(target, picture, QRectF(source));
-        return;
+        draw.source = QRectF(source);
+        return draw;
     }
     const double scale = 1.0 / (1 << index);
     // A level leaves out a last odd row or column; what the source reaches of it is stretched
     // over by a fraction of a pixel rather than left unpainted.
-    const QRectF levelSource = QRectF(source.x() * scale, source.y() * scale,
-                                      source.width() * scale, source.height() * scale)
-                                   .intersected(QRectF(QPointF(), levels.levelSize(index)));
-    painter.drawImage(target, levels.drawnPart(index, levelSource.toAlignedRect()), levelSource);
+    draw.source = QRectF(source.x() * scale, source.y() * scale, source.width() * scale,
+                         source.height() * scale)
+                      .intersected(QRectF(QPointF(), levels.levelSize(index)));
+    draw.level = &levels.drawnPart(index, draw.source.toAlignedRect());
+    return draw;
+}
+
+void CustomGraphicsPixmapItem::drawPicture(QPainter &painter, const QPixmap &picture,
+                                           const PictureDraw &draw) const
+{
+    if (draw.quarters != 0) {
+        painter.translate(draw.centre);
+        painter.setTransform(PictureTurn::rotation(draw.quarters), true);
+    }
+    if (draw.level)
+        painter.drawImage(draw.target, *draw.level, draw.source);
+    else
+        painter.drawPixmap(draw.target, picture, draw.source);
 }
 
 void CustomGraphicsPixmapItem::layShade(QImage &frame)

@@ -15,10 +15,11 @@
  *
  * The item never moves, scales or handles input: its owner puts it alone at the scene origin,
  * makes the scene rectangle the picture's rectangle and lets the view drag (hand-drag scrolling)
- * and zoom (the view's transform, which may also turn it by quarter turns). While it knows its view, it draws the picture pixels that the
- * view shows stretched over the whole viewport, so the viewport shows exactly the crop of
- * CropGeometry. The owner should give its view QGraphicsView::FullViewportUpdate: the shade is
- * laid in viewport coordinates, and a scroll that blits the viewport would drag it along.
+ * and zoom (the view's transform, which may also turn it by quarter turns). While it knows its
+ * view, it draws the picture pixels that the view shows stretched over the whole viewport, so the
+ * viewport shows exactly the crop of CropGeometry. The owner should give its view
+ * QGraphicsView::FullViewportUpdate: the shade is laid in viewport coordinates, and a scroll that
+ * blits the viewport would drag it along.
  */
 class CustomGraphicsPixmapItem : public QGraphicsPixmapItem
 {
@@ -59,8 +60,18 @@ public:
 
 private:
     void paintFrame(QPainter &painter, QWidget *widget);
-    void drawPicture(QPainter &painter, const QPixmap &picture, const QRect &source,
-                     const QRect &target, int quarters) const;
+    // What a frame's picture is drawn from, worked out once for all the frame's bands: a level
+    // of the pyramid, or the picture itself (no level), and where in it.
+    struct PictureDraw
+    {
+        const QImage *level = nullptr;
+        QRectF source;  // in the level's pixels, or the picture's
+        QRectF target;  // in the frame, turned back for a turned view
+        QPointF centre; // the frame's middle, which a turned view turns about
+        int quarters = 0;
+    };
+    PictureDraw planPicture(const QRect &source, const QRect &target, int quarters) const;
+    void drawPicture(QPainter &painter, const QPixmap &picture, const PictureDraw &draw) const;
     void layShade(QImage &frame);
     void cutCorners(QImage &frame);
     void paintShade(QWidget *widget);

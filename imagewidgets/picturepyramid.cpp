@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -242,6 +243,11 @@ struct PicturePyramid::LazyLevel
     {
         int first, last, left, right;
         reach(part, &first, &last, &left, &right);
+        if (first < last) {
+            m_reachedFirst =
+                m_reachedFirst < m_reachedLast ? std::min(m_reachedFirst, first) : first;
+            m_reachedLast = std::max(m_reachedLast, last);
+        }
         for (int index = first; index < last; ++index) {
             Band &band = bands[size_t(index)];
             if (band.left == band.right) {
@@ -269,16 +275,22 @@ struct PicturePyramid::LazyLevel
             --bands[size_t(index)].readers;
     }
 
-    // Gives back the rows of every band outside [@p keepFirst, @p keepLast) that no read holds.
+    // Gives back the rows of every band that no read holds, outside [@p keepFirst, @p keepLast),
+    // the bands a draw reaches now, and outside what was reached since the draw before it. The
+    // previews read level 1 between two draws of the view from another level, and a view goes
+    // back and forth between two zooms as steps and their undoing do: neither then remakes rows
+    // on every step.
     void giveBackOthers(int keepFirst, int keepLast)
     {
+        const int reachedFirst = std::exchange(m_reachedFirst, keepFirst);
+        const int reachedLast = std::exchange(m_reachedLast, keepLast);
         const qsizetype line = level.bytesPerLine();
         int run = -1; // the first band of a run that goes back
         bool anyMade = false;
         for (int index = 0; index <= int(bands.size()); ++index) {
-            const bool goes = index < int(bands.size()) &&
-                              (index < keepFirst || index >= keepLast) &&
-                              bands[size_t(index)].readers == 0;
+            const bool goes =
+                index < int(bands.size()) && (index < keepFirst || index >= keepLast) &&
+                (index < reachedFirst || index >= reachedLast) && bands[size_t(index)].readers == 0;
             if (goes) {
                 if (run < 0)
                     run = index;
@@ -306,6 +318,11 @@ struct PicturePyramid::LazyLevel
     std::vector<Band> bands;
     // Once the whole level has been handed out, nothing goes back.
     bool kept = false;
+
+private:
+    // The bands reached since the last draw, by it and by reads, as [first, last).
+    int m_reachedFirst = 0;
+    int m_reachedLast = 0;
 };
 
 // A read of a part of a level by reduced() or averaged(), on any thread: level 1's rows it

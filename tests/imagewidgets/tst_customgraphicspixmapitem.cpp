@@ -311,9 +311,13 @@ void TestCustomGraphicsPixmapItem::zoomedDrawMakesWhatItShows()
     QVERIFY(levels.madeRows(1) > 0);
     QVERIFY(levels.madeRows(1) < levels.levelSize(1).height());
 
-    // Back at the fit, drawn from a smaller copy, the half-size one takes no rows.
+    // Back at the fit, drawn from a smaller copy, the half-size one takes no rows once the view
+    // has drawn there twice: the first keeps what the draw before it reached.
     lazy.view.setTransform(QTransform::fromScale(298.0 / 1600, 298.0 / 1600));
-    lazy.view.viewport()->repaint();
+    for (const QPointF &shown : {QPointF(0, 800), QPointF(2400, 800)}) {
+        lazy.view.centerOn(shown);
+        lazy.view.viewport()->repaint();
+    }
     QCOMPARE(levels.madeRows(1), 0);
 }
 

@@ -238,8 +238,9 @@ void TestPicturePyramid::levelOneIsMadeWhereReadsReachIt()
     const QRect sampled = part.adjusted(-2, -2, 2, 2);
     QCOMPARE(drawn.copy(sampled), half.copy(sampled));
 
-    // A read of another part keeps its rows beside the view's until the view draws again; a
-    // draw from the picture gives them all back.
+    // A read of another part keeps its rows beside the view's until the view has drawn twice
+    // without it, since the previews read between the view's draws; draws from the picture give
+    // every row back, the second of them what the draw before it reached.
     const QRect below(0, 200, 2 * pyramid.levelSize(1).width(), 300);
     const PicturePyramid eager(picture);
     eager.level(1);
@@ -248,7 +249,11 @@ void TestPicturePyramid::levelOneIsMadeWhereReadsReachIt()
     const int both = pyramid.madeRows(1);
     QVERIFY(both >= 150 + part.height());
     pyramid.drawnPart(1, part);
+    QCOMPARE(pyramid.madeRows(1), both);
+    pyramid.drawnPart(1, part);
     QVERIFY(pyramid.madeRows(1) < both);
+    pyramid.drawnPart(0, picture.rect());
+    QVERIFY(pyramid.madeRows(1) >= part.height());
     pyramid.drawnPart(0, picture.rect());
     QCOMPARE(pyramid.madeRows(1), 0);
 
