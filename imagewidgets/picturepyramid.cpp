@@ -275,22 +275,22 @@ struct PicturePyramid::LazyLevel
             --bands[size_t(index)].readers;
     }
 
-    // Gives back the rows of every band that no read holds, outside [@p keepFirst, @p keepLast),
-    // the bands a draw reaches now, and outside what was reached since the draw before it. The
-    // previews read level 1 between two draws of the view from another level, and a view goes
-    // back and forth between two zooms as steps and their undoing do: neither then remakes rows
-    // on every step.
-    void giveBackOthers(int keepFirst, int keepLast)
+    // For a draw that reaches the bands [@p drawnFirst, @p drawnLast), made already: gives back
+    // the rows of every band that no read holds and that nothing reached since the draw before,
+    // this one included. The previews read level 1 between two draws of the view from another
+    // level, and a view goes back and forth between two zooms as steps and their undoing do:
+    // neither then remakes rows on every step.
+    void giveBackOthers(int drawnFirst, int drawnLast)
     {
-        const int reachedFirst = std::exchange(m_reachedFirst, keepFirst);
-        const int reachedLast = std::exchange(m_reachedLast, keepLast);
+        const int reachedFirst = std::exchange(m_reachedFirst, drawnFirst);
+        const int reachedLast = std::exchange(m_reachedLast, drawnLast);
         const qsizetype line = level.bytesPerLine();
         int run = -1; // the first band of a run that goes back
         bool anyMade = false;
         for (int index = 0; index <= int(bands.size()); ++index) {
-            const bool goes =
-                index < int(bands.size()) && (index < keepFirst || index >= keepLast) &&
-                (index < reachedFirst || index >= reachedLast) && bands[size_t(index)].readers == 0;
+            const bool goes = index < int(bands.size()) &&
+                              (index < reachedFirst || index >= reachedLast) &&
+                              bands[size_t(index)].readers == 0;
             if (goes) {
                 if (run < 0)
                     run = index;
